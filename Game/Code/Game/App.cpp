@@ -1,0 +1,258 @@
+#include "Game/App.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "Interface/Interface.h"
+#include "Platform/Process/Process.h"
+#include "System/Event/MessageBus.h"
+#include "System/SystemHandler.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
+#include "Utility/Timer.h"
+
+namespace {
+
+struct SettingDefault {
+    const char* key;
+    int value;      // held in memory on a run without a valid file
+    int written;    // what the first-run file says
+    const char* indent;
+};
+
+const char* const TWENTY_BLANKS = "                    ";
+const char* const FIVE_TABS = "\t\t\t\t\t";
+
+// TEXTURE_DETAIL runs at 512 although the first-run file says 256.
+const SettingDefault SETTING_DEFAULTS[App::SETTING_COUNT] = {
+    {"WIDTHDEFAULT", 1280, 1280, ""},
+    {"HEIGHTDEFAULT", 960, 960, TWENTY_BLANKS},
+    {"WIDTHSAVED", 1024, 1024, TWENTY_BLANKS},
+    {"HEIGHTSAVED", 768, 768, TWENTY_BLANKS},
+    {"WINDOWED", 1, 1, TWENTY_BLANKS},
+    {"REFRESHINTERVAL", 1, 1, TWENTY_BLANKS},
+    {"GAME_STATE", 1, 1, TWENTY_BLANKS},
+    {"PARALLAX_MAPPING", 1, 1, TWENTY_BLANKS},
+    {"NORMAL_MAPPING", 1, 1, TWENTY_BLANKS},
+    {"SPECULAR_MAPPING", 1, 1, TWENTY_BLANKS},
+    {"TEXTURE_DETAIL", 512, 256, FIVE_TABS},
+};
+
+// The sizes the layout scale and the aspect ratio divide by.
+bool IsDivisorSetting(int index) {
+    return index >= App::WIDTHDEFAULT && index <= App::HEIGHTSAVED;
+}
+
+// Reads an integer the way "%i" does (decimal, hexadecimal after "0x", octal after a leading
+// "0"), held to the range of a 32-bit integer. False when no digit follows.
+bool ReadScanInteger(FILE* file, int& value) {
+    int c = std::fgetc(file);
+    while (c != EOF && std::isspace(c)) {
+        c = std::fgetc(file);
+    }
+    std::string text;
+    if (c == '+' || c == '-') {
+        text += static_cast<char>(c);
+        c = std::fgetc(file);
+    }
+    int base = 10;
+    if (c == '0') {
+        text += '0';
+        base = 8;
+        c = std::fgetc(file);
+        if (c == 'x' || c == 'X') {
+            text += 'x';
+            base = 16;
+            c = std::fgetc(file);
+        }
+    }
+    const auto isDigit = [base](int ch) {
+        if (base == 16) {
+            return std::isxdigit(ch) != 0;
+        }
+        return base == 8 ? (ch >= '0' && ch <= '7') : std::isdigit(ch) != 0;
+    };
+    bool digits = base == 8;  // a lone "0" is a number
+    while (c != EOF && isDigit(c)) {
+        text += static_cast<char>(c);
+        digits = true;
+        c = std::fgetc(file);
+    }
+    if (c != EOF) {
+        std::ungetc(c, file);
+    }
+    if (base == 16 && !digits) {
+        value = 0;  // "0x" without hex digits reads as the 0 before the x
+        return true;
+    }
+    if (!digits) {
+        return false;
+    }
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), nullptr, 0);
+    if (parsed > INT_MAX) {
+        value = INT_MAX;
+    } else if (parsed < INT_MIN) {
+        value = INT_MIN;
+    } else {
+        value = static_cast<int>(parsed);
+    }
+    return true;
+}
+
+void WriteDefaultSettingsFile() {
+    FILE* file = std::fopen(App::SETTINGS_FILE, "w");
+    if (file == nullptr) {
+        return;
+    }
+    for (const SettingDefault& setting : SETTING_DEFAULTS) {
+        std::fprintf(file, "%s-\t%d\t;%s\n", setting.indent, setting.written, setting.key);
+    }
+    std::fclose(file);
+}
+
+}  // namespace
+
+App::App() = default;
+
+App::~App() = default;
+
+void App::Initialize() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    LoadSettings();
+    CreateCoreObjects();
+    CreateSingletons();
+    activeSystems = 0xFFFF;
+    timer->Start();
+    systemHandler->StartAll();
+}
+
+void App::Run() {
+    while (running) {
+        timer->Tick();
+        if (!PumpMessages()) {
+            break;
+        }
+        messageBus->Dispatch();
+        systemHandler->UpdateAll();
+    }
+}
+
+void App::Shutdown() {
+    SaveSettings();
+    activeSystems = 0;
+    systemHandler->StopAll();
+    DestroySingletons();
+    DestroyCoreObjects();
+}
+
+void App::CreateCoreObjects() {
+    systemHandler = std::make_unique<SystemHandler>();
+    messageBus = std::make_unique<MessageBus>();
+    timer = std::make_unique<Timer>();
+}
+
+void App::DestroyCoreObjects() {
+    timer.reset();
+    messageBus.reset();
+    systemHandler.reset();
+}
+
+void App::LoadSettings() {
+    for (int i = 0; i < SETTING_COUNT; ++i) {
+        settings[i] = SETTING_DEFAULTS[i].value;
+    }
+    FILE* file = std::fopen(SETTINGS_FILE, "r");
+    if (file == nullptr) {
+        WriteDefaultSettingsFile();
+        return;
+    }
+    // Only the sequence of '-' markers counts: each is followed by one separator character and
+    // the value; the keys and everything else between are skipped.
+    int count = 0;
+    int lastValue = 0;
+    while (count < SETTING_COUNT && !std::feof(file)) {
+        const int c = std::fgetc(file);
+        if (c != '-') {
+            continue;
+        }
+        std::fgetc(file);
+        int value = 0;
+        if (ReadScanInteger(file, value)) {
+            lastValue = value;
+        }
+        settings[count] = lastValue;
+        ++count;
+    }
+    std::fclose(file);
+    for (int i = 0; i < SETTING_COUNT; ++i) {
+        if (IsDivisorSetting(i) && settings[i] <= 0) {
+            settings[i] = SETTING_DEFAULTS[i].value;
+        }
+    }
+}
+
+void App::SaveSettings() const {
+    FILE* file = std::fopen(SETTINGS_FILE, "w");
+    if (file == nullptr) {
+        return;
+    }
+    for (int i = 0; i < SETTING_COUNT; ++i) {
+        std::fprintf(file, "-\t%d\t;%s\n", settings[i], SETTING_DEFAULTS[i].key);
+    }
+    std::fclose(file);
+}
+
+int App::GetSetting(int index) const {
+    return index >= 0 && index < SETTING_COUNT ? settings[index] : 0;
+}
+
+void App::SetSetting(int index, int value) {
+    if (index >= 0 && index < SETTING_COUNT) {
+        settings[index] = value;
+    }
+}
+
+void App::SetActiveSystems(uint32_t mask) {
+    activeSystems = mask;
+    systemHandler->StopAll();
+    systemHandler->StartAll();
+}
+
+void App::PressEscape() {
+    ++escapeCount;
+    if (escapeCount > 1) {
+        Quit();
+    }
+}
+
+void App::Quit() {
+    SetActiveSystems(0);
+    SetRunning(false);
+}
+
+std::string App::FormatFrameTitle(float frameTime) {
+    char title[512];
+    std::snprintf(title, sizeof(title), "Quelmarvik - Update Length: %f secs     FPS: %f", frameTime, 1.0f / frameTime);
+    return title;
+}
+
+bool App::PumpMessages() {
+    if (Platform::TerminationRequested()) {
+        Platform::ClearTerminationRequest();
+        Quit();
+    }
+    return true;
+}
+
+App* GetApp() {
+    return Singleton<App>::Get();
+}
+
+Console* GetConsole() {
+    return Singleton<Interface>::Get()->GetConsole();
+}

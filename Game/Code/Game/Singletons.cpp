@@ -1,0 +1,54 @@
+// The managers of the program, made by App::Initialize and destroyed by App::Shutdown, each list
+// in its fixed order. Every client system among them registers with the App's handler when it
+// is made, so the creation order is also the order in which systems start and update.
+//
+// Creation: Profile, SoundManager, NetworkManager, Server, Client, TimerManager, TextureManager,
+// Input, Graphics, ShaderManager, ModelManager, FontManager, Interface, DebugOutput, Hud, Map,
+// LightManager, ClientEntityManager, WidgetManager, ScriptManager, MenuController, KeyMap,
+// AnimationCallbacks, ParticleManager, StateMachineManager, AmmoGraph.
+//
+// Destruction: Profile, KeyMap, TextureManager, ModelManager, Input, Graphics, FontManager,
+// Interface, Hud, Map, Server, TimerManager, Client, NetworkManager, ClientEntityManager,
+// ShaderManager, LightManager, WidgetManager, MenuController, ScriptManager, DebugOutput,
+// SoundManager, AnimationCallbacks, ParticleManager, StateMachineManager, AmmoGraph.
+//
+// A manager joins both lists below, in its place, when its class exists.
+
+#include "Game/App.h"
+#include "Interface/Interface.h"
+#include "Network/Server.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
+#include "Utility/TimerManager.h"
+
+namespace {
+
+using SingletonStep = void (*)();
+
+const SingletonStep CREATION_ORDER[] = {
+    &Singleton<Server>::Create,
+    &Singleton<TimerManager>::Create,
+    &Singleton<Interface>::Create,
+    &Singleton<DebugOutput>::Create,
+};
+
+const SingletonStep DESTRUCTION_ORDER[] = {
+    &Singleton<Interface>::Destroy,
+    &Singleton<Server>::Destroy,
+    &Singleton<TimerManager>::Destroy,
+    &Singleton<DebugOutput>::Destroy,
+};
+
+}  // namespace
+
+void CreateSingletons() {
+    for (const SingletonStep create : CREATION_ORDER) {
+        create();
+    }
+}
+
+void DestroySingletons() {
+    for (const SingletonStep destroy : DESTRUCTION_ORDER) {
+        destroy();
+    }
+}

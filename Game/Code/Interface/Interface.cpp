@@ -1,0 +1,5 @@
+#include "Interface/Interface.h"
+
+Interface::Interface() {
+    name = "Interface";
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// A caller-owned point in time, in performance-counter ticks.
+using TimerMark = int64_t;
+
+// The high-resolution clock: frame deltas for whoever ticks it, and marks for measuring spans.
+class Timer {
+public:
+    Timer();
+
+    // Restarts the time since start and the frame delta from now.
+    void Start();
+    // Measures the span since the last Start or Tick and adds it to the running totals.
+    void Tick();
+
+    double GetFrameTime() const { return frameDelta; }
+    double GetTimeSinceStart() const { return timeSinceStart; }
+    double GetTotalTime() const { return totalTime; }
+
+    // Writes the current counter into the mark.
+    void Mark(TimerMark& mark) const;
+    // Seconds from the mark until now; the mark is unchanged.
+    float SecondsSince(TimerMark mark) const;
+    // Seconds from the mark until now; moves the mark to now.
+    float Lap(TimerMark& mark) const;
+
+private:
+    double totalTime = 0.0;
+    double timeSinceStart = 0.0;
+    double frameDelta = 0.0;
+    int64_t lastCounter = 0;
+    int64_t frequency = 1;
+};

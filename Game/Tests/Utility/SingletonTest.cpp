@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "Utility/Singleton.h"
+
+namespace {
+
+struct Counted {
+    Counted() { ++constructed; }
+    virtual ~Counted() { ++destroyed; }
+    static inline int constructed = 0;
+    static inline int destroyed = 0;
+    int value = 7;
+};
+
+TEST(Singleton, FirstGetCreatesOneInstanceAndLaterGetsReturnIt) {
+    Counted::constructed = Counted::destroyed = 0;
+    EXPECT_FALSE(Singleton<Counted>::Exists());
+    Counted* first = Singleton<Counted>::Get();
+    first->value = 42;
+    EXPECT_EQ(first, Singleton<Counted>::Get());
+    Singleton<Counted>::Create();  // an existing instance is left alone
+    EXPECT_EQ(first, Singleton<Counted>::Get());
+    EXPECT_EQ(42, Singleton<Counted>::Get()->value);
+    EXPECT_EQ(1, Counted::constructed);
+
+    Singleton<Counted>::Destroy();
+    EXPECT_FALSE(Singleton<Counted>::Exists());
+    EXPECT_EQ(1, Counted::destroyed);
+    Singleton<Counted>::Destroy();  // nothing left to destroy
+    EXPECT_EQ(1, Counted::destroyed);
+
+    EXPECT_EQ(7, Singleton<Counted>::Get()->value);  // a fresh object after a destroy
+    EXPECT_EQ(2, Counted::constructed);
+    Singleton<Counted>::Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+# Helpers shared by every CMakeLists.txt of the project.
+
+# Adds every immediate subdirectory of `parent` that has a CMakeLists.txt, in name order.
+function(quelmarvik_add_subdirectories parent)
+  file(GLOB children LIST_DIRECTORIES true "${parent}/*")
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# quelmarvik_library(<name> SOURCES <files...> [DEPENDS <targets...>])
+# One static library per source directory. Game libraries may depend on each other in cycles
+# (the App reaches every manager and the managers reach the App); CMake repeats cyclic static
+# libraries on the link line, so that is allowed.
+function(quelmarvik_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${QUELMARVIK_SOURCE_DIR}/Game/Code")
+  if(ARG_DEPENDS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  endif()
+  set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
+endfunction()
+
+# quelmarvik_test(<name> SOURCES <files...> [DEPENDS <targets...>] [LABELS <labels...>])
+# A GoogleTest executable whose cases CTest lists one by one.
+function(quelmarvik_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE "${QUELMARVIK_SOURCE_DIR}/Game/Tests")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(label_properties "")
+  if(ARG_LABELS)
+    set(label_properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES
+      TIMEOUT ${ARG_TIMEOUT}
+      ${label_properties})
+endfunction()

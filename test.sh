@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The same set-up and build as run.sh, then the whole test suite, headless.
+#   ./test.sh             the normal build (build/)
+#   ./test.sh --sanitize  an AddressSanitizer and UndefinedBehaviorSanitizer build (build-sanitize/)
+# Further arguments go to ctest (for example -R Packet).
+set -euo pipefail
+cd "$(dirname "$0")"
+source Tools/setup/setup.sh
+
+build_dir=build
+cmake_options=()
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  build_dir=build-sanitize
+  cmake_options+=(-DQUELMARVIK_SANITIZE=ON)
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+
+quelmarvik_install_packages
+quelmarvik_build "$build_dir" "${cmake_options[@]}"
+
+# Headless: no display (SDL draws offscreen through EGL), no sound device, no message boxes.
+unset DISPLAY WAYLAND_DISPLAY
+export SDL_VIDEODRIVER=offscreen
+export SDL_AUDIODRIVER=dummy
+export ALSOFT_DRIVERS=null
+export QUELMARVIK_TEST_RUN=1
+
+# Tests never reach another machine: the suite runs in a network namespace of its own in which
+# only loopback exists, with multicast routed through it for the LAN games.
+isolate='ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo && exec "$@"'
+unshare_flags=(-n)
+[ "$(id -u)" -ne 0 ] && unshare_flags=(-r -n)
+ctest_command=(ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@")
+if unshare "${unshare_flags[@]}" true 2>/dev/null; then
+  unshare "${unshare_flags[@]}" sh -c "$isolate" sh "${ctest_command[@]}"
+else
+  echo "No network namespace available here: the LAN tests are skipped." >&2
+  "${ctest_command[@]}" -LE lan
+fi
