@@ -45,3 +45,19 @@ function(quelmarvik_test name)
       TIMEOUT ${ARG_TIMEOUT}
       ${label_properties})
 endfunction()
+
+# quelmarvik_benchmark(<name> SOURCES <files...> [DEPENDS <targets...>])
+# A Google Benchmark program under Game/Benchmarks. CTest runs it once briefly (label
+# "benchmark") so it keeps working; the figures come from running it by hand:
+#   build/Game/Benchmarks/<Dir>/<name>
+function(quelmarvik_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_include_directories(${name} PRIVATE "${QUELMARVIK_SOURCE_DIR}/Game/Tests")
+  if(QUELMARVIK_TESTS)
+    add_test(NAME ${name}.Runs COMMAND ${name} --benchmark_min_time=0.01)
+    set_tests_properties(${name}.Runs PROPERTIES LABELS benchmark TIMEOUT 300)
+  endif()
+endfunction()
