@@ -21,11 +21,7 @@ struct Tone {
 
 // A fifth and an octave apart, from the lowest band to the highest.
 const Tone TONES[] = {
-    {"Lowest.wav", 220.0},
-    {"Low.wav", 330.0},
-    {"Middle.wav", 440.0},
-    {"High.wav", 660.0},
-    {"Highest.wav", 880.0},
+    {"Lowest.wav", 220.0}, {"Low.wav", 330.0}, {"Middle.wav", 440.0}, {"High.wav", 660.0}, {"Highest.wav", 880.0},
 };
 
 // Relative strength of the partials 1, 2 and 3 of each tone.
@@ -58,7 +54,8 @@ std::vector<int16_t> MakeTone(double frequency) {
         for (size_t k = 0; k < std::size(PARTIALS); ++k) {
             value += PARTIALS[k] * std::sin(2.0 * PI * frequency * static_cast<double>(k + 1) * t);
         }
-        samples[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(value / strength * envelope * 0.8 * 32767.0));
+        samples[static_cast<size_t>(i)] =
+            static_cast<int16_t>(std::lround(value / strength * envelope * 0.8 * 32767.0));
     }
     return samples;
 }

@@ -12,7 +12,7 @@ struct DefaultBinding {
 
 // Scan codes W, S, A, D, left Control, Space, F, 1 to 5, Tab.
 const DefaultBinding DEFAULT_KEYS[] = {
-    {17, 1}, {31, 2}, {30, 3}, {32, 4}, {29, 5}, {57, 6}, {33, 9},
+    {17, 1}, {31, 2}, {30, 3}, {32, 4}, {29, 5}, {57, 6},  {33, 9},
     {2, 10}, {3, 11}, {4, 12}, {5, 13}, {6, 14}, {15, 15},
 };
 

@@ -188,7 +188,8 @@ int ScriptManager::ReturnToCpp(lua_State* state) {
     lua_getfield(state, LUA_REGISTRYINDEX, HOST_KEY);
     // Only the host stores a light userdata there; anything else a script put in its place is
     // not followed.
-    ScriptManager* host = lua_islightuserdata(state, -1) ? static_cast<ScriptManager*>(lua_touserdata(state, -1)) : nullptr;
+    ScriptManager* host =
+        lua_islightuserdata(state, -1) ? static_cast<ScriptManager*>(lua_touserdata(state, -1)) : nullptr;
     lua_pop(state, 1);
     if (host == nullptr) {
         return 0;

@@ -14,8 +14,8 @@ using ScriptFunction = int (*)(lua_State* state);
 struct ScriptReturnValue {
     enum Kind : int { TEXT = 0, NUMBER = 1 };
 
-    std::string text;    // a text value's characters; empty for a number
-    double number = 0.0; // a number value; not read for a text
+    std::string text;     // a text value's characters; empty for a number
+    double number = 0.0;  // a number value; not read for a text
     int kind = TEXT;
 };
 

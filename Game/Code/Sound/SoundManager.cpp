@@ -12,10 +12,8 @@ struct SampleFile {
 };
 
 const SampleFile SAMPLE_FILES[] = {
-    {"LOWEST", "Art Assets/Sounds/Lowest.wav"},
-    {"LOW", "Art Assets/Sounds/Low.wav"},
-    {"MIDDLE", "Art Assets/Sounds/Middle.wav"},
-    {"HIGH", "Art Assets/Sounds/High.wav"},
+    {"LOWEST", "Art Assets/Sounds/Lowest.wav"},   {"LOW", "Art Assets/Sounds/Low.wav"},
+    {"MIDDLE", "Art Assets/Sounds/Middle.wav"},   {"HIGH", "Art Assets/Sounds/High.wav"},
     {"HIGHEST", "Art Assets/Sounds/Highest.wav"},
 };
 

@@ -64,7 +64,8 @@ struct LoadCase {
 TEST(KeyMap, LoadingKeepsWhatTheFileBindsAndRewritesItInNormalForm) {
     const std::vector<LoadCase> cases = {
         {"one action on two keys", "17 1\n200 1\n-1 -1\n", "17 1\n200 1\n-1 -1\n"},
-        {"windows line ends and loose spacing", "  57 6\r\n\r\n\t2   10\r\n-1 -1\r\n1 9\r\n", "2 10\n57 6\n-1 -1\n1 9\n"},
+        {"windows line ends and loose spacing", "  57 6\r\n\r\n\t2   10\r\n-1 -1\r\n1 9\r\n",
+         "2 10\n57 6\n-1 -1\n1 9\n"},
         {"no separator line: every pair is a key", "17 1\n0 7\n", "0 7\n17 1\n-1 -1\n"},
         {"keys outside 0 to 255 are skipped", "256 3\n-5 2\n99999999999999999999 4\n255 5\n-1 -1\n", "255 5\n-1 -1\n"},
         {"buttons outside 0 to 2 are skipped", "-1 -1\n3 7\n-1 9\n2 7\n", "-1 -1\n2 7\n"},

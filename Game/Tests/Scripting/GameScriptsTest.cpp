@@ -16,7 +16,8 @@ using Results = std::vector<std::string>;
 class GameScripts : public ScriptFixture {
 protected:
     void WriteScripts() override {
-        std::filesystem::copy(SourceDirectory() / "Game" / "Scripts", "Scripts", std::filesystem::copy_options::recursive);
+        std::filesystem::copy(SourceDirectory() / "Game" / "Scripts", "Scripts",
+                              std::filesystem::copy_options::recursive);
     }
 };
 
@@ -61,10 +62,10 @@ TEST_F(GameScripts, WhileKeysAreDisabledEscapeIsNotAnswered) {
 
 TEST_F(GameScripts, TheStateScriptsRunTheActionsOfTheirStateAndEdge) {
     ASSERT_TRUE(Scripts().RunScript("Scripts\\GameInitialize.lua"));
-    ASSERT_TRUE(Scripts().RunString(
-        "StateInitialActions.Guard = function(id) Entered = id end "
-        "StateActions.Guard = function(id) Repeated = id end "
-        "EdgeChecks.SeesPlayer = function(id) return id == 3 end"));
+    ASSERT_TRUE(
+        Scripts().RunString("StateInitialActions.Guard = function(id) Entered = id end "
+                            "StateActions.Guard = function(id) Repeated = id end "
+                            "EdgeChecks.SeesPlayer = function(id) return id == 3 end"));
     Scripts().SetGlobalString("StateName", "Guard");
     Scripts().SetGlobalNumber("ObjectID", 3);
     EXPECT_TRUE(Scripts().RunScript("Scripts\\StateInitialActions.lua"));

@@ -26,7 +26,8 @@ std::array<uint32_t, KeyMap::KEY_COUNT + KeyMap::MOUSE_BUTTON_COUNT> Bindings() 
     return bindings;
 }
 
-std::unique_ptr<ServerInfo> MakeServer(const std::string& name, const std::string& map, uint32_t address, uint16_t port) {
+std::unique_ptr<ServerInfo> MakeServer(const std::string& name, const std::string& map, uint32_t address,
+                                       uint16_t port) {
     auto info = std::make_unique<ServerInfo>();
     info->name = name;
     info->map = map;
@@ -42,10 +43,26 @@ class MenuNetworkScripting : public ScriptFixture {};
 
 TEST_F(MenuNetworkScripting, RegistersEveryGameAndLanBinding) {
     const char* const names[] = {
-        "LoadMap", "KillGame", "CloseLevel", "ListenToKeys", "SetTextureDetail", "GetTextureDetail",
-        "SetParallaxMapping", "GetParallaxMapping", "SetNormalMapping", "GetNormalMapping", "SetSpecularMapping",
-        "GetSpecularMapping", "SetKeyMap", "GetKeyMap", "AcknowledgeEscapeRequest", "RefreshLANServerList",
-        "GetNumberOfLANServers", "GetLANServerInfo", "JoinLANServer", "StartLANServer",
+        "LoadMap",
+        "KillGame",
+        "CloseLevel",
+        "ListenToKeys",
+        "SetTextureDetail",
+        "GetTextureDetail",
+        "SetParallaxMapping",
+        "GetParallaxMapping",
+        "SetNormalMapping",
+        "GetNormalMapping",
+        "SetSpecularMapping",
+        "GetSpecularMapping",
+        "SetKeyMap",
+        "GetKeyMap",
+        "AcknowledgeEscapeRequest",
+        "RefreshLANServerList",
+        "GetNumberOfLANServers",
+        "GetLANServerInfo",
+        "JoinLANServer",
+        "StartLANServer",
     };
     for (const char* name : names) {
         EXPECT_EQ(Results{"'function'"}, CallLua(Scripts(), std::string("type(") + name + ")").results) << name;

@@ -21,9 +21,10 @@ TEST(ScriptManager, OpensTheStandardLibrariesButNeverThePackageLibrary) {
     ScriptManager scripts;
     ASSERT_NE(nullptr, scripts.GetState());
     const std::vector<std::pair<std::string, std::string>> globals = {
-        {"print", "function"}, {"coroutine", "table"}, {"io", "table"},  {"os", "table"}, {"string", "table"},
-        {"math", "table"},     {"debug", "table"},     {"table", "table"}, {"package", "nil"}, {"require", "nil"},
-        {"ReturnToCPP", "function"},
+        {"print", "function"}, {"coroutine", "table"},      {"io", "table"},
+        {"os", "table"},       {"string", "table"},         {"math", "table"},
+        {"debug", "table"},    {"table", "table"},          {"package", "nil"},
+        {"require", "nil"},    {"ReturnToCPP", "function"},
     };
     for (const auto& [name, type] : globals) {
         EXPECT_EQ(Results{"'" + type + "'"}, CallLua(scripts, "type(" + name + ")").results) << name;
@@ -67,12 +68,8 @@ TEST(ScriptManager, EveryRunEmptiesTheReturnStack) {
 TEST(ScriptManager, SetGlobalStringSetsExactlyTheValueAndNeverRunsIt) {
     ScriptManager scripts;
     const std::vector<std::string> values = {
-        "say \"hi\"\nnext line",
-        "\"; Ran = 1; x = \"",
-        "]] Ran = 1 --[[",
-        "') Ran = 1 print('",
-        std::string("nul\0inside", 10),
-        "",
+        "say \"hi\"\nnext line", "\"; Ran = 1; x = \"",          "]] Ran = 1 --[[",
+        "') Ran = 1 print('",    std::string("nul\0inside", 10), "",
     };
     for (const std::string& value : values) {
         scripts.SetGlobalString("Value", value);
@@ -84,7 +81,10 @@ TEST(ScriptManager, SetGlobalStringSetsExactlyTheValueAndNeverRunsIt) {
 TEST(ScriptManager, SetGlobalNumberRoundsToTwelveSignificantDigits) {
     ScriptManager scripts;
     const std::vector<std::pair<double, std::string>> cases = {
-        {0.1, "0.1"}, {1.0 / 3.0, "0.333333333333"}, {-2.0, "-2"}, {123456789012345.0, "1.23456789012e+14"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.333333333333"},
+        {-2.0, "-2"},
+        {123456789012345.0, "1.23456789012e+14"},
     };
     for (const auto& [value, expected] : cases) {
         scripts.SetGlobalNumber("Number", value);
@@ -147,10 +147,21 @@ TEST(ScriptManager, EveryOperationLeavesTheLuaStackAsItFoundIt) {
         {"calling nil", [&] { return scripts.RunString("Undefined()"); }, false},
         {"file", [&] { return scripts.RunScript("Scripts/Good.lua"); }, true},
         {"broken file", [&] { return scripts.RunScript("Scripts/Broken.lua"); }, false},
-        {"cached broken file", [&] { return scripts.PreloadScript("Scripts/Broken.lua") && scripts.RunScript("Scripts/Broken.lua"); }, false},
+        {"cached broken file",
+         [&] { return scripts.PreloadScript("Scripts/Broken.lua") && scripts.RunScript("Scripts/Broken.lua"); }, false},
         {"missing file", [&] { return scripts.RunScript("Scripts/None.lua"); }, false},
-        {"string global", [&] { scripts.SetGlobalString("A", "b"); return true; }, true},
-        {"number global", [&] { scripts.SetGlobalNumber("N", 2.5); return true; }, true},
+        {"string global",
+         [&] {
+             scripts.SetGlobalString("A", "b");
+             return true;
+         },
+         true},
+        {"number global",
+         [&] {
+             scripts.SetGlobalNumber("N", 2.5);
+             return true;
+         },
+         true},
         {"return values", [&] { return scripts.RunString("ReturnToCPP(1, 'a', nil)"); }, true},
     };
     for (const Operation& operation : operations) {
@@ -252,7 +263,7 @@ TEST(ScriptArgs, IntegersAreTruncatedTowardZeroAndImpossibleValuesRefused) {
         int result;
     };
     const std::vector<Case> cases = {
-        {256.9, true, 256}, {-2.5, true, -2}, {-0.5, true, 0},       {2147483647.0, true, 2147483647},
+        {256.9, true, 256}, {-2.5, true, -2},  {-0.5, true, 0},       {2147483647.0, true, 2147483647},
         {1e300, false, 0},  {-1e10, false, 0}, {0.0 / 0.0, false, 0}, {1.0 / 0.0, false, 0},
     };
     for (const Case& c : cases) {

@@ -25,9 +25,17 @@ TEST(SoundManager, ToneFrequenciesFollowThePitch) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
     const std::vector<std::pair<float, int>> cases = {
-        {0.0f, 5000}, {0.25f, 12322}, {0.5f, 18899}, {0.75f, 24777}, {1.0f, 30000},
+        {0.0f, 5000},
+        {0.25f, 12322},
+        {0.5f, 18899},
+        {0.75f, 24777},
+        {1.0f, 30000},
         // A pitch from a packet outside 0..1 is held to it first.
-        {-0.5f, 5000}, {1.5f, 30000}, {nan, 5000}, {infinity, 30000}, {-infinity, 5000},
+        {-0.5f, 5000},
+        {1.5f, 30000},
+        {nan, 5000},
+        {infinity, 30000},
+        {-infinity, 5000},
     };
     for (const auto& [pitch, frequency] : cases) {
         EXPECT_EQ(frequency, SoundManager::ToneFrequency(pitch)) << pitch;

@@ -20,8 +20,9 @@ struct WaveOutput {
         directory = MakeTemporaryDirectory("quelmarvik-wave");
         recording = directory / "output.wav";
         const std::filesystem::path config = directory / "alsoft.conf";
-        WriteTextFile(config, "[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=44100\n[wave]\nfile=" +
-                                  recording.string() + "\n");
+        WriteTextFile(config,
+                      "[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=44100\n[wave]\nfile=" +
+                          recording.string() + "\n");
         unsetenv("ALSOFT_DRIVERS");
         setenv("ALSOFT_CONF", config.c_str(), 1);
     }

@@ -38,7 +38,8 @@ WaveRecording ReadWave(const std::string& path) {
     WaveRecording recording;
     std::ifstream file(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         return recording;
     }
     int channels = 0;
@@ -83,7 +84,8 @@ std::vector<double> AudiblePart(const std::vector<double>& samples, double thres
     if (first > last) {
         return {};
     }
-    return std::vector<double>(samples.begin() + static_cast<long>(first), samples.begin() + static_cast<long>(last) + 1);
+    return std::vector<double>(samples.begin() + static_cast<long>(first),
+                               samples.begin() + static_cast<long>(last) + 1);
 }
 
 double DominantFrequency(const std::vector<double>& samples, int rate, double low, double high) {

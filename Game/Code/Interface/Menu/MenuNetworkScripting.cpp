@@ -136,7 +136,8 @@ int SetKeyMap(lua_State* state) {
     if (!ReadInteger(args, action) || !ReadInteger(args, key)) {
         return 0;
     }
-    if (key < -3 || key == 0 || key >= KeyMap::KEY_COUNT || action < 0 || action >= static_cast<int>(KeyMap::ACTION_COUNT)) {
+    if (key < -3 || key == 0 || key >= KeyMap::KEY_COUNT || action < 0 ||
+        action >= static_cast<int>(KeyMap::ACTION_COUNT)) {
         return 0;
     }
     KeyMap* keyMap = Singleton<KeyMap>::Get();

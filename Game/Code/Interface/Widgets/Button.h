@@ -10,7 +10,8 @@
 class ButtonMessage : public MessageOf<ButtonMessage> {
 public:
     ButtonMessage() = default;
-    ButtonMessage(std::string widgetName, std::string event) : widgetName(std::move(widgetName)), event(std::move(event)) {}
+    ButtonMessage(std::string widgetName, std::string event)
+        : widgetName(std::move(widgetName)), event(std::move(event)) {}
     const void* GetData() const override { return &widgetName; }
     size_t GetDataSize() const override { return 2 * sizeof(std::string); }
 

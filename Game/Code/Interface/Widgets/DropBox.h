@@ -10,7 +10,8 @@
 class DropBoxMessage : public MessageOf<DropBoxMessage> {
 public:
     DropBoxMessage() = default;
-    DropBoxMessage(std::string widgetName, std::string event, int32_t index) : widgetName(std::move(widgetName)), event(std::move(event)), index(index) {}
+    DropBoxMessage(std::string widgetName, std::string event, int32_t index)
+        : widgetName(std::move(widgetName)), event(std::move(event)), index(index) {}
     const void* GetData() const override { return &widgetName; }
     size_t GetDataSize() const override { return 2 * sizeof(std::string) + sizeof(int32_t); }
 

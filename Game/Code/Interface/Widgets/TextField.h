@@ -10,7 +10,8 @@
 class TextFieldMessage : public MessageOf<TextFieldMessage> {
 public:
     TextFieldMessage() = default;
-    TextFieldMessage(std::string widgetName, std::string event, std::string entry) : widgetName(std::move(widgetName)), event(std::move(event)), entry(std::move(entry)) {}
+    TextFieldMessage(std::string widgetName, std::string event, std::string entry)
+        : widgetName(std::move(widgetName)), event(std::move(event)), entry(std::move(entry)) {}
     const void* GetData() const override { return &widgetName; }
     size_t GetDataSize() const override { return 3 * sizeof(std::string); }
 

@@ -157,7 +157,8 @@ bool Audio::Init(int mixRate, int channelCount) {
     if (detail->device == nullptr) {
         return false;
     }
-    const ALCint attributes[] = {ALC_FREQUENCY, mixRate, ALC_MONO_SOURCES, channelCount, ALC_STEREO_SOURCES, channelCount, 0};
+    const ALCint attributes[] = {ALC_FREQUENCY, mixRate, ALC_MONO_SOURCES, channelCount, ALC_STEREO_SOURCES,
+                                 channelCount,  0};
     detail->context = alcCreateContext(detail->device, attributes);
     if (detail->context == nullptr || alcMakeContextCurrent(detail->context) == ALC_FALSE) {
         Close();
@@ -286,7 +287,8 @@ int Audio::PlaySound(AudioSample sample) {
     ChannelRecord& channel = detail->channels[static_cast<size_t>(index)];
     alSourceStop(channel.source);
     alSourcei(channel.source, AL_BUFFER, static_cast<ALint>(record->buffer));
-    alSourcef(channel.source, AL_PITCH, static_cast<ALfloat>(record->frequency) / static_cast<ALfloat>(record->nativeRate));
+    alSourcef(channel.source, AL_PITCH,
+              static_cast<ALfloat>(record->frequency) / static_cast<ALfloat>(record->nativeRate));
     alSourcef(channel.source, AL_GAIN, static_cast<ALfloat>(record->volume) / 255.0f);
     // A pan is a direction on the listener's unit circle, from left through ahead to right.
     const float side = std::clamp((static_cast<float>(record->pan) - CENTRE_PAN) / (CENTRE_PAN - 1), -1.0f, 1.0f);
