@@ -12,7 +12,6 @@ extern "C" {
 #include "Interface/Menu/MenuNetworkScripting.h"
 #include "Platform/Path/Path.h"
 #include "Scripting/ScriptArgs.h"
-#include "Utility/Singleton.h"
 
 namespace {
 

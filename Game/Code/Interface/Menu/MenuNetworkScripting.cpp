@@ -1,6 +1,5 @@
 #include "Interface/Menu/MenuNetworkScripting.h"
 
-#include <cmath>
 #include <string>
 
 #include "Game/App.h"
