@@ -139,22 +139,21 @@ void KeyMap::Unbind(uint32_t action) {
     }
 }
 
-uint32_t KeyMap::BindKey(int scanCode, uint32_t action) {
-    const uint32_t previous = keyActions[scanCode];
+uint32_t KeyMap::Bind(uint32_t& entry, uint32_t action) {
+    const uint32_t previous = entry;
     if (action != 0) {
         Unbind(action);
     }
-    keyActions[scanCode] = action;
+    entry = action;
     return previous;
 }
 
+uint32_t KeyMap::BindKey(int scanCode, uint32_t action) {
+    return Bind(keyActions[scanCode], action);
+}
+
 uint32_t KeyMap::BindMouseButton(int button, uint32_t action) {
-    const uint32_t previous = mouseActions[button];
-    if (action != 0) {
-        Unbind(action);
-    }
-    mouseActions[button] = action;
-    return previous;
+    return Bind(mouseActions[button], action);
 }
 
 uint32_t KeyMap::FindKey(uint32_t action) const {

@@ -38,6 +38,8 @@ public:
     uint32_t FindMouseButton(uint32_t action) const;
 
 private:
+    // Stores the action into a table entry after unbinding it elsewhere; the entry's old action.
+    uint32_t Bind(uint32_t& entry, uint32_t action);
     // Clears the lowest key and the lowest button that hold the action.
     void Unbind(uint32_t action);
     void Clear();
