@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "Game/Profile.h"
+#include "Input/KeyMap.h"
 #include "Interface/Interface.h"
 #include "Platform/Process/Process.h"
+#include "Scripting/ScriptManager.h"
 #include "System/Event/MessageBus.h"
 #include "System/SystemHandler.h"
 #include "Utility/DebugOutput.h"
@@ -128,7 +131,10 @@ void App::Initialize() {
     CreateSingletons();
     activeSystems = 0xFFFF;
     timer->Start();
+    Singleton<Profile>::Get()->Init();
     systemHandler->StartAll();
+    Singleton<KeyMap>::Get()->Load();
+    Singleton<ScriptManager>::Get()->RunScript("Scripts\\GameInitialize.lua");
 }
 
 void App::Run() {
@@ -145,6 +151,7 @@ void App::Run() {
 void App::Shutdown() {
     SaveSettings();
     activeSystems = 0;
+    Singleton<KeyMap>::Get()->Save();
     systemHandler->StopAll();
     DestroySingletons();
     DestroyCoreObjects();

@@ -37,12 +37,13 @@ public:
     App();
     ~App();
 
-    // Settings, core objects, managers in their fixed order, then every client system's start
-    // and the start-up script.
+    // Settings, core objects, managers in their fixed order, the profile, every client system's
+    // start, the key map and the start-up script.
     void Initialize();
     // The frame loop, until the running flag clears.
     void Run();
-    // Saves the settings, stops every system and destroys the managers in their fixed order.
+    // Saves the settings and the key map, stops every system and destroys the managers in their
+    // fixed order.
     void Shutdown();
 
     // Makes the App's system handler, bus and timer (the third step of Initialize).

@@ -15,8 +15,14 @@
 // A manager joins both lists below, in its place, when its class exists.
 
 #include "Game/App.h"
+#include "Game/Profile.h"
+#include "Input/KeyMap.h"
 #include "Interface/Interface.h"
+#include "Interface/Menu/MenuController.h"
+#include "Network/NetworkManager.h"
 #include "Network/Server.h"
+#include "Scripting/ScriptManager.h"
+#include "Sound/SoundManager.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 #include "Utility/TimerManager.h"
@@ -26,17 +32,29 @@ namespace {
 using SingletonStep = void (*)();
 
 const SingletonStep CREATION_ORDER[] = {
+    &Singleton<Profile>::Create,
+    &Singleton<SoundManager>::Create,
+    &Singleton<NetworkManager>::Create,
     &Singleton<Server>::Create,
     &Singleton<TimerManager>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
+    &Singleton<ScriptManager>::Create,
+    &Singleton<MenuController>::Create,
+    &Singleton<KeyMap>::Create,
 };
 
 const SingletonStep DESTRUCTION_ORDER[] = {
+    &Singleton<Profile>::Destroy,
+    &Singleton<KeyMap>::Destroy,
     &Singleton<Interface>::Destroy,
     &Singleton<Server>::Destroy,
     &Singleton<TimerManager>::Destroy,
+    &Singleton<NetworkManager>::Destroy,
+    &Singleton<MenuController>::Destroy,
+    &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
+    &Singleton<SoundManager>::Destroy,
 };
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "System/Event/MessageListener.h"
+
+// The local player's name, kept in "Profile.txt" in the working directory: the file's first
+// word. The client sends it when it joins a server; the player renames by editing the file.
+class Profile : public MessageListener {
+public:
+    static constexpr const char* FILE_NAME = "Profile.txt";
+    // The longest name kept; a longer first word is cut to it.
+    static constexpr size_t MAXIMUM_NAME_LENGTH = 255;
+
+    // Saves the file once more.
+    ~Profile() override;
+
+    // Loads the file; without one the name is "no_name" and the file is written.
+    void Init();
+    // Reads the first word into the name (an empty file keeps the name); false when the file
+    // does not open.
+    bool Load();
+    // Writes the name and a line end; false when the file does not open.
+    bool Save() const;
+
+    const char* GetPlayerName() const { return playerName.c_str(); }
+
+private:
+    std::string fileName = FILE_NAME;
+    std::string playerName;
+};

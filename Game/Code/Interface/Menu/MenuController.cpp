@@ -1,0 +1,145 @@
+#include "Interface/Menu/MenuController.h"
+
+#include "Interface/Widgets/Button.h"
+#include "Interface/Widgets/CheckBox.h"
+#include "Interface/Widgets/DropBox.h"
+#include "Interface/Widgets/TextField.h"
+#include "Scripting/ScriptManager.h"
+#include "System/Event/MessageIds.h"
+#include "Utility/Singleton.h"
+
+const char* const MENU_SCRIPT = "Scripts/MenuUpdate.lua";
+
+namespace {
+
+// The scripts the program runs again and again, cached once: the menu script and the three
+// scripts of the state machines.
+const char* const PRELOADED_SCRIPTS[] = {
+    MENU_SCRIPT,
+    "Scripts\\StateActions.lua",
+    "Scripts\\StateInitialActions.lua",
+    "Scripts\\EdgeCheck.lua",
+};
+
+constexpr uint32_t ESCAPE_SCAN_CODE = 1;
+
+ScriptManager& Scripts() {
+    return *Singleton<ScriptManager>::Get();
+}
+
+void RunMenuScript() {
+    Scripts().RunScript(MENU_SCRIPT);
+}
+
+}  // namespace
+
+MenuController::MenuController() {
+    name = "Menu Controller";
+    RegisterHandler(MSG_GUI_BUTTON, &buttonHandler);
+    RegisterHandler(MSG_GUI_CHECKBOX, &checkBoxHandler);
+    RegisterHandler(MSG_GUI_DROPBOX, &dropBoxHandler);
+    RegisterHandler(MSG_GUI_TEXTFIELD, &textFieldHandler);
+    RegisterHandler(MSG_KEY_DOWN, &keyHandler);
+    RegisterHandler(MSG_MOUSE_BUTTON_DOWN, &keyHandler);
+    RegisterHandler(MSG_SERVER_LIST_CHANGED, &serverListHandler);
+    for (const char* script : PRELOADED_SCRIPTS) {
+        Scripts().PreloadScript(script);
+    }
+}
+
+MenuController::~MenuController() {
+    UnregisterHandler(MSG_GUI_BUTTON);
+    UnregisterHandler(MSG_GUI_CHECKBOX);
+    UnregisterHandler(MSG_GUI_DROPBOX);
+    UnregisterHandler(MSG_GUI_TEXTFIELD);
+    UnregisterHandler(MSG_KEY_DOWN);
+    UnregisterHandler(MSG_MOUSE_BUTTON_DOWN);
+    UnregisterHandler(MSG_SERVER_LIST_CHANGED);
+}
+
+void MenuController::Update() {
+    ProcessQueue();
+}
+
+// A message of another class under one of these ids carries none of the fields read here, so
+// it is dropped rather than read.
+
+void MenuController::ButtonHandler::Handle(const Message& message) {
+    const auto* button = dynamic_cast<const ButtonMessage*>(&message);
+    if (button == nullptr) {
+        return;
+    }
+    Scripts().SetGlobalString("MessageType", "Button");
+    Scripts().SetGlobalString("ButtonName", button->widgetName);
+    Scripts().SetGlobalString("ButtonEvent", button->event);
+    RunMenuScript();
+}
+
+void MenuController::CheckBoxHandler::Handle(const Message& message) {
+    const auto* checkBox = dynamic_cast<const CheckBoxMessage*>(&message);
+    if (checkBox == nullptr) {
+        return;
+    }
+    Scripts().SetGlobalString("MessageType", "CheckBox");
+    Scripts().SetGlobalString("CheckBoxName", checkBox->widgetName);
+    Scripts().SetGlobalString("CheckBoxEvent", checkBox->event);
+    RunMenuScript();
+}
+
+void MenuController::DropBoxHandler::Handle(const Message& message) {
+    const auto* dropBox = dynamic_cast<const DropBoxMessage*>(&message);
+    if (dropBox == nullptr) {
+        return;
+    }
+    Scripts().SetGlobalString("MessageType", "DropBox");
+    Scripts().SetGlobalString("DropBoxName", dropBox->widgetName);
+    Scripts().SetGlobalString("DropBoxEvent", dropBox->event);
+    Scripts().SetGlobalNumber("DropBoxSelected", dropBox->index);
+    RunMenuScript();
+}
+
+void MenuController::TextFieldHandler::Handle(const Message& message) {
+    const auto* textField = dynamic_cast<const TextFieldMessage*>(&message);
+    if (textField == nullptr) {
+        return;
+    }
+    Scripts().SetGlobalString("MessageType", "TextField");
+    Scripts().SetGlobalString("TextFieldName", textField->widgetName);
+    Scripts().SetGlobalString("TextFieldEvent", textField->event);
+    Scripts().SetGlobalString("TextFieldEntry", textField->entry);
+    RunMenuScript();
+}
+
+void MenuController::KeyHandler::Handle(const Message& message) {
+    if (message.GetId() == MSG_KEY_DOWN) {
+        const auto* key = dynamic_cast<const KeyMessage*>(&message);
+        if (key == nullptr) {
+            return;
+        }
+        if (key->scanCode == ESCAPE_SCAN_CODE) {
+            Scripts().SetGlobalString("MessageType", "Escape");
+            RunMenuScript();
+            return;
+        }
+        if (!owner.IsListening()) {
+            return;
+        }
+        Scripts().SetGlobalString("MessageType", "KeyDown");
+        Scripts().SetGlobalNumber("KeyCode", key->scanCode);
+        RunMenuScript();
+        return;
+    }
+    const auto* mouse = dynamic_cast<const MouseMessage*>(&message);
+    if (mouse == nullptr || !owner.IsListening()) {
+        return;
+    }
+    // Buttons reach the script as negative key codes: -1 left, -2 right, -3 middle.
+    Scripts().SetGlobalString("MessageType", "KeyDown");
+    Scripts().SetGlobalNumber("KeyCode", -(static_cast<double>(mouse->button) + 1.0));
+    RunMenuScript();
+}
+
+void MenuController::ServerListHandler::Handle(const Message&) {
+    Scripts().SetGlobalString("MessageType", "LANServerListUpdated");
+    RunMenuScript();
+}

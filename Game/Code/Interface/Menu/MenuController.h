@@ -1,0 +1,71 @@
+#pragma once
+
+#include "System/Event/MessageHandler.h"
+#include "System/Event/MessageListener.h"
+#include "System/System.h"
+
+class MenuController;
+
+// The menu script, run once for every event the controller handles.
+extern const char* const MENU_SCRIPT;
+
+// The "Menu Controller": turns widget events, Escape, the keys and buttons it listens to, and
+// changes of the LAN list into runs of the menu script, each after setting the globals that
+// describe the event. Its listener is also the one through which the game and LAN bindings
+// post their requests.
+class MenuController : public ClientSystem, public MessageListener {
+public:
+    // Subscribes to the widget, key, mouse-button and server-list messages and puts the menu
+    // and state-machine scripts into the script cache.
+    MenuController();
+    ~MenuController() override;
+    MenuController(const MenuController&) = delete;
+    MenuController& operator=(const MenuController&) = delete;
+
+    // Handles the queued messages in arrival order.
+    void Update() override;
+
+    // While listening, key and mouse-button presses reach the script as "KeyDown".
+    void SetListening(bool value) { listening = value; }
+    bool IsListening() const { return listening; }
+
+private:
+    // Each handler sets its event's globals and runs the menu script.
+    class ButtonHandler : public MessageHandler {
+    public:
+        void Handle(const Message& message) override;
+    };
+    class CheckBoxHandler : public MessageHandler {
+    public:
+        void Handle(const Message& message) override;
+    };
+    class DropBoxHandler : public MessageHandler {
+    public:
+        void Handle(const Message& message) override;
+    };
+    class TextFieldHandler : public MessageHandler {
+    public:
+        void Handle(const Message& message) override;
+    };
+    // Key presses and mouse-button presses.
+    class KeyHandler : public MessageHandler {
+    public:
+        explicit KeyHandler(const MenuController& owner) : owner(owner) {}
+        void Handle(const Message& message) override;
+
+    private:
+        const MenuController& owner;
+    };
+    class ServerListHandler : public MessageHandler {
+    public:
+        void Handle(const Message& message) override;
+    };
+
+    ButtonHandler buttonHandler;
+    CheckBoxHandler checkBoxHandler;
+    DropBoxHandler dropBoxHandler;
+    TextFieldHandler textFieldHandler;
+    KeyHandler keyHandler{*this};
+    ServerListHandler serverListHandler;
+    bool listening = false;
+};

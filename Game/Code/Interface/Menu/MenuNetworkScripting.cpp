@@ -1,0 +1,282 @@
+#include "Interface/Menu/MenuNetworkScripting.h"
+
+#include <string>
+
+#include "Game/App.h"
+#include "Input/KeyMap.h"
+#include "Interface/Menu/MenuController.h"
+#include "Network/NetworkManager.h"
+#include "Scripting/ScriptArgs.h"
+#include "Scripting/ScriptManager.h"
+#include "System/Event/Message.h"
+#include "System/Event/MessageIds.h"
+#include "Utility/Singleton.h"
+
+// Every binding reads its arguments in order; a missing or mistyped argument, or a value it
+// rejects, makes it do nothing and return no results. None raises a Lua error.
+
+namespace {
+
+// Requests for other systems go out through the Menu Controller's listener, so they are
+// handled in a later frame.
+void Post(Message& message, int id) {
+    message.SetId(id);
+    Singleton<MenuController>::Get()->Broadcast(message);
+}
+
+bool ReadInteger(ScriptArgs& args, int& value) {
+    double number = 0.0;
+    return args.ReadNumber(number) && ScriptNumberToInteger(number, value);
+}
+
+int LoadMap(lua_State* state) {
+    ScriptArgs args(state);
+    std::string mapName;
+    if (!args.ReadString(mapName)) {
+        return 0;
+    }
+    StringMessage request(mapName);
+    Post(request, MSG_LOAD_MAP);
+    return 0;
+}
+
+int KillGame(lua_State*) {
+    GetApp()->SetActiveSystems(0);
+    GetApp()->SetRunning(false);
+    return 0;
+}
+
+// Back to the menu; a game this program hosts is closed as well.
+int CloseLevel(lua_State*) {
+    GetApp()->SetActiveSystems(4);
+    if (Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting()) {
+        ValueMessage request(0);
+        Post(request, MSG_CLOSE_GAME);
+    }
+    return 0;
+}
+
+int ListenToKeys(lua_State* state) {
+    ScriptArgs args(state);
+    int value = 0;
+    if (!ReadInteger(args, value)) {
+        return 0;
+    }
+    Singleton<MenuController>::Get()->SetListening(value != 0);
+    return 0;
+}
+
+// The texture sizes the texture manager loads at.
+bool IsTextureSize(int size) {
+    return size == 512 || size == 256 || size == 128 || size == 64 || size == 32;
+}
+
+// The texture manager takes its load size from the TEXTURE_DETAIL setting and keeps the two
+// equal; the binding accepts only the sizes it loads at.
+int SetTextureDetail(lua_State* state) {
+    ScriptArgs args(state);
+    int size = 0;
+    if (!ReadInteger(args, size) || !IsTextureSize(size)) {
+        return 0;
+    }
+    GetApp()->SetSetting(App::TEXTURE_DETAIL, size);
+    return 0;
+}
+
+int GetTextureDetail(lua_State* state) {
+    ScriptPushNumber(state, GetApp()->GetSetting(App::TEXTURE_DETAIL));
+    return 1;
+}
+
+int SetSetting(lua_State* state, App::Setting setting) {
+    ScriptArgs args(state);
+    int value = 0;
+    if (ReadInteger(args, value)) {
+        GetApp()->SetSetting(setting, value);
+    }
+    return 0;
+}
+
+int GetSetting(lua_State* state, App::Setting setting) {
+    ScriptPushNumber(state, GetApp()->GetSetting(setting));
+    return 1;
+}
+
+int SetParallaxMapping(lua_State* state) {
+    return SetSetting(state, App::PARALLAX_MAPPING);
+}
+
+int GetParallaxMapping(lua_State* state) {
+    return GetSetting(state, App::PARALLAX_MAPPING);
+}
+
+int SetNormalMapping(lua_State* state) {
+    return SetSetting(state, App::NORMAL_MAPPING);
+}
+
+int GetNormalMapping(lua_State* state) {
+    return GetSetting(state, App::NORMAL_MAPPING);
+}
+
+int SetSpecularMapping(lua_State* state) {
+    return SetSetting(state, App::SPECULAR_MAPPING);
+}
+
+int GetSpecularMapping(lua_State* state) {
+    return GetSetting(state, App::SPECULAR_MAPPING);
+}
+
+// SetKeyMap(action, key): a key 1 to 255 by scan code, or a mouse button as -1, -2, -3 (buttons
+// 0, 1, 2); the result is the action the key or button had before.
+int SetKeyMap(lua_State* state) {
+    ScriptArgs args(state);
+    int action = 0;
+    int key = 0;
+    if (!ReadInteger(args, action) || !ReadInteger(args, key)) {
+        return 0;
+    }
+    if (key < -3 || key == 0 || key >= KeyMap::KEY_COUNT || action < 0 ||
+        action >= static_cast<int>(KeyMap::ACTION_COUNT)) {
+        return 0;
+    }
+    KeyMap* keyMap = Singleton<KeyMap>::Get();
+    const uint32_t previous = key > 0 ? keyMap->BindKey(key, static_cast<uint32_t>(action))
+                                      : keyMap->BindMouseButton(-(key + 1), static_cast<uint32_t>(action));
+    ScriptPushNumber(state, previous);
+    return 1;
+}
+
+// GetKeyMap(action): the scan code bound to the action, else the mouse button as -1, -2, -3,
+// and -1001 when nothing holds it.
+int GetKeyMap(lua_State* state) {
+    ScriptArgs args(state);
+    int action = 0;
+    if (!ReadInteger(args, action) || action <= 0 || action >= static_cast<int>(KeyMap::ACTION_COUNT)) {
+        return 0;
+    }
+    const KeyMap* keyMap = Singleton<KeyMap>::Get();
+    const uint32_t key = keyMap->FindKey(static_cast<uint32_t>(action));
+    if (key < static_cast<uint32_t>(KeyMap::KEY_COUNT)) {
+        ScriptPushNumber(state, key);
+    } else {
+        ScriptPushNumber(state, -static_cast<double>(keyMap->FindMouseButton(static_cast<uint32_t>(action))) - 1.0);
+    }
+    return 1;
+}
+
+int AcknowledgeEscapeRequest(lua_State*) {
+    GetApp()->AcknowledgeEscapeRequest();
+    return 0;
+}
+
+// The LAN list view: set by RefreshLANServerList, then every LAN binding reads the Network
+// Manager's live list. The list is reached through the manager each time, never kept, so a
+// view outliving the manager reads nothing.
+bool lanListViewed = false;
+
+const ServerList* ViewedLanList() {
+    if (!lanListViewed || !Singleton<NetworkManager>::Exists()) {
+        return nullptr;
+    }
+    return &Singleton<NetworkManager>::Get()->GetLanServers();
+}
+
+int RefreshLANServerList(lua_State*) {
+    lanListViewed = true;
+    return 0;
+}
+
+int GetNumberOfLANServers(lua_State* state) {
+    const ServerList* list = ViewedLanList();
+    ScriptPushNumber(state, list != nullptr ? static_cast<double>(list->size()) : 0.0);
+    return 1;
+}
+
+// Names and maps come from the network: they reach the script only as string values.
+int GetLANServerInfo(lua_State* state) {
+    ScriptArgs args(state);
+    int index = 0;
+    const ServerList* list = ViewedLanList();
+    if (!ReadInteger(args, index) || list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) {
+        return 0;
+    }
+    const ServerInfo& info = *(*list)[static_cast<size_t>(index)];
+    ScriptPushString(state, info.name.c_str());
+    ScriptPushString(state, info.map.c_str());
+    ScriptPushNumber(state, info.players);
+    ScriptPushNumber(state, info.maximum);
+    ScriptPushNumber(state, info.ping);
+    return 5;
+}
+
+int JoinLANServer(lua_State* state) {
+    ScriptArgs args(state);
+    int index = 0;
+    const ServerList* list = ViewedLanList();
+    const size_t count = list != nullptr ? list->size() : 0;
+    if (!ReadInteger(args, index) || index < 0 || static_cast<size_t>(index) >= count) {
+        return 0;
+    }
+    ValueMessage request(index);
+    Post(request, MSG_JOIN_LAN_SERVER);
+    return 0;
+}
+
+// StartLANServer("name map maximum"): the Network Manager reads the command word, the server
+// name, the map and the maximum from the text.
+int StartLANServer(lua_State* state) {
+    ScriptArgs args(state);
+    std::string text;
+    if (!args.ReadString(text)) {
+        return 0;
+    }
+    StringMessage request("lan_start " + text);
+    Post(request, MSG_HOST_LAN);
+    return 0;
+}
+
+struct Binding {
+    ScriptFunction function;
+    const char* name;
+};
+
+const Binding MENU_BINDINGS[] = {
+    {&LoadMap, "LoadMap"},
+    {&KillGame, "KillGame"},
+    {&CloseLevel, "CloseLevel"},
+    {&ListenToKeys, "ListenToKeys"},
+    {&SetTextureDetail, "SetTextureDetail"},
+    {&GetTextureDetail, "GetTextureDetail"},
+    {&SetParallaxMapping, "SetParallaxMapping"},
+    {&GetParallaxMapping, "GetParallaxMapping"},
+    {&SetNormalMapping, "SetNormalMapping"},
+    {&GetNormalMapping, "GetNormalMapping"},
+    {&SetSpecularMapping, "SetSpecularMapping"},
+    {&GetSpecularMapping, "GetSpecularMapping"},
+    {&SetKeyMap, "SetKeyMap"},
+    {&GetKeyMap, "GetKeyMap"},
+    {&AcknowledgeEscapeRequest, "AcknowledgeEscapeRequest"},
+};
+
+const Binding LAN_BINDINGS[] = {
+    {&RefreshLANServerList, "RefreshLANServerList"},
+    {&GetNumberOfLANServers, "GetNumberOfLANServers"},
+    {&GetLANServerInfo, "GetLANServerInfo"},
+    {&JoinLANServer, "JoinLANServer"},
+    {&StartLANServer, "StartLANServer"},
+};
+
+}  // namespace
+
+void RegisterMenuBindings(ScriptManager& scripts) {
+    for (const Binding& binding : MENU_BINDINGS) {
+        scripts.RegisterFunction(binding.function, binding.name);
+    }
+}
+
+void RegisterLanBindings(ScriptManager& scripts) {
+    lanListViewed = false;
+    for (const Binding& binding : LAN_BINDINGS) {
+        scripts.RegisterFunction(binding.function, binding.name);
+    }
+}

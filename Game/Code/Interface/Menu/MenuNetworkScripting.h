@@ -1,0 +1,10 @@
+#pragma once
+
+class ScriptManager;
+
+// The menu and game bindings: loading and leaving a level, quitting, key reporting, the
+// quality settings, the key bindings and the Escape acknowledgement (15 Lua globals).
+void RegisterMenuBindings(ScriptManager& scripts);
+// The LAN bindings: the LAN server list, joining an entry and hosting a LAN game (5 Lua
+// globals). Registering them starts the state with no list viewed.
+void RegisterLanBindings(ScriptManager& scripts);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Input/KeyMap.h"
+#include "Interface/Menu/MenuController.h"
+#include "Network/NetworkManager.h"
+#include "Scripting/ScriptManager.h"
+#include "Support/AppCore.h"
+#include "Support/TestSupport.h"
+#include "System/Event/MessageBus.h"
+#include "System/Event/MessageHandler.h"
+#include "System/Event/MessageListener.h"
+#include "Utility/Singleton.h"
+
+// Keeps a copy of every message of the ids it was given that reaches the App's bus.
+class MessageRecorder : public MessageListener {
+public:
+    explicit MessageRecorder(std::vector<int> ids) : ids(std::move(ids)) {
+        for (const int id : this->ids) {
+            RegisterHandler(id, &handler);
+        }
+    }
+    ~MessageRecorder() override {
+        for (const int id : ids) {
+            UnregisterHandler(id);
+        }
+    }
+
+    // Dispatches the bus and collects what arrived.
+    const std::vector<std::unique_ptr<Message>>& Collect() {
+        GetApp()->GetMessageBus()->Dispatch();
+        ProcessQueue();
+        return handler.messages;
+    }
+
+private:
+    class Keeper : public MessageHandler {
+    public:
+        void Handle(const Message& message) override { messages.push_back(message.Clone()); }
+        std::vector<std::unique_ptr<Message>> messages;
+    };
+    std::vector<int> ids;
+    Keeper handler;
+};
+
+// A working directory of its own, the App's core, and the script host with the managers its
+// bindings reach: the key map (with its defaults), the Menu Controller and the Network Manager.
+class ScriptFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteScripts();
+        Singleton<ScriptManager>::Create();
+        Singleton<KeyMap>::Get()->SetDefaults();
+        Singleton<MenuController>::Create();
+        Singleton<NetworkManager>::Create();
+        for (int i = 0; i < App::SETTING_COUNT; ++i) {
+            app->SetSetting(i, 1);
+        }
+        app->SetSetting(App::TEXTURE_DETAIL, 512);
+    }
+
+    void TearDown() override {
+        Singleton<NetworkManager>::Destroy();
+        Singleton<MenuController>::Destroy();
+        Singleton<KeyMap>::Destroy();
+        Singleton<ScriptManager>::Destroy();
+    }
+
+    // Scripts the test wants in place before the Menu Controller caches them.
+    virtual void WriteScripts() {}
+
+    ScriptManager& Scripts() { return *Singleton<ScriptManager>::Get(); }
+
+    TemporaryWorkingDirectory directory;
+    ScopedAppCore app;
+};
