@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "Interface/Interface.h"
+#include "Network/Client.h"
 #include "Platform/Process/Process.h"
 #include "System/Event/MessageBus.h"
 #include "System/SystemHandler.h"
@@ -128,6 +129,7 @@ void App::Initialize() {
     CreateSingletons();
     activeSystems = 0xFFFF;
     timer->Start();
+    Singleton<Client>::Get()->Initialize();
     systemHandler->StartAll();
 }
 

@@ -16,6 +16,7 @@
 
 #include "Game/App.h"
 #include "Interface/Interface.h"
+#include "Network/Client.h"
 #include "Network/Server.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
@@ -27,6 +28,7 @@ using SingletonStep = void (*)();
 
 const SingletonStep CREATION_ORDER[] = {
     &Singleton<Server>::Create,
+    &Singleton<Client>::Create,
     &Singleton<TimerManager>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
@@ -36,6 +38,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Interface>::Destroy,
     &Singleton<Server>::Destroy,
     &Singleton<TimerManager>::Destroy,
+    &Singleton<Client>::Destroy,
     &Singleton<DebugOutput>::Destroy,
 };
 
