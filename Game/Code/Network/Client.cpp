@@ -25,15 +25,13 @@ struct HandlerBinding {
 
 // The client's messages, bound in this order; one handler object serves both mouse axes.
 const HandlerBinding HANDLER_BINDINGS[] = {
-    {MSG_PING, &Client::OnPingRequest},
-    {MSG_CHAT, &Client::OnChat},
-    {MSG_MOUSE_MOVE, &Client::OnMouseAxis},
-    {MSG_MOUSE_WHEEL, &Client::OnMouseAxis},
-    {MSG_NET_PACKET_44, nullptr},
+    {MSG_PING, &Client::OnPingRequest},      {MSG_CHAT, &Client::OnChat},  {MSG_MOUSE_MOVE, &Client::OnMouseAxis},
+    {MSG_MOUSE_WHEEL, &Client::OnMouseAxis}, {MSG_NET_PACKET_44, nullptr},
 };
 
 void LogRefusedPacket(const Packet& packet) {
-    Singleton<DebugOutput>::Get()->Write("client", "Packet of type %u not sent: its coded form does not fit %zu bytes\n",
+    Singleton<DebugOutput>::Get()->Write("client",
+                                         "Packet of type %u not sent: its coded form does not fit %zu bytes\n",
                                          packet.type, PacketRouter::MAX_CODED_SIZE);
 }
 
@@ -178,8 +176,8 @@ void Client::ReceivePending() {
 }
 
 bool Client::OpenSockets(uint16_t port) {
-    if (!mainSocket.Open() || !mainSocket.SetNonBlocking(true) || !mainSocket.SetReceiveBufferSize(RECEIVE_BUFFER_SIZE) ||
-        !mainSocket.Bind(Platform::AnyAddress(port))) {
+    if (!mainSocket.Open() || !mainSocket.SetNonBlocking(true) ||
+        !mainSocket.SetReceiveBufferSize(RECEIVE_BUFFER_SIZE) || !mainSocket.Bind(Platform::AnyAddress(port))) {
         mainSocket.Close();
         return false;
     }

@@ -115,9 +115,12 @@ struct ValueLine {
 };
 
 const ValueLine VALUE_LINES[] = {
-    {&NetworkValues::masterAddress, nullptr},   {nullptr, &NetworkValues::masterPort},
-    {&NetworkValues::localServerAddress, nullptr}, {nullptr, &NetworkValues::localServerPort},
-    {nullptr, &NetworkValues::clientPort},      {&NetworkValues::lanGroupAddress, nullptr},
+    {&NetworkValues::masterAddress, nullptr},
+    {nullptr, &NetworkValues::masterPort},
+    {&NetworkValues::localServerAddress, nullptr},
+    {nullptr, &NetworkValues::localServerPort},
+    {nullptr, &NetworkValues::clientPort},
+    {&NetworkValues::lanGroupAddress, nullptr},
     {nullptr, &NetworkValues::lanPort},
 };
 

@@ -36,9 +36,8 @@ protected:
     void WriteNetworkIni(uint16_t clientPort, const std::string& lanGroup = "none", uint16_t lanPort = 0) {
         WriteTextFile(NetworkConfig::FILE_NAME,
                       "127.0.0.1 master address\n" + std::to_string(Platform::GetPort(master.Address())) +
-                          " master port\n127.0.0.1 local server\n0 local server port\n" +
-                          std::to_string(clientPort) + " client port\n" + lanGroup + " LAN group\n" +
-                          std::to_string(lanPort) + " LAN port\n");
+                          " master port\n127.0.0.1 local server\n0 local server port\n" + std::to_string(clientPort) +
+                          " client port\n" + lanGroup + " LAN group\n" + std::to_string(lanPort) + " LAN port\n");
     }
 
     // Initialises the client from the file and makes the scripted server its current server.
@@ -64,7 +63,9 @@ protected:
     }
 
     // Frames until the router has handled what the scripted server sent (up to a second).
-    void FramesUntil(const std::function<bool()>& condition) { EXPECT_TRUE(RunUntil([this] { Frame(); }, condition, 1000)); }
+    void FramesUntil(const std::function<bool()>& condition) {
+        EXPECT_TRUE(RunUntil([this] { Frame(); }, condition, 1000));
+    }
 
     TemporaryWorkingDirectory directory;
     ScopedAppCore app;

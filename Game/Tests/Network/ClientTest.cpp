@@ -23,12 +23,14 @@ protected:
     // What the scripted server has received so far.
     std::vector<Packet> ServerReceived() {
         std::vector<Packet> packets;
-        RunUntil([] {}, [&] {
-            while (std::optional<Packet> packet = scriptedServer.TakeWaiting()) {
-                packets.push_back(*packet);
-            }
-            return false;
-        }, 20);
+        RunUntil([] {},
+                 [&] {
+                     while (std::optional<Packet> packet = scriptedServer.TakeWaiting()) {
+                         packets.push_back(*packet);
+                     }
+                     return false;
+                 },
+                 20);
         return packets;
     }
 };
@@ -63,8 +65,8 @@ TEST_F(ClientTest, ASocketFailureLeavesTheClientWithoutRouterOrHandlers) {
     Post(MSG_PING, ValueMessage(0));
     Frame();  // nothing to run and nothing to touch
     EXPECT_EQ(0, client->GetPingSentMark());
-    EXPECT_FALSE(client->Receive(PacketRouter::EncodePacket(BuildPacket(PKT_ENTER_GAME, -1)),
-                                 scriptedServer.Address(), Client::Channel::MAIN_SOCKET));
+    EXPECT_FALSE(client->Receive(PacketRouter::EncodePacket(BuildPacket(PKT_ENTER_GAME, -1)), scriptedServer.Address(),
+                                 Client::Channel::MAIN_SOCKET));
 }
 
 TEST_F(ClientTest, EachPacketIsTakenOnlyFromItsSenderAndSocket) {
@@ -88,7 +90,8 @@ TEST_F(ClientTest, EachPacketIsTakenOnlyFromItsSenderAndSocket) {
     const Client::Channel MAIN = Client::Channel::MAIN_SOCKET;
     const Client::Channel LAN = Client::Channel::LAN_SOCKET;
     const Case cases[] = {
-        {"a welcome from the current server", BuildValuePacket(PKT_WELCOME, 1, 1), scriptedServer.Address(), MAIN, true},
+        {"a welcome from the current server", BuildValuePacket(PKT_WELCOME, 1, 1), scriptedServer.Address(), MAIN,
+         true},
         {"a ping answer from the current server", BuildPacket(PKT_PING_REPLY, 0), scriptedServer.Address(), MAIN, true},
         {"a welcome from a stranger", BuildValuePacket(PKT_WELCOME, 1, 1), stranger, MAIN, false},
         {"a welcome from another port of the server's machine", BuildValuePacket(PKT_WELCOME, 1, 1), serverOtherPort,
@@ -191,8 +194,8 @@ TEST_F(ClientTest, MalformedServerPacketsAreIgnored) {
     Packet shortState = BuildStatePacket(0, StateBody{}).value();
     shortState.SetBodyLength(40);
     const Packet packets[] = {
-        BuildSpawnPacket(PKT_SPAWN, 0, badSpawn).value(), welcomeWithoutBody, welcomeWithNegativeSlot,
-        shortState, BuildValuePacket(PKT_ENTER_GAME, -1, 1),
+        BuildSpawnPacket(PKT_SPAWN, 0, badSpawn).value(), welcomeWithoutBody, welcomeWithNegativeSlot, shortState,
+        BuildValuePacket(PKT_ENTER_GAME, -1, 1),
     };
     for (const Packet& packet : packets) {
         client->GetPacketRouter()->Translate(packet);

@@ -15,7 +15,7 @@ namespace {
 
 using ByteList = std::vector<uint8_t>;
 
-// Little-endian pieces of an expected serialised form.
+// Little-endian fields of an expected serialised form.
 void Append32(ByteList& bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));

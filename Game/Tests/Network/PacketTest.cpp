@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Network/NetworkTestSupport.h"
 #include "Network/Packet.h"
 #include "Network/PacketBody.h"
 #include "Network/PacketRouter.h"
-#include "Network/NetworkTestSupport.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ TEST(RunLength, ThreeDifferentBytesCodeToTenBytes) {
 
 TEST(RunLength, APingRequestCodesToEighteenBytes) {
     const Coded coded = PacketRouter::EncodePacket(BuildPacket(PKT_PING, 2));
-    const Coded expected = {0x12, 0x00, 0x00, 0x00, 0x04, 0x00, 0x01, 0x1E, 0x03, 0x00,
-                            0x01, 0x02, 0x03, 0x00, 0x01, 0x04, 0x03, 0x00};
+    const Coded expected = {0x12, 0x00, 0x00, 0x00, 0x04, 0x00, 0x01, 0x1E, 0x03,
+                            0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x04, 0x03, 0x00};
     EXPECT_EQ(expected, coded);
     EXPECT_EQ(18u, CodedLength(coded));
 }
@@ -61,8 +61,9 @@ TEST(RunLength, DecodingGivesBackTheSerialisedForm) {
 }
 
 TEST(RunLength, APacketLongerThan127BytesArrivesWhole) {
-    const std::string chat = "A long chat line of more than one hundred and twenty-seven bytes, which a short buffer "
-                             "or a signed length would cut or lose on its way.";
+    const std::string chat =
+        "A long chat line of more than one hundred and twenty-seven bytes, which a short buffer "
+        "or a signed length would cut or lose on its way.";
     ASSERT_GT(chat.size() + 16, 127u);
     const Packet packet = *BuildTextPacket(PKT_CHAT, 1, chat);
     const std::unique_ptr<Packet> decoded = PacketRouter::DecodeDatagram(PacketRouter::EncodePacket(packet));
@@ -121,7 +122,7 @@ std::vector<MalformedDatagram> MalformedDatagrams() {
     Coded wrongTotal = Ping();
     wrongTotal[4] = 5;  // the first run claims 5 zero bytes of kind: 12 + L no longer matches
     Coded lengthBelow4 = Ping();
-    lengthBelow4[15] = 2;  // the run that writes L's low byte: 4 becomes 2
+    lengthBelow4[15] = 2;                                           // the run that writes L's low byte: 4 becomes 2
     Coded lengthAbove1024 = {0, 0, 0, 0, 12, 0, 1, 1, 1, 4, 2, 0};  // a header, then L = 1025
     lengthAbove1024 = WithLength(lengthAbove1024, static_cast<uint32_t>(lengthAbove1024.size()));
     return {
@@ -152,6 +153,28 @@ TEST(RunLength, PairsBeyondTheCodedLengthAreNotRead) {
     const std::unique_ptr<Packet> packet = PacketRouter::DecodeDatagram(coded);
     ASSERT_NE(nullptr, packet);
     EXPECT_EQ(PKT_PING, packet->type);
+}
+
+TEST(RunLength, RandomDatagramsNeverDecodeOutsideTheirBytes) {
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 24;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        Coded datagram(next() * 5 % 1100);
+        for (uint8_t& byte : datagram) {
+            byte = static_cast<uint8_t>(next());
+        }
+        if (datagram.size() >= 4 && round % 2 == 0) {
+            const uint32_t length = static_cast<uint32_t>(datagram.size() & ~1u);
+            std::memcpy(datagram.data(), &length, sizeof(length));  // a plausible coded length
+        }
+        const std::unique_ptr<Packet> packet = PacketRouter::DecodeDatagram(datagram);
+        if (packet != nullptr) {
+            EXPECT_TRUE(packet->HasValidBodyLength());
+        }
+    }
 }
 
 TEST(PacketRecord, SerialisingGivesTheFirst12PlusLBytes) {
@@ -223,7 +246,8 @@ TEST(FloatPacking, TheHighestBitLeftOutRoundsUp) {
         PackFloat16(value, two);
         PackFloat24(value, three);
         EXPECT_EQ(c.packed16, two[0] | (two[1] << 8)) << std::hex << c.bits;
-        EXPECT_EQ(c.packed24, static_cast<uint32_t>(three[0] | (three[1] << 8) | (three[2] << 16))) << std::hex << c.bits;
+        EXPECT_EQ(c.packed24, static_cast<uint32_t>(three[0] | (three[1] << 8) | (three[2] << 16)))
+            << std::hex << c.bits;
     }
 }
 

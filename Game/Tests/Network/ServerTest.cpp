@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Interface/Console/Console.h"
 #include "Network/NetworkConfig.h"
 #include "Network/PacketBody.h"
 #include "Network/ServerEntityManager.h"
@@ -116,8 +117,8 @@ TEST_F(ServerTest, AStartWhileRunningChangesNothing) {
 
 TEST_F(ServerTest, ALanGameNeedsAMulticastGroup) {
     for (const char* group : {"127.0.0.1", "none"}) {
-        WriteTextFile(NetworkConfig::FILE_NAME,
-                      std::string("127.0.0.1\n1\n127.0.0.1\n0\n0\n") + group + "\n" + std::to_string(FreePort()) + "\n");
+        WriteTextFile(NetworkConfig::FILE_NAME, std::string("127.0.0.1\n1\n127.0.0.1\n0\n0\n") + group + "\n" +
+                                                    std::to_string(FreePort()) + "\n");
         NetworkConfig::Load();
         server->SetMode(Server::MODE_LAN);
         server->Start("127.0.0.1", 0);
@@ -197,10 +198,9 @@ TEST_F(ServerTest, ClientPacketsBecomeTheirServerMessages) {
         int messageId;
     };
     const Route routes[] = {
-        {1, 46},  {2, 47},  {3, 48},  {4, 49},  {5, 50},  {6, 51},  {7, 52},  {8, 53},  {9, 54},
-        {10, 55}, {11, 63}, {12, 59}, {13, 60}, {14, 61}, {15, 62}, {16, 63}, {17, 43}, {18, 44},
-        {19, 45}, {20, 56}, {21, 57}, {22, 57}, {23, 42}, {24, 38}, {26, 39}, {28, 37}, {29, 41},
-        {40, 40}, {55, 64},
+        {1, 46},  {2, 47},  {3, 48},  {4, 49},  {5, 50},  {6, 51},  {7, 52},  {8, 53},  {9, 54},  {10, 55},
+        {11, 63}, {12, 59}, {13, 60}, {14, 61}, {15, 62}, {16, 63}, {17, 43}, {18, 44}, {19, 45}, {20, 56},
+        {21, 57}, {22, 57}, {23, 42}, {24, 38}, {26, 39}, {28, 37}, {29, 41}, {40, 40}, {55, 64},
     };
     StartOnLoopback();
     Peer peer;
@@ -450,6 +450,13 @@ TEST_F(ServerTest, APacketWhoseCodedFormWouldNotFitIsRefusedAndLogged) {
     EXPECT_EQ(416u, received->GetBodyLength() + 12);
     EXPECT_FALSE(peer.TakeWaiting().has_value());
     EXPECT_NE(std::string::npos, ReadTextFile("Code/Debug Output/srvDebug.txt").find("type 48 not sent"));
+}
+
+TEST_F(ServerTest, AFailedSendPrintsItsErrorCode) {
+    StartOnLoopback();
+    server->SendTo(BuildPacket(PKT_PING_REPLY, 0), Loopback(0));  // port 0 cannot be sent to
+    ASSERT_FALSE(GetConsole()->GetLines().empty());
+    EXPECT_TRUE(GetConsole()->GetLines().back().starts_with("-Server- Error Code: "));
 }
 
 TEST_F(ServerTest, EmptyAndCutDatagramsDoNotEndTheReceiving) {

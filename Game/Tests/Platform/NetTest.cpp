@@ -99,8 +99,8 @@ TEST(Net, AReceiveWithNothingPendingNeverWaits) {
     SocketAddress from;
     const int64_t before = Platform::PerformanceCounter();
     EXPECT_EQ(ReceiveStatus::NOTHING_PENDING, receiver.socket.ReceiveFrom(buffer, sizeof(buffer), from).status);
-    const double seconds =
-        static_cast<double>(Platform::PerformanceCounter() - before) / static_cast<double>(Platform::PerformanceFrequency());
+    const double seconds = static_cast<double>(Platform::PerformanceCounter() - before) /
+                           static_cast<double>(Platform::PerformanceFrequency());
     EXPECT_LT(seconds, 0.1);
 }
 

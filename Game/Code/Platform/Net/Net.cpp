@@ -199,8 +199,8 @@ bool UdpSocket::SetMulticastInterface(const SocketAddress& interfaceAddress) {
 SendResult UdpSocket::SendTo(const void* data, size_t length, const SocketAddress& destination) {
     SendResult result;
     const sockaddr_in native = ToSystem(destination);
-    const ssize_t sent = sendto(handle, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&native),
-                                sizeof(native));
+    const ssize_t sent =
+        sendto(handle, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&native), sizeof(native));
     if (sent < 0) {
         result.errorCode = errno;
         return result;
@@ -223,8 +223,8 @@ ReceiveResult UdpSocket::ReceiveFrom(void* buffer, size_t capacity, SocketAddres
     const ssize_t received = recvmsg(handle, &message, MSG_DONTWAIT);
     if (received < 0) {
         result.errorCode = errno;
-        result.status = (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::NOTHING_PENDING
-                                                                   : ReceiveStatus::FAILED;
+        result.status =
+            (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::NOTHING_PENDING : ReceiveStatus::FAILED;
         return result;
     }
     sender = FromSystem(native);
