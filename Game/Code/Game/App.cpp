@@ -10,6 +10,7 @@
 #include "Game/Profile.h"
 #include "Input/KeyMap.h"
 #include "Interface/Interface.h"
+#include "Network/Client.h"
 #include "Platform/Process/Process.h"
 #include "Scripting/ScriptManager.h"
 #include "System/Event/MessageBus.h"
@@ -132,6 +133,7 @@ void App::Initialize() {
     activeSystems = 0xFFFF;
     timer->Start();
     Singleton<Profile>::Get()->Init();
+    Singleton<Client>::Get()->Initialize();
     systemHandler->StartAll();
     Singleton<KeyMap>::Get()->Load();
     Singleton<ScriptManager>::Get()->RunScript("Scripts\\GameInitialize.lua");

@@ -19,6 +19,7 @@
 #include "Input/KeyMap.h"
 #include "Interface/Interface.h"
 #include "Interface/Menu/MenuController.h"
+#include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Network/Server.h"
 #include "Scripting/ScriptManager.h"
@@ -36,6 +37,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<SoundManager>::Create,
     &Singleton<NetworkManager>::Create,
     &Singleton<Server>::Create,
+    &Singleton<Client>::Create,
     &Singleton<TimerManager>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
@@ -50,6 +52,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Interface>::Destroy,
     &Singleton<Server>::Destroy,
     &Singleton<TimerManager>::Destroy,
+    &Singleton<Client>::Destroy,
     &Singleton<NetworkManager>::Destroy,
     &Singleton<MenuController>::Destroy,
     &Singleton<ScriptManager>::Destroy,

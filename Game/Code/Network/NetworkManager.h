@@ -5,26 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Network/ServerInfo.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
-
-// An IPv4 endpoint as the wire's address record carries it: family 2, then the port and the
-// address, both in network byte order.
-struct ServerAddress {
-    uint16_t family = 2;
-    uint16_t port = 0;
-    uint32_t address = 0;
-};
-
-// One server: an entry of the server lists, and the client's record of the server it talks to.
-struct ServerInfo {
-    std::string name;
-    ServerAddress address;
-    std::string map;
-    uint32_t players = 0;
-    uint32_t maximum = 0;
-    float ping = 0.0f;  // milliseconds from a ping request to its answer; 0 until measured
-};
 
 using ServerList = std::vector<std::unique_ptr<ServerInfo>>;
 

@@ -1,13 +1,245 @@
 #include "Network/Server.h"
 
+#include <cstdlib>
+#include <span>
+
+#include "Network/NetworkConfig.h"
+#include "Network/Packet.h"
+#include "Network/PacketRouter.h"
+#include "Network/ServerEntityManager.h"
+#include "Network/ServerPacketRouter.h"
 #include "System/Event/MessageBus.h"
 #include "System/SystemHandler.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
+#include "Utility/TimerManager.h"
 
-Server::Server() {
+namespace {
+
+const char* const CONSTRUCTED_NAME = "Default Quelmarvik Server";
+const char* const STOPPED_NAME = "Default Name";
+const char* const DEFAULT_MAP_NAME = "vask2";
+
+// A send that would block is tried again, but not for ever.
+constexpr int MAX_SEND_ATTEMPTS = 16;
+
+// Announcements leave no further than the local network.
+constexpr uint8_t LAN_TIME_TO_LIVE = 1;
+
+}  // namespace
+
+Server::Server() : name(CONSTRUCTED_NAME), mapName(DEFAULT_MAP_NAME) {
     Singleton<DebugOutput>::Get()->OpenLog("server", "srvDebug.txt");
 }
 
-Server::~Server() = default;
+Server::~Server() {
+    Stop();
+}
+
+void Server::Start(const std::string& ip, uint16_t port) {
+    // A second start would replace the systems and socket of the running game under it.
+    if (running || !SetUpSocket(ip, port)) {
+        return;
+    }
+    systemHandler = std::make_unique<SystemHandler>();
+    messageBus = std::make_unique<MessageBus>();
+    timer = std::make_unique<Timer>();
+    packetRouter = std::make_unique<ServerPacketRouter>();
+    entityManager = std::make_unique<ServerEntityManager>();
+    // Each server system joins this server's handler as it is made, so the order of creation is
+    // the order in which they start and update.
+    Singleton<ServerTimerManager>::Create();
+    announcementAccumulator = 0.0f;
+    timer->Start();
+    systemHandler->StartAll();
+    timer->Mark(tickMark);
+    entityManager->Initialize();
+    running = true;
+}
+
+bool Server::SetUpSocket(const std::string& ip, uint16_t port) {
+    Platform::SocketAddress address;
+    if (!Platform::ParseSocketAddress(ip, port, address) || !socket.Open()) {
+        return false;
+    }
+    if (!socket.SetNonBlocking(true) || !socket.SetReceiveBufferSize(RECEIVE_BUFFER_SIZE) || !socket.Bind(address)) {
+        socket.Close();
+        return false;
+    }
+    if (!socket.GetLocalAddress(boundAddress)) {
+        boundAddress = address;
+    }
+    if (mode == MODE_LAN) {
+        // The announcements go only to a multicast group, whose time-to-live keeps them on the
+        // local network; a unicast destination would carry them anywhere.
+        Platform::SocketAddress group;
+        if (!Platform::ParseSocketAddress(NetworkConfig::GetLanGroupAddress(), NetworkConfig::GetLanPort(), group) ||
+            !Platform::IsMulticastAddress(group) || !socket.SetMulticastTimeToLive(LAN_TIME_TO_LIVE) ||
+            !socket.SetMulticastInterface(address)) {
+            socket.Close();
+            return false;
+        }
+        lanGroupAddress = group;
+    }
+    return true;
+}
+
+void Server::Stop() {
+    if (!running) {
+        return;
+    }
+    spawnPoints.clear();
+    socket.Close();
+    systemHandler->StopAll();
+    packetRouter->Clear();
+    RemoveAllClients();
+    Singleton<ServerTimerManager>::Destroy();
+    // Packets still queued for sending go with the router.
+    packetRouter.reset();
+    timer.reset();
+    messageBus.reset();
+    systemHandler.reset();
+    entityManager.reset();
+    name = STOPPED_NAME;
+    mapName = DEFAULT_MAP_NAME;
+    clientCount = 0;
+    maxClients = DEFAULT_MAX_CLIENTS;
+    running = false;
+}
+
+void Server::Tick() {
+    if (!running) {
+        return;
+    }
+    // No catching up: the server runs at the lower of the frame rate and 120 ticks a second.
+    const float sinceLastTick = timer->SecondsSince(tickMark);
+    if (sinceLastTick < TICK_INTERVAL) {
+        return;
+    }
+    tickStep = sinceLastTick;
+    timer->Tick();
+    ReceivePending();
+    packetRouter->ProcessIncoming();
+    messageBus->Dispatch();
+    systemHandler->UpdateAll();
+    packetRouter->FlushOutgoing();
+    AnnounceToLan();
+    tickStep = 0.0f;
+    timer->Mark(tickMark);
+}
+
+void Server::ReceivePending() {
+    uint8_t buffer[PacketRouter::MAX_DATAGRAM_SIZE];
+    for (;;) {
+        Platform::SocketAddress sender;
+        const Platform::ReceiveResult result = socket.ReceiveFrom(buffer, sizeof(buffer), sender);
+        if (result.status == Platform::ReceiveStatus::NOTHING_PENDING ||
+            result.status == Platform::ReceiveStatus::FAILED) {
+            return;
+        }
+        // An empty datagram is not the end of what is pending, and a cut one is not a packet.
+        if (result.status == Platform::ReceiveStatus::TRUNCATED || result.length == 0) {
+            continue;
+        }
+        const std::unique_ptr<Packet> packet =
+            PacketRouter::DecodeDatagram(std::span<const uint8_t>(buffer, result.length));
+        if (packet != nullptr && packet->kind == 0) {
+            packetRouter->QueueIncoming(*packet, sender);
+        }
+    }
+}
+
+void Server::AnnounceToLan() {
+    if (mode != MODE_LAN) {
+        return;
+    }
+    announcementAccumulator += static_cast<float>(timer->GetFrameTime());
+    if (announcementAccumulator < ANNOUNCEMENT_INTERVAL) {
+        return;
+    }
+    const std::optional<Packet> announcement = BuildServerInfoPacket(PKT_LAN_ANNOUNCE, -1, GetServerInfoBody());
+    if (announcement) {
+        SendToLanGroup(*announcement);
+    } else {
+        Singleton<DebugOutput>::Get()->Write("server", "-Server- Announcement not sent: the server text is too long\n");
+    }
+    announcementAccumulator = 0.0f;
+}
+
+void Server::SendTo(const Packet& packet, const Platform::SocketAddress& destination) {
+    if (!socket.IsOpen()) {
+        return;
+    }
+    const std::vector<uint8_t> coded = PacketRouter::EncodePacket(packet);
+    if (coded.empty()) {
+        Singleton<DebugOutput>::Get()->Write(
+            "server", "-Server- Packet of type %u not sent: its coded form does not fit %zu bytes\n", packet.type,
+            PacketRouter::MAX_CODED_SIZE);
+        return;
+    }
+    for (int attempt = 0; attempt < MAX_SEND_ATTEMPTS; ++attempt) {
+        const Platform::SendResult result = socket.SendTo(coded.data(), coded.size(), destination);
+        if (result.sent) {
+            return;
+        }
+        Singleton<DebugOutput>::Get()->ConsolePrint("-Server- Error Code: %i", result.errorCode);
+        if (result.errorCode != Platform::WouldBlockError()) {
+            return;
+        }
+    }
+}
+
+void Server::SendToLanGroup(const Packet& packet) {
+    SendTo(packet, lanGroupAddress);
+}
+
+void Server::AddClient(std::unique_ptr<ClientRecord> record) {
+    clientRecords.push_back(std::move(record));
+    ++clientCount;
+}
+
+ClientRecord* Server::GetClient(int slot) const {
+    if (slot < 0 || static_cast<size_t>(slot) >= clientRecords.size()) {
+        return nullptr;
+    }
+    return clientRecords[static_cast<size_t>(slot)].get();
+}
+
+void Server::RemoveClient(int slot) {
+    if (GetClient(slot) == nullptr) {
+        return;
+    }
+    --clientCount;
+    clientRecords.erase(clientRecords.begin() + slot);
+    // The player list closes its gap in the same removal, so slot, position and player index
+    // stay one number and a later request or flush never reaches a missing or wrong player.
+    for (size_t i = 0; i < clientRecords.size(); ++i) {
+        clientRecords[i]->slot = static_cast<int32_t>(i);
+        clientRecords[i]->playerIndex = static_cast<int32_t>(i);
+    }
+}
+
+void Server::RemoveAllClients() {
+    clientRecords.clear();
+}
+
+void Server::AddSpawnPoint(const Vector3& position) {
+    spawnPoints.push_back(position);
+}
+
+Vector3 Server::PickSpawnPoint() const {
+    if (spawnPoints.empty()) {
+        return Vector3();
+    }
+    return spawnPoints[static_cast<size_t>(std::rand()) % spawnPoints.size()];
+}
+
+ServerInfoBody Server::GetServerInfoBody() const {
+    ServerInfoBody body;
+    body.text = name + "-" + mapName;
+    body.address = boundAddress;
+    body.clientCount = static_cast<uint32_t>(clientCount);
+    body.maxClients = static_cast<uint32_t>(maxClients);
+    return body;
+}

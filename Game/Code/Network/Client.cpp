@@ -1,0 +1,253 @@
+#include "Network/Client.h"
+
+#include <optional>
+
+#include "Network/ClientPacketRouter.h"
+#include "Network/NetworkConfig.h"
+#include "Network/Packet.h"
+#include "Network/PacketBody.h"
+#include "Network/PacketRouter.h"
+#include "Platform/Clock/Clock.h"
+#include "System/Event/Message.h"
+#include "System/Event/MessageIds.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
+
+namespace {
+
+const char* const DEFAULT_PLAYER_NAME = "Morvanhollet";
+
+struct HandlerBinding {
+    int id;
+    // Null for a message that the client takes from the bus and leaves unhandled.
+    void (Client::*operation)(const Message&);
+};
+
+// The client's messages, bound in this order; one handler object serves both mouse axes.
+const HandlerBinding HANDLER_BINDINGS[] = {
+    {MSG_PING, &Client::OnPingRequest},      {MSG_CHAT, &Client::OnChat},  {MSG_MOUSE_MOVE, &Client::OnMouseAxis},
+    {MSG_MOUSE_WHEEL, &Client::OnMouseAxis}, {MSG_NET_PACKET_44, nullptr},
+};
+
+void LogRefusedPacket(const Packet& packet) {
+    Singleton<DebugOutput>::Get()->Write("client",
+                                         "Packet of type %u not sent: its coded form does not fit %zu bytes\n",
+                                         packet.type, PacketRouter::MAX_CODED_SIZE);
+}
+
+}  // namespace
+
+Client::Client() : playerName(DEFAULT_PLAYER_NAME), counterFrequency(Platform::PerformanceFrequency()) {
+    Singleton<DebugOutput>::Get()->OpenLog("client", "client.txt");
+}
+
+Client::~Client() {
+    UnbindHandlers();
+    Shutdown();
+}
+
+void Client::Initialize() {
+    if (router != nullptr) {
+        return;
+    }
+    NetworkConfig::Load();
+    if (!OpenSockets(NetworkConfig::GetClientPort())) {
+        return;
+    }
+    router = std::make_unique<ClientPacketRouter>();
+    BindHandlers();
+}
+
+void Client::BindHandlers() {
+    for (const HandlerBinding& binding : HANDLER_BINDINGS) {
+        BoundHandler* handler = nullptr;
+        if (binding.operation != nullptr) {
+            for (const std::unique_ptr<BoundHandler>& existing : handlers) {
+                if (existing->GetOperation() == binding.operation) {
+                    handler = existing.get();
+                }
+            }
+            if (handler == nullptr) {
+                handlers.push_back(std::make_unique<BoundHandler>(*this, binding.operation));
+                handler = handlers.back().get();
+            }
+        }
+        RegisterHandler(binding.id, handler);
+        boundIds.push_back(binding.id);
+    }
+}
+
+void Client::UnbindHandlers() {
+    // The App's bus may outlive the client: it must not keep pointing at it.
+    for (const int id : boundIds) {
+        UnregisterHandler(id);
+    }
+    boundIds.clear();
+    handlers.clear();
+}
+
+void Client::Update() {
+    ProcessQueue();
+    if (router == nullptr) {
+        return;
+    }
+    ReceivePending();
+    router->ProcessIncoming();
+    router->FlushOutgoing();
+}
+
+void Client::Send(const Packet& packet, const Platform::SocketAddress& address) {
+    if (!socketsOpen) {
+        return;
+    }
+    const std::vector<uint8_t> coded = PacketRouter::EncodePacket(packet);
+    if (coded.empty()) {
+        LogRefusedPacket(packet);
+        return;
+    }
+    // A lost request is not sent again: nothing in the protocol retries.
+    mainSocket.SendTo(coded.data(), coded.size(), address);
+}
+
+void Client::SendRequest(const Packet& packet) {
+    Send(packet, currentServer.address);
+}
+
+bool Client::Receive(std::span<const uint8_t> datagram, const Platform::SocketAddress& sender, Channel channel) {
+    if (router == nullptr) {
+        return false;
+    }
+    const std::unique_ptr<Packet> packet = PacketRouter::DecodeDatagram(datagram);
+    if (packet == nullptr || packet->kind != 0 || !Accepts(*packet, sender, channel)) {
+        return false;
+    }
+    router->QueueIncoming(*packet);
+    return true;
+}
+
+bool Client::Accepts(const Packet& packet, const Platform::SocketAddress& sender, Channel channel) const {
+    if (channel == Channel::LAN_SOCKET) {
+        return packet.type == PKT_LAN_ANNOUNCE;
+    }
+    if (packet.type == PKT_INTERNET_SERVER) {
+        return IsMasterServer(sender);
+    }
+    return packet.type >= PKT_WELCOME && packet.type <= PKT_PING_REPLY && IsCurrentServer(sender);
+}
+
+bool Client::IsCurrentServer(const Platform::SocketAddress& sender) const {
+    const Platform::SocketAddress& server = currentServer.address;
+    if (Platform::IsAnyAddress(server)) {
+        // A server bound to every interface of this machine answers from its loopback address.
+        return sender.port == server.port && Platform::IsLoopbackAddress(sender);
+    }
+    return Platform::SameEndpoint(sender, server);
+}
+
+bool Client::IsMasterServer(const Platform::SocketAddress& sender) const {
+    Platform::SocketAddress master;
+    return Platform::ParseSocketAddress(NetworkConfig::GetMasterAddress(), NetworkConfig::GetMasterPort(), master) &&
+           Platform::SameEndpoint(sender, master);
+}
+
+void Client::ReceivePending() {
+    if (!socketsOpen) {
+        return;
+    }
+    uint8_t buffer[PacketRouter::MAX_DATAGRAM_SIZE];
+    // Each pass takes at most one datagram from each socket; an empty or cut datagram is taken
+    // too (and dropped), so only "nothing pending" ends the loop.
+    const auto takeOne = [this, &buffer](Platform::UdpSocket& socket, Channel channel) {
+        Platform::SocketAddress sender;
+        const Platform::ReceiveResult result = socket.ReceiveFrom(buffer, sizeof(buffer), sender);
+        if (result.status == Platform::ReceiveStatus::DATAGRAM && result.length > 0) {
+            Receive(std::span<const uint8_t>(buffer, result.length), sender, channel);
+        }
+        return result.status == Platform::ReceiveStatus::DATAGRAM ||
+               result.status == Platform::ReceiveStatus::TRUNCATED;
+    };
+    bool received = true;
+    while (received) {
+        received = takeOne(mainSocket, Channel::MAIN_SOCKET);
+        if (lanSocket.HasPendingData() && takeOne(lanSocket, Channel::LAN_SOCKET)) {
+            received = true;
+        }
+    }
+}
+
+bool Client::OpenSockets(uint16_t port) {
+    if (!mainSocket.Open() || !mainSocket.SetNonBlocking(true) ||
+        !mainSocket.SetReceiveBufferSize(RECEIVE_BUFFER_SIZE) || !mainSocket.Bind(Platform::AnyAddress(port))) {
+        mainSocket.Close();
+        return false;
+    }
+    // Every game program of the machine listens on the LAN port, so the port is shared.
+    lanAddress = Platform::AnyAddress(NetworkConfig::GetLanPort());
+    if (!lanSocket.Open() || !lanSocket.SetReuseAddress(true) || !lanSocket.Bind(lanAddress)) {
+        lanSocket.Close();
+        mainSocket.Close();
+        return false;
+    }
+    lanGroupJoined = Platform::ParseSocketAddress(NetworkConfig::GetLanGroupAddress(), 0, lanGroup) &&
+                     lanSocket.JoinMulticastGroup(lanGroup, Platform::AnyAddress(0));
+    socketsOpen = true;
+    return true;
+}
+
+void Client::CloseSockets() {
+    if (lanGroupJoined) {
+        lanSocket.LeaveMulticastGroup(lanGroup, Platform::AnyAddress(0));
+        lanGroupJoined = false;
+    }
+    lanSocket.Close();
+    mainSocket.Close();
+    connected = false;
+    socketsOpen = false;
+}
+
+void Client::Shutdown() {
+    if (socketsOpen) {
+        CloseSockets();
+    }
+    if (router != nullptr) {
+        router->Clear();
+        router.reset();
+    }
+}
+
+bool Client::GetMainSocketAddress(Platform::SocketAddress& address) const {
+    return socketsOpen && mainSocket.GetLocalAddress(address);
+}
+
+void Client::OnPingRequest(const Message& /*message*/) {
+    pingSentMark = Platform::PerformanceCounter();
+    SendRequest(BuildPacket(PKT_PING, clientId));
+}
+
+void Client::OnChat(const Message& message) {
+    const auto* chat = dynamic_cast<const StringMessage*>(&message);
+    if (chat == nullptr) {
+        return;
+    }
+    const std::optional<Packet> packet = BuildTextPacket(PKT_CHAT, clientId, chat->text);
+    if (!packet) {
+        Singleton<DebugOutput>::Get()->Write("client", "Chat line of %zu bytes not sent: it does not fit a packet\n",
+                                             chat->text.size());
+        return;
+    }
+    SendRequest(*packet);
+}
+
+void Client::OnMouseAxis(const Message& message) {
+    const auto* mouse = dynamic_cast<const MouseMessage*>(&message);
+    if (mouse == nullptr || !connected) {
+        return;
+    }
+    if (mouse->dx != 0) {
+        SendRequest(BuildValuePacket(PKT_MOUSE_X, clientId, mouse->dx));
+    } else if (mouse->dy != 0) {
+        SendRequest(BuildValuePacket(PKT_MOUSE_Y, clientId, mouse->dy));
+    } else if (mouse->dz != 0) {
+        SendRequest(BuildValuePacket(PKT_MOUSE_WHEEL, clientId, mouse->dz));
+    }
+}

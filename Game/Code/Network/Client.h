@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Network/ServerInfo.h"
+#include "Platform/Net/Net.h"
+#include "System/Event/MessageHandler.h"
+#include "System/Event/MessageListener.h"
+#include "Utility/Timer.h"
+
+class ClientPacketRouter;
+struct Packet;
+
+// The game's network endpoint on the player's side: reads "network.ini", owns the main socket
+// (game and master server) and the LAN socket (the multicast group that hosted games announce
+// themselves to), sends requests, receives datagrams into its router's queue, and holds the
+// connection state. A listener on the App's bus; not an engine system of its own.
+class Client : public MessageListener {
+public:
+    static constexpr int RECEIVE_BUFFER_SIZE = 207200;
+
+    // Which socket a datagram came through.
+    enum class Channel { MAIN_SOCKET, LAN_SOCKET };
+
+    // Opens the "client" log channel.
+    Client();
+    ~Client() override;
+
+    // Once at start-up: reads "network.ini", opens both sockets on the configured ports, makes the
+    // router and binds the message handlers. A socket failure leaves the client without router
+    // and handlers.
+    void Initialize();
+    // Once a frame: the bound handlers run, every pending datagram is received, the router
+    // handles what came and sends what waits. Nothing beyond the handlers without a router.
+    void Update();
+
+    // Sends one packet from the main socket; one whose coded form would not fit is refused and
+    // logged.
+    void Send(const Packet& packet, const Platform::SocketAddress& address);
+    // Decodes one datagram into the router's incoming queue when it is a packet this client takes
+    // from that sender and socket: server packets from the current server only, Internet list
+    // entries from the master server only, LAN announcements through the LAN socket only. False
+    // when it was dropped.
+    bool Receive(std::span<const uint8_t> datagram, const Platform::SocketAddress& sender, Channel channel);
+    // Takes every datagram waiting on either socket (the receiving step of Update).
+    void ReceivePending();
+
+    // The main socket (non-blocking, bound to the port on every interface) and the LAN socket
+    // (bound to the LAN port, joined to the LAN group); true when both are open.
+    bool OpenSockets(uint16_t port);
+    // Leaves the group, closes both sockets, and clears the connected flag.
+    void CloseSockets();
+    // Closes open sockets, clears and deletes the router.
+    void Shutdown();
+
+    // Copies the record of the server this client talks to.
+    void SetServerInfo(const ServerInfo& info) { currentServer = info; }
+    // The destination of every request.
+    Platform::SocketAddress GetServerAddress() const { return currentServer.address; }
+    ServerInfo& GetCurrentServer() { return currentServer; }
+
+    int32_t GetClientId() const { return clientId; }
+    void SetClientId(int32_t value) { clientId = value; }
+    bool IsConnected() const { return connected; }
+    void SetConnected(bool value) { connected = value; }
+    uint32_t GetOwnPlayerIndex() const { return ownPlayerIndex; }
+    void SetOwnPlayerIndex(uint32_t value) { ownPlayerIndex = value; }
+    bool IsInGame() const { return inGame; }
+    void SetInGame(bool value) { inGame = value; }
+    const std::string& GetPlayerName() const { return playerName; }
+    void SetPlayerName(const std::string& value) { playerName = value; }
+    bool AreSocketsOpen() const { return socketsOpen; }
+    // The address the main socket is bound to; false while it is closed.
+    bool GetMainSocketAddress(Platform::SocketAddress& address) const;
+    ClientPacketRouter* GetPacketRouter() const { return router.get(); }
+
+    TimerMark GetPingSentMark() const { return pingSentMark; }
+    TimerMark GetPingReceivedMark() const { return pingReceivedMark; }
+    void SetPingSentMark(TimerMark value) { pingSentMark = value; }
+    void SetPingReceivedMark(TimerMark value) { pingReceivedMark = value; }
+    int64_t GetCounterFrequency() const { return counterFrequency; }
+
+    // MSG_PING: marks the time and sends a ping request.
+    void OnPingRequest(const Message& message);
+    // MSG_CHAT: sends the message's text as a chat request.
+    void OnChat(const Message& message);
+    // MSG_MOUSE_MOVE and MSG_MOUSE_WHEEL, while connected: the first movement that is not zero
+    // (x, y, wheel) as a turn, look or wheel request.
+    void OnMouseAxis(const Message& message);
+
+private:
+    // Runs one operation of the client for the messages of the ids it is bound to.
+    class BoundHandler : public MessageHandler {
+    public:
+        using Operation = void (Client::*)(const Message&);
+        BoundHandler(Client& client, Operation operation) : client(client), operation(operation) {}
+        void Handle(const Message& message) override { (client.*operation)(message); }
+        Operation GetOperation() const { return operation; }
+
+    private:
+        Client& client;
+        Operation operation;
+    };
+
+    void BindHandlers();
+    void UnbindHandlers();
+    bool Accepts(const Packet& packet, const Platform::SocketAddress& sender, Channel channel) const;
+    bool IsCurrentServer(const Platform::SocketAddress& sender) const;
+    bool IsMasterServer(const Platform::SocketAddress& sender) const;
+    // Sends a request with the client id as its header id to the current server.
+    void SendRequest(const Packet& packet);
+
+    std::unique_ptr<ClientPacketRouter> router;
+    std::string playerName;
+    int32_t clientId = 0;
+    bool connected = false;
+    bool socketsOpen = false;
+    uint32_t ownPlayerIndex = 0;
+    bool inGame = false;
+    Platform::UdpSocket lanSocket;
+    Platform::SocketAddress lanAddress;
+    Platform::SocketAddress lanGroup;
+    bool lanGroupJoined = false;
+    TimerMark pingSentMark = 0;
+    TimerMark pingReceivedMark = 0;
+    int64_t counterFrequency = 0;
+    Platform::UdpSocket mainSocket;
+    ServerInfo currentServer;
+    std::vector<std::unique_ptr<BoundHandler>> handlers;
+    std::vector<int> boundIds;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+
+#include "Network/PacketRouter.h"
+#include "Network/ServerInfo.h"
+#include "System/Event/MessageListener.h"
+
+// Turns the packets the network client receives into effects: most become messages on the
+// App's bus, handled in the next frame; the client id, the in-game flag and the ping are set at
+// once. Its listener only posts; it binds no handlers.
+class ClientPacketRouter : public PacketRouter, public MessageListener {
+public:
+    // The longest server text, name and map a server record keeps.
+    static constexpr size_t SERVER_TEXT_CAPACITY = 511;
+    static constexpr size_t SERVER_NAME_CAPACITY = 255;
+    static constexpr size_t SERVER_MAP_CAPACITY = 259;
+
+    // Keeps a copy of the packet; the caller keeps its own.
+    void QueueIncoming(const Packet& packet);
+    // Translates and frees, in arrival order, as many packets as were queued when it began.
+    void ProcessIncoming() override;
+    // Sends every queued packet to the current server.
+    void FlushOutgoing() override;
+    // Frees the incoming packets; the outgoing queue is left as it is.
+    void Clear() override;
+    // Acts on one server packet whose body has its type's form; ignores every other packet.
+    void Translate(const Packet& packet);
+
+    // A server record from a server-information body (the name before the text's first "-",
+    // the map after it); null when the body is too short for its fields.
+    static std::unique_ptr<ServerInfo> ParseServerInfo(const Packet& packet);
+
+    size_t GetIncomingCount() const { return incoming.size(); }
+    size_t GetOutgoingCount() const { return outgoing.size(); }
+
+private:
+    // Posts a copy of the whole packet as the message of the id.
+    void Post(int messageId, const Packet& packet);
+    void MeasurePing();
+
+    std::deque<std::unique_ptr<Packet>> incoming;
+    std::deque<std::unique_ptr<Packet>> outgoing;
+};

@@ -1,0 +1,244 @@
+#include "Platform/Net/Net.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Platform {
+
+namespace {
+
+sockaddr_in ToSystem(const SocketAddress& address) {
+    sockaddr_in native{};
+    native.sin_family = AF_INET;
+    native.sin_port = address.port;
+    native.sin_addr.s_addr = address.address;
+    return native;
+}
+
+SocketAddress FromSystem(const sockaddr_in& native) {
+    SocketAddress address;
+    address.family = ADDRESS_FAMILY_INET;
+    address.port = native.sin_port;
+    address.address = native.sin_addr.s_addr;
+    return address;
+}
+
+ip_mreq MembershipRequest(const SocketAddress& group, const SocketAddress& interfaceAddress) {
+    ip_mreq request{};
+    request.imr_multiaddr.s_addr = group.address;
+    request.imr_interface.s_addr = interfaceAddress.address;
+    return request;
+}
+
+}  // namespace
+
+bool ParseSocketAddress(const std::string& dotted, uint16_t port, SocketAddress& address) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, dotted.c_str(), &parsed) != 1) {
+        return false;
+    }
+    address = SocketAddress{};
+    address.port = htons(port);
+    address.address = parsed.s_addr;
+    return true;
+}
+
+SocketAddress AnyAddress(uint16_t port) {
+    SocketAddress address;
+    address.port = htons(port);
+    address.address = htonl(INADDR_ANY);
+    return address;
+}
+
+uint16_t GetPort(const SocketAddress& address) {
+    return ntohs(address.port);
+}
+
+std::string FormatAddress(const SocketAddress& address) {
+    in_addr native{};
+    native.s_addr = address.address;
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &native, text, sizeof(text)) == nullptr) {
+        return std::string();
+    }
+    return text;
+}
+
+bool SameEndpoint(const SocketAddress& a, const SocketAddress& b) {
+    return a.address == b.address && a.port == b.port;
+}
+
+bool IsAnyAddress(const SocketAddress& address) {
+    return address.address == htonl(INADDR_ANY);
+}
+
+bool IsMulticastAddress(const SocketAddress& address) {
+    return IN_MULTICAST(ntohl(address.address));
+}
+
+bool IsLoopbackAddress(const SocketAddress& address) {
+    return (ntohl(address.address) >> 24) == IN_LOOPBACKNET;
+}
+
+std::string ResolveOwnAddress() {
+    char hostName[1025] = {};
+    if (gethostname(hostName, sizeof(hostName) - 1) != 0) {
+        return std::string();
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostName, nullptr, &hints, &found) != 0 || found == nullptr) {
+        return std::string();
+    }
+    std::string text;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) {
+            text = FormatAddress(FromSystem(*reinterpret_cast<const sockaddr_in*>(entry->ai_addr)));
+            break;
+        }
+    }
+    freeaddrinfo(found);
+    return text;
+}
+
+int LastNetError() {
+    return errno;
+}
+
+int WouldBlockError() {
+    return EWOULDBLOCK;
+}
+
+UdpSocket::~UdpSocket() {
+    Close();
+}
+
+bool UdpSocket::Open() {
+    Close();
+    handle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    return handle >= 0;
+}
+
+void UdpSocket::Close() {
+    if (handle >= 0) {
+        close(handle);
+        handle = -1;
+    }
+}
+
+bool UdpSocket::SetNonBlocking(bool nonBlocking) {
+    const int flags = fcntl(handle, F_GETFL, 0);
+    if (flags < 0) {
+        return false;
+    }
+    const int wanted = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return fcntl(handle, F_SETFL, wanted) == 0;
+}
+
+bool UdpSocket::SetReceiveBufferSize(int bytes) {
+    return setsockopt(handle, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0;
+}
+
+bool UdpSocket::SetReuseAddress(bool reuse) {
+    const int value = reuse ? 1 : 0;
+    return setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &value, sizeof(value)) == 0;
+}
+
+bool UdpSocket::Bind(const SocketAddress& address) {
+    const sockaddr_in native = ToSystem(address);
+    return bind(handle, reinterpret_cast<const sockaddr*>(&native), sizeof(native)) == 0;
+}
+
+bool UdpSocket::GetLocalAddress(SocketAddress& address) const {
+    sockaddr_in native{};
+    socklen_t length = sizeof(native);
+    if (getsockname(handle, reinterpret_cast<sockaddr*>(&native), &length) != 0 || native.sin_family != AF_INET) {
+        return false;
+    }
+    address = FromSystem(native);
+    return true;
+}
+
+bool UdpSocket::JoinMulticastGroup(const SocketAddress& group, const SocketAddress& interfaceAddress) {
+    if (!IsMulticastAddress(group)) {
+        return false;
+    }
+    const ip_mreq request = MembershipRequest(group, interfaceAddress);
+    return setsockopt(handle, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof(request)) == 0;
+}
+
+bool UdpSocket::LeaveMulticastGroup(const SocketAddress& group, const SocketAddress& interfaceAddress) {
+    if (!IsMulticastAddress(group)) {
+        return false;
+    }
+    const ip_mreq request = MembershipRequest(group, interfaceAddress);
+    return setsockopt(handle, IPPROTO_IP, IP_DROP_MEMBERSHIP, &request, sizeof(request)) == 0;
+}
+
+bool UdpSocket::SetMulticastTimeToLive(uint8_t timeToLive) {
+    const unsigned char value = timeToLive;
+    return setsockopt(handle, IPPROTO_IP, IP_MULTICAST_TTL, &value, sizeof(value)) == 0;
+}
+
+bool UdpSocket::SetMulticastInterface(const SocketAddress& interfaceAddress) {
+    in_addr native{};
+    native.s_addr = interfaceAddress.address;
+    return setsockopt(handle, IPPROTO_IP, IP_MULTICAST_IF, &native, sizeof(native)) == 0;
+}
+
+SendResult UdpSocket::SendTo(const void* data, size_t length, const SocketAddress& destination) {
+    SendResult result;
+    const sockaddr_in native = ToSystem(destination);
+    const ssize_t sent =
+        sendto(handle, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&native), sizeof(native));
+    if (sent < 0) {
+        result.errorCode = errno;
+        return result;
+    }
+    result.sent = true;
+    return result;
+}
+
+ReceiveResult UdpSocket::ReceiveFrom(void* buffer, size_t capacity, SocketAddress& sender) {
+    ReceiveResult result;
+    sockaddr_in native{};
+    iovec part{buffer, capacity};
+    msghdr message{};
+    message.msg_name = &native;
+    message.msg_namelen = sizeof(native);
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    // recvmsg rather than recvfrom: a datagram longer than the buffer comes back cut and without
+    // an error, and only the message flags tell.
+    const ssize_t received = recvmsg(handle, &message, MSG_DONTWAIT);
+    if (received < 0) {
+        result.errorCode = errno;
+        result.status =
+            (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::NOTHING_PENDING : ReceiveStatus::FAILED;
+        return result;
+    }
+    sender = FromSystem(native);
+    result.length = static_cast<size_t>(received);
+    result.status = (message.msg_flags & MSG_TRUNC) != 0 ? ReceiveStatus::TRUNCATED : ReceiveStatus::DATAGRAM;
+    return result;
+}
+
+bool UdpSocket::HasPendingData() const {
+    if (handle < 0) {
+        return false;
+    }
+    pollfd request{handle, POLLIN, 0};
+    return poll(&request, 1, 0) > 0 && (request.revents & POLLIN) != 0;
+}
+
+}  // namespace Platform

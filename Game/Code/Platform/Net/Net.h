@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// UDP over the system's sockets: IPv4 addresses in their 16-byte wire form, datagram sockets
+// with non-blocking receive, multicast membership, time-to-live and interface, and the host's
+// own address.
+namespace Platform {
+
+constexpr uint16_t ADDRESS_FAMILY_INET = 2;
+
+// An IPv4 endpoint laid out as the socket interface's 16-byte record, which is also how it
+// travels inside packets: family 2, port and address in network byte order, 8 zero bytes.
+struct SocketAddress {
+    uint16_t family = ADDRESS_FAMILY_INET;
+    uint16_t port = 0;     // network byte order
+    uint32_t address = 0;  // network byte order
+    uint8_t zero[8] = {};
+};
+
+static_assert(sizeof(SocketAddress) == 16, "the wire form of an address is 16 bytes");
+
+// The endpoint for dotted IPv4 text ("127.0.0.1") and a port in host order; false when the text
+// is not a dotted IPv4 address.
+bool ParseSocketAddress(const std::string& dotted, uint16_t port, SocketAddress& address);
+// Every interface (0.0.0.0) at the port.
+SocketAddress AnyAddress(uint16_t port);
+// The port in host order.
+uint16_t GetPort(const SocketAddress& address);
+// The address as dotted text, without the port.
+std::string FormatAddress(const SocketAddress& address);
+// True when both name the same IPv4 address and port.
+bool SameEndpoint(const SocketAddress& a, const SocketAddress& b);
+// True for the wildcard address 0.0.0.0.
+bool IsAnyAddress(const SocketAddress& address);
+// True for a multicast group address (224.0.0.0 to 239.255.255.255).
+bool IsMulticastAddress(const SocketAddress& address);
+// True for an address of this machine's loopback network (127.0.0.0 to 127.255.255.255).
+bool IsLoopbackAddress(const SocketAddress& address);
+
+// This machine's first IPv4 address as dotted text, through its host name; empty when the name
+// cannot be resolved.
+std::string ResolveOwnAddress();
+
+// The code of the last failed socket call of this thread.
+int LastNetError();
+// The code a non-blocking call fails with when it would have to wait.
+int WouldBlockError();
+
+enum class ReceiveStatus {
+    DATAGRAM,         // a whole datagram, possibly of length 0
+    TRUNCATED,        // a datagram longer than the buffer, consumed and cut
+    NOTHING_PENDING,  // no datagram waiting
+    FAILED            // an error; the code is in the result
+};
+
+struct ReceiveResult {
+    ReceiveStatus status = ReceiveStatus::NOTHING_PENDING;
+    size_t length = 0;
+    int errorCode = 0;
+};
+
+struct SendResult {
+    bool sent = false;
+    int errorCode = 0;
+};
+
+// One IPv4 datagram socket; closed by its destructor.
+class UdpSocket {
+public:
+    UdpSocket() = default;
+    ~UdpSocket();
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    // Creates the socket (closing any previous one); false on failure.
+    bool Open();
+    bool IsOpen() const { return handle >= 0; }
+    void Close();
+
+    bool SetNonBlocking(bool nonBlocking);
+    bool SetReceiveBufferSize(int bytes);
+    // Lets several sockets of this machine bind one port, as listeners to one multicast group do.
+    bool SetReuseAddress(bool reuse);
+    bool Bind(const SocketAddress& address);
+    // The address and port the socket is bound to (the port the system chose for port 0).
+    bool GetLocalAddress(SocketAddress& address) const;
+
+    // Membership of a multicast group on the interface of the given address (0.0.0.0: any);
+    // false for an address that is not a multicast group.
+    bool JoinMulticastGroup(const SocketAddress& group, const SocketAddress& interfaceAddress);
+    bool LeaveMulticastGroup(const SocketAddress& group, const SocketAddress& interfaceAddress);
+    bool SetMulticastTimeToLive(uint8_t timeToLive);
+    // The interface multicast datagrams leave through.
+    bool SetMulticastInterface(const SocketAddress& interfaceAddress);
+
+    // One datagram of the given bytes.
+    SendResult SendTo(const void* data, size_t length, const SocketAddress& destination);
+    // Takes the next waiting datagram without ever waiting for one.
+    ReceiveResult ReceiveFrom(void* buffer, size_t capacity, SocketAddress& sender);
+    // True when a datagram waits (a poll with a zero time-out).
+    bool HasPendingData() const;
+
+private:
+    int handle = -1;
+};
+
+}  // namespace Platform
