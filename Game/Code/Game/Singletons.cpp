@@ -15,6 +15,7 @@
 // A manager joins both lists below, in its place, when its class exists.
 
 #include "Game/App.h"
+#include "Graphics/Map.h"
 #include "Interface/Interface.h"
 #include "Network/Server.h"
 #include "Utility/DebugOutput.h"
@@ -30,10 +31,12 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<TimerManager>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
+    &Singleton<Map>::Create,
 };
 
 const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Interface>::Destroy,
+    &Singleton<Map>::Destroy,
     &Singleton<Server>::Destroy,
     &Singleton<TimerManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
