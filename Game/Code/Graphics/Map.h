@@ -90,6 +90,9 @@ public:
     const std::vector<MapFormat::BspLeaf>& GetLeaves() const { return leaves; }
     const std::vector<MapFormat::BspTextureData>& GetTextureData() const { return textureData; }
     const std::vector<std::string>& GetTextureNames() const { return textureNames; }
+    // The texture name of a face (through its texture info and texture data); empty for a
+    // face index outside the level.
+    const std::string& GetTextureNameOfFace(int face) const;
     uint32_t GetLumpCount(int lump) const;
     MapFormat::LumpEntry GetLumpEntry(int lump) const;
     uint32_t GetAppendedOffset() const { return appendedOffset; }
@@ -158,6 +161,8 @@ private:
     void TraverseBackToFront(const Vector3& view);
     void TraverseFrontToBack(const Vector3& view);
     bool VisitLeaf(int leaf);
+    // The name index of a face of the loaded level (checked at load to name a texture).
+    int NameIndexOfFace(int face) const;
 
     std::atomic<float> objectiveTimer{1000.0f};
     bool creditsActive = false;

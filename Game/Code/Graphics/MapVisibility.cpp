@@ -135,8 +135,7 @@ void Map::AddFace(int face) {
     if (record.face.lightingOffset == -1) {
         return;  // a face without lightmap samples is never drawn by the walk
     }
-    const BspTextureInfo& info = textureInfo[static_cast<size_t>(record.face.textureInfoIndex)];
-    const size_t nameIndex = static_cast<size_t>(textureData[static_cast<size_t>(info.textureDataIndex)].nameIndex);
+    const size_t nameIndex = static_cast<size_t>(NameIndexOfFace(face));
     if (textureNames[nameIndex] == LAVA_TEXTURE) {
         lavaFaces.push_back(face);
     } else {
@@ -165,6 +164,17 @@ bool Map::CullFace(int face) const {
 
 void Map::ClearDrawnFlags() {
     std::fill(faceDrawn.begin(), faceDrawn.end(), 0);
+}
+
+int Map::NameIndexOfFace(int face) const {
+    const FaceRecord& record = faces[static_cast<size_t>(face)];
+    const BspTextureInfo& info = textureInfo[static_cast<size_t>(record.face.textureInfoIndex)];
+    return textureData[static_cast<size_t>(info.textureDataIndex)].nameIndex;
+}
+
+const std::string& Map::GetTextureNameOfFace(int face) const {
+    static const std::string none;
+    return InRange(face, faces.size()) ? textureNames[static_cast<size_t>(NameIndexOfFace(face))] : none;
 }
 
 bool Map::IsFaceDrawn(int face) const {
