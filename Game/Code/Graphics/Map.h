@@ -52,7 +52,7 @@ public:
     static constexpr const char* INTRO_LEVEL = "quelmarvik.qmp";
     static constexpr const char* LAVA_TEXTURE = "TOVMIR/LAVA";
     static constexpr const char* INVALID_FILE_SUFFIX = " is not a valid map file";
-    // Entity tokens longer than this are cut into pieces of this length.
+    // An entity token longer than this is cut into tokens of this length.
     static constexpr size_t MAX_ENTITY_TOKEN = 4095;
     // The deepest BSP tree a level may hold: keeps the recursive walk within the stack.
     static constexpr int MAX_TREE_DEPTH = 1024;

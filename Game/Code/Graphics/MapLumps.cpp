@@ -323,7 +323,10 @@ bool Map::CheckLighting() const {
         if (face.lightingOffset == -1) {
             continue;
         }
-        if (face.lightingOffset < 0 || face.lightmapSize[0] < 0 || face.lightmapSize[1] < 0) {
+        // Sizes this large cannot fit a lighting lump; the bound keeps the products below exact.
+        constexpr int32_t LARGEST_SIZE = 1 << 28;
+        if (face.lightingOffset < 0 || face.lightmapSize[0] < 0 || face.lightmapSize[1] < 0 ||
+            face.lightmapSize[0] > LARGEST_SIZE || face.lightmapSize[1] > LARGEST_SIZE) {
             return false;
         }
         const uint64_t samples = (static_cast<uint64_t>(face.lightmapSize[0]) + 1) *
