@@ -83,8 +83,8 @@ bool LevelCompiler::Compile(CompiledLevel& out, std::string& error) {
         const Float3 tangent = ToEngine(u);
         const Float3 binormal = ToEngine(v);
         for (int k = 0; k < out.faces[f].edgeCount; ++k) {
-            out.tangentFrames.push_back({Float4{tangent.x, tangent.y, tangent.z, 1.0f},
-                                         Float4{binormal.x, binormal.y, binormal.z, 1.0f}});
+            out.tangentFrames.push_back(
+                {Float4{tangent.x, tangent.y, tangent.z, 1.0f}, Float4{binormal.x, binormal.y, binormal.z, 1.0f}});
         }
     }
 

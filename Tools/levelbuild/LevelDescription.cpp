@@ -120,8 +120,8 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& level, std
             texture.name = words[2];
             level.textures.push_back(texture);
         } else if (statement == "ambient") {
-            if (words.size() != 4 || !ParseFloat(words[1], level.ambient[0]) || !ParseFloat(words[2], level.ambient[1]) ||
-                !ParseFloat(words[3], level.ambient[2])) {
+            if (words.size() != 4 || !ParseFloat(words[1], level.ambient[0]) ||
+                !ParseFloat(words[2], level.ambient[1]) || !ParseFloat(words[3], level.ambient[2])) {
                 return fail("ambient <red> <green> <blue>");
             }
         } else if (statement == "room" || statement == "corridor") {
@@ -135,7 +135,8 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& level, std
             for (int axis = 0; axis < 3; ++axis) {
                 int a = 0;
                 int b = 0;
-                if (!ParseInt(words[static_cast<size_t>(2 + axis)], a) || !ParseInt(words[static_cast<size_t>(5 + axis)], b)) {
+                if (!ParseInt(words[static_cast<size_t>(2 + axis)], a) ||
+                    !ParseInt(words[static_cast<size_t>(5 + axis)], b)) {
                     return fail("bad coordinate");
                 }
                 if (a == b) {

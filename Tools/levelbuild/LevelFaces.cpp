@@ -183,10 +183,9 @@ bool LevelCompiler::BuildFaces(CompiledLevel& out, std::string& error) {
     }
 
     for (const Rectangle& r : rectangles) {
-        std::vector<Corner> corners = {MakeCorner(r.axis, r.coordinate, r.lo[0], r.lo[1]),
-                                       MakeCorner(r.axis, r.coordinate, r.hi[0], r.lo[1]),
-                                       MakeCorner(r.axis, r.coordinate, r.hi[0], r.hi[1]),
-                                       MakeCorner(r.axis, r.coordinate, r.lo[0], r.hi[1])};
+        std::vector<Corner> corners = {
+            MakeCorner(r.axis, r.coordinate, r.lo[0], r.lo[1]), MakeCorner(r.axis, r.coordinate, r.hi[0], r.lo[1]),
+            MakeCorner(r.axis, r.coordinate, r.hi[0], r.hi[1]), MakeCorner(r.axis, r.coordinate, r.lo[0], r.hi[1])};
         // Wound so that (p1 - p0) x (p2 - p0) points into the rock: clockwise seen from the
         // open side once the level is turned into engine space.
         if (r.sign > 0) {

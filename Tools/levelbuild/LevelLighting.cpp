@@ -73,8 +73,10 @@ void LevelCompiler::BuildLighting(CompiledLevel& out) const {
         Point v;
         FaceAxes(r.axis, r.sign, u, v);
         // Sample (x, y) lies where the lightmap vectors give luxel coordinates (x, y).
-        const double luxelU = 1.0 / Length(Point{info.lightmapVectors[0][0], info.lightmapVectors[0][1], info.lightmapVectors[0][2]});
-        const double luxelV = 1.0 / Length(Point{info.lightmapVectors[1][0], info.lightmapVectors[1][1], info.lightmapVectors[1][2]});
+        const double luxelU =
+            1.0 / Length(Point{info.lightmapVectors[0][0], info.lightmapVectors[0][1], info.lightmapVectors[0][2]});
+        const double luxelV =
+            1.0 / Length(Point{info.lightmapVectors[1][0], info.lightmapVectors[1][1], info.lightmapVectors[1][2]});
         const double startU = -info.lightmapVectors[0][3] * luxelU;
         const double startV = -info.lightmapVectors[1][3] * luxelV;
         Point onPlane;
@@ -83,7 +85,8 @@ void LevelCompiler::BuildLighting(CompiledLevel& out) const {
         face.lightingOffset = static_cast<int32_t>(out.lighting.size());
         for (int y = 0; y <= face.lightmapSize[1]; ++y) {
             for (int x = 0; x <= face.lightmapSize[0]; ++x) {
-                const Point sample = onPlane + u * (startU + x * luxelU) + v * (startV + y * luxelV) + normal * SAMPLE_LIFT;
+                const Point sample =
+                    onPlane + u * (startU + x * luxelU) + v * (startV + y * luxelV) + normal * SAMPLE_LIFT;
                 double colour[3] = {level.ambient[0], level.ambient[1], level.ambient[2]};
                 for (const PointLight& light : lights) {
                     const Point toLight = light.position - sample;

@@ -135,8 +135,10 @@ bool LevelCompiler::AssignLeafFaces(CompiledLevel& out, std::string& error) {
                 }
                 for (const int f : found->second) {
                     const Rectangle& r = rectangles[static_cast<size_t>(f)];
-                    if (r.lo[0] < leaf.maxs[static_cast<size_t>(axisB)] && r.hi[0] > leaf.mins[static_cast<size_t>(axisB)] &&
-                        r.lo[1] < leaf.maxs[static_cast<size_t>(axisC)] && r.hi[1] > leaf.mins[static_cast<size_t>(axisC)]) {
+                    if (r.lo[0] < leaf.maxs[static_cast<size_t>(axisB)] &&
+                        r.hi[0] > leaf.mins[static_cast<size_t>(axisB)] &&
+                        r.lo[1] < leaf.maxs[static_cast<size_t>(axisC)] &&
+                        r.hi[1] > leaf.mins[static_cast<size_t>(axisC)]) {
                         out.leafFaces.push_back(static_cast<uint16_t>(f));
                     }
                 }

@@ -43,8 +43,10 @@ void LevelCompiler::BuildVisibility(CompiledLevel& out) const {
     std::vector<std::vector<Point>> samples(count);
     for (size_t s = 0; s < count; ++s) {
         const Space& space = level.spaces[s];
-        const Point lo{static_cast<double>(space.min[0]), static_cast<double>(space.min[1]), static_cast<double>(space.min[2])};
-        const Point hi{static_cast<double>(space.max[0]), static_cast<double>(space.max[1]), static_cast<double>(space.max[2])};
+        const Point lo{static_cast<double>(space.min[0]), static_cast<double>(space.min[1]),
+                       static_cast<double>(space.min[2])};
+        const Point hi{static_cast<double>(space.max[0]), static_cast<double>(space.max[1]),
+                       static_cast<double>(space.max[2])};
         AddGrid(lo, hi, INTERIOR_STEPS, samples[s]);
         for (size_t o = 0; o < count; ++o) {
             if (o == s) {

@@ -291,7 +291,8 @@ std::vector<uint8_t> WriteLevelFile(const CompiledLevel& level) {
         const size_t start = file.bytes.size();
         file.Append(lumps[static_cast<size_t>(lump)]);
         const size_t entry = directory + static_cast<size_t>(lump) * 16;
-        file.PutU32At(entry, lumps[static_cast<size_t>(lump)].empty() ? 0 : static_cast<uint32_t>(start - HEADER_OFFSET));
+        file.PutU32At(entry,
+                      lumps[static_cast<size_t>(lump)].empty() ? 0 : static_cast<uint32_t>(start - HEADER_OFFSET));
         file.PutU32At(entry + 4, static_cast<uint32_t>(lumps[static_cast<size_t>(lump)].size()));
     }
     while (file.bytes.size() % 4 != 0) {

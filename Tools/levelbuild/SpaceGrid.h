@@ -36,7 +36,9 @@ public:
 
     int GetCellCount(int axis) const { return static_cast<int>(coordinates[static_cast<size_t>(axis)].size()) - 1; }
     // The grid line with the index along the axis.
-    int GetCoordinate(int axis, int index) const { return coordinates[static_cast<size_t>(axis)][static_cast<size_t>(index)]; }
+    int GetCoordinate(int axis, int index) const {
+        return coordinates[static_cast<size_t>(axis)][static_cast<size_t>(index)];
+    }
     // The space holding cell (i, j, k), or ROCK.
     int GetLabel(int i, int j, int k) const;
     int GetLabel(const std::array<int, 3>& cell) const { return GetLabel(cell[0], cell[1], cell[2]); }

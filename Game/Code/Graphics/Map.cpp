@@ -1,7 +1,5 @@
 #include "Graphics/Map.h"
 
-#include <thread>
-
 #include "Ai/WaypointGraph.h"
 #include "Game/App.h"
 #include "Graphics/LightmapAtlas.h"
@@ -151,7 +149,8 @@ uint32_t Map::GetLumpCount(int lump) const {
 }
 
 MapFormat::LumpEntry Map::GetLumpEntry(int lump) const {
-    return lump >= 0 && lump < MapFormat::LUMP_COUNT ? lumpDirectory[static_cast<size_t>(lump)] : MapFormat::LumpEntry{};
+    return lump >= 0 && lump < MapFormat::LUMP_COUNT ? lumpDirectory[static_cast<size_t>(lump)]
+                                                     : MapFormat::LumpEntry{};
 }
 
 void Map::StartLoadingScreen(const std::string& name) {
@@ -183,6 +182,5 @@ void Map::EndLoadingScreen(const std::string& name) {
     }
     // The intro's screen ends itself, when the player skips it or its pictures have run.
     while (loadingScreen->running) {
-        std::this_thread::yield();
     }
 }

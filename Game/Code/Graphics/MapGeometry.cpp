@@ -131,8 +131,8 @@ void Map::LoadFaces(const std::vector<BspFace>& fileFaces) {
         const float du2 = window.u[2] - window.u[1];
         const float dv1 = -(window.v[0] - window.v[1]);
         const float dv2 = -(window.v[2] - window.v[1]);
-        const float determinant =
-            (window.u[0] - window.u[1]) * (window.v[2] - window.v[1]) - (window.v[0] - window.v[1]) * (window.u[2] - window.u[1]);
+        const float determinant = (window.u[0] - window.u[1]) * (window.v[2] - window.v[1]) -
+                                  (window.v[0] - window.v[1]) * (window.u[2] - window.u[1]);
         Vector3 s;
         if (determinant <= 0.0f) {
             // A mirrored mapping is drawn with u negated.
@@ -174,9 +174,9 @@ void Map::LoadFaces(const std::vector<BspFace>& fileFaces) {
 }
 
 void Map::BuildGeometry() {
-    const Matrix toEngine =
-        MatrixMultiply(MatrixMultiply(MatrixRotationX(FILE_TO_ENGINE_ROTATION), MatrixReflect({1.0f, 0.0f, 0.0f, 0.0f})),
-                       MatrixScaling(scale, scale, scale));
+    const Matrix toEngine = MatrixMultiply(
+        MatrixMultiply(MatrixRotationX(FILE_TO_ENGINE_ROTATION), MatrixReflect({1.0f, 0.0f, 0.0f, 0.0f})),
+        MatrixScaling(scale, scale, scale));
     for (Vector3& vertex : vertices) {
         vertex = Vec3TransformCoord(vertex, toEngine);
     }

@@ -329,8 +329,8 @@ bool Map::CheckLighting() const {
             face.lightmapSize[0] > LARGEST_SIZE || face.lightmapSize[1] > LARGEST_SIZE) {
             return false;
         }
-        const uint64_t samples = (static_cast<uint64_t>(face.lightmapSize[0]) + 1) *
-                                 (static_cast<uint64_t>(face.lightmapSize[1]) + 1);
+        const uint64_t samples =
+            (static_cast<uint64_t>(face.lightmapSize[0]) + 1) * (static_cast<uint64_t>(face.lightmapSize[1]) + 1);
         if (!RunInRange(face.lightingOffset, static_cast<int64_t>(samples * LIGHTING_SAMPLE_SIZE), lighting.size())) {
             return false;
         }
@@ -360,7 +360,8 @@ bool Map::CheckTree() const {
         if (!RunInRange(leaf.firstLeafFace, leaf.leafFaceCount, leafFaces.size())) {
             return false;
         }
-        if (appended.clusterCount > 0 && leaf.cluster >= 0 && static_cast<uint32_t>(leaf.cluster) >= appended.clusterCount) {
+        if (appended.clusterCount > 0 && leaf.cluster >= 0 &&
+            static_cast<uint32_t>(leaf.cluster) >= appended.clusterCount) {
             return false;
         }
     }

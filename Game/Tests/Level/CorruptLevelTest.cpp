@@ -64,8 +64,7 @@ const CorruptCase CORRUPT_CASES[] = {
     {"version 19", [](Bytes& b) { PutU32(b, 8, 19); }},
     {"header cut short", [](Bytes& b) { b.resize(10); }},
     {"directory cut short", [](Bytes& b) { b.resize(500); }},
-    {"vertex lump past the end",
-     [](Bytes& b) { SetLumpEntry(b, LUMP_VERTICES, static_cast<int32_t>(b.size()), 12); }},
+    {"vertex lump past the end", [](Bytes& b) { SetLumpEntry(b, LUMP_VERTICES, static_cast<int32_t>(b.size()), 12); }},
     {"vertex lump overflowing the offset",
      [](Bytes& b) { SetLumpEntry(b, LUMP_VERTICES, std::numeric_limits<int32_t>::max(), 1200); }},
     {"negative lump length", [](Bytes& b) { PutU32(b, 12 + 16 * LUMP_FACES + 4, static_cast<uint32_t>(-56)); }},
@@ -73,9 +72,7 @@ const CorruptCase CORRUPT_CASES[] = {
     {"entity lump past the end",
      [](Bytes& b) { SetLumpEntry(b, LUMP_ENTITIES, static_cast<int32_t>(b.size()) - 10, 100); }},
     {"face run past the surface edges",
-     [](Bytes& b) {
-         PutU32(b, Face(b, 0) + 4, static_cast<uint32_t>(LumpOf(b, LUMP_SURFACE_EDGES).length / 4 - 1));
-     }},
+     [](Bytes& b) { PutU32(b, Face(b, 0) + 4, static_cast<uint32_t>(LumpOf(b, LUMP_SURFACE_EDGES).length / 4 - 1)); }},
     {"face with two corners", [](Bytes& b) { PutU16(b, Face(b, 0) + 8, 2); }},
     {"face with a negative corner count", [](Bytes& b) { PutU16(b, Face(b, 0) + 8, 0xFFFF); }},
     {"face plane out of range", [](Bytes& b) { PutU16(b, Face(b, 0), 0xFFFF); }},
@@ -86,9 +83,7 @@ const CorruptCase CORRUPT_CASES[] = {
     {"texture name index out of range", [](Bytes& b) { PutU32(b, Element(b, LUMP_TEXTURE_DATA, 32, 0) + 12, 50); }},
     {"no texture names", [](Bytes& b) { SetLumpEntry(b, LUMP_TEXTURE_NAME_DATA, 0, 0); }},
     {"surface edge of the lowest integer",
-     [](Bytes& b) {
-         PutU32(b, Element(b, LUMP_SURFACE_EDGES, 4, U32At(b, Face(b, 0) + 4)), 0x80000000u);
-     }},
+     [](Bytes& b) { PutU32(b, Element(b, LUMP_SURFACE_EDGES, 4, U32At(b, Face(b, 0) + 4)), 0x80000000u); }},
     {"surface edge out of range",
      [](Bytes& b) { PutU32(b, Element(b, LUMP_SURFACE_EDGES, 4, U32At(b, Face(b, 0) + 4)), 1000000); }},
     {"edge vertex out of range",
@@ -108,9 +103,9 @@ const CorruptCase CORRUPT_CASES[] = {
     {"nodes on a cycle of their own",
      [](Bytes& b) {
          Bytes nodes = NodeChain(3);
-         PutU32(nodes, 4, 0xFFFFFFFFu);      // the root leads to leaves only
-         PutU32(nodes, 32 + 4, 2);           // 1 -> 2
-         PutU32(nodes, 64 + 4, 1);           // 2 -> 1
+         PutU32(nodes, 4, 0xFFFFFFFFu);  // the root leads to leaves only
+         PutU32(nodes, 32 + 4, 2);       // 1 -> 2
+         PutU32(nodes, 64 + 4, 1);       // 2 -> 1
          ReplaceLump(b, LUMP_NODES, nodes);
      }},
     {"tree deeper than the walk allows", [](Bytes& b) { ReplaceLump(b, LUMP_NODES, NodeChain(1100)); }},
@@ -135,7 +130,8 @@ const CorruptCase CORRUPT_CASES[] = {
          PutU32(b, Face(b, 0) + 36, 0x7FFFFFFFu);
          PutU32(b, Face(b, 0) + 40, 0x7FFFFFFFu);
      }},
-    {"visibility lump too short for its clusters", [](Bytes& b) { PutU32(b, LumpOf(b, LUMP_VISIBILITY).offset, 1000); }},
+    {"visibility lump too short for its clusters",
+     [](Bytes& b) { PutU32(b, LumpOf(b, LUMP_VISIBILITY).offset, 1000); }},
     {"negative visibility cluster count",
      [](Bytes& b) { PutU32(b, LumpOf(b, LUMP_VISIBILITY).offset, static_cast<uint32_t>(-1)); }},
     {"visibility lump of two bytes",

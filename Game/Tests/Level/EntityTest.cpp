@@ -40,18 +40,22 @@ const TokenCase TOKEN_CASES[] = {
      "{ \"classname\" \"quelmarvik_torch\" \"origin\" \"16 -8 64\" }",
      {{"\"quelmarvik_torch\"", " \"classname\" \"quelmarvik_torch\" \"origin\" \"16 -8 64\""}}},
     {"no classname key", "{ \"origin\" \"0 0 0\" }", {{"", " \"origin\" \"0 0 0\""}}},
-    {"the classname key last, with no value", "{ \"origin\" \"0 0 0\" \"classname\" }",
+    {"the classname key last, with no value",
+     "{ \"origin\" \"0 0 0\" \"classname\" }",
      {{"", " \"origin\" \"0 0 0\" \"classname\""}}},
     {"two entities, tabs, carriage returns and a closing NUL",
      std::string("{\t\"a\" \"b\"\r\n\"classname\" \"x\" }\r\n{ \"classname\" \"y\" }") + '\0',
      {{"\"x\"", " \"a\" \"b\" \"classname\" \"x\""}, {"\"y\"", " \"classname\" \"y\""}}},
-    {"tokens outside braces are skipped", "junk } more { \"classname\" \"z\" } trailing",
+    {"tokens outside braces are skipped",
+     "junk } more { \"classname\" \"z\" } trailing",
      {{"\"z\"", " \"classname\" \"z\""}}},
-    {"an entity cut off by the lump's end is not loaded", "{ \"classname\" \"a\" } { \"classname\" \"b\"",
+    {"an entity cut off by the lump's end is not loaded",
+     "{ \"classname\" \"a\" } { \"classname\" \"b\"",
      {{"\"a\"", " \"classname\" \"a\""}}},
     {"a brace inside an entity is text", "{ { \"classname\" \"a\" }", {{"\"a\"", " { \"classname\" \"a\""}}},
     {"a brace must stand alone", "{x \"classname\" \"a\" }", {}},
-    {"a token longer than 4095 characters becomes several", "{ " + LONG_WORD + " }",
+    {"a token longer than 4095 characters becomes several",
+     "{ " + LONG_WORD + " }",
      {{"", " " + LONG_WORD.substr(0, 4095) + " " + LONG_WORD.substr(4095)}}},
     {"an empty lump", "", {}},
 };
@@ -67,13 +71,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, EntityTokens, ::testing::ValuesIn(TOKEN_CASES));
 using EntityLoading = LevelTest;
 
 TEST_F(EntityLoading, TheTableHoldsTheTwentyClassnamesInOrder) {
-    const std::vector<std::string> expected = {
-        "\"light\"", "\"quelmarvik_torch\"", "\"quelmarvik_rockyceiling\"", "\"info_player_start\"",
-        "\"quelmarvik_healingfountain\"", "\"quelmarvik_stalactite1\"", "\"quelmarvik_stalactite2\"",
-        "\"quelmarvik_EnemyBanshee\"", "\"quelmarvik_EnemyBoss\"", "\"quelmarvik_single_player_lava_collision\"",
-        "\"quelmarvik_Vase1\"", "\"quelmarvik_Vase2\"", "\"quelmarvik_Debris1\"", "\"quelmarvik_Debris2\"",
-        "\"quelmarvik_node\"", "\"quelmarvik_SpikyWall\"", "\"quelmarvik_SpikyWallStartNode\"",
-        "\"quelmarvik_SpikyWallStopNode\"", "\"quelmarvik_FloatingCube\"", "\"quelmarvik_BoulderSpawner\""};
+    const std::vector<std::string> expected = {"\"light\"",
+                                               "\"quelmarvik_torch\"",
+                                               "\"quelmarvik_rockyceiling\"",
+                                               "\"info_player_start\"",
+                                               "\"quelmarvik_healingfountain\"",
+                                               "\"quelmarvik_stalactite1\"",
+                                               "\"quelmarvik_stalactite2\"",
+                                               "\"quelmarvik_EnemyBanshee\"",
+                                               "\"quelmarvik_EnemyBoss\"",
+                                               "\"quelmarvik_single_player_lava_collision\"",
+                                               "\"quelmarvik_Vase1\"",
+                                               "\"quelmarvik_Vase2\"",
+                                               "\"quelmarvik_Debris1\"",
+                                               "\"quelmarvik_Debris2\"",
+                                               "\"quelmarvik_node\"",
+                                               "\"quelmarvik_SpikyWall\"",
+                                               "\"quelmarvik_SpikyWallStartNode\"",
+                                               "\"quelmarvik_SpikyWallStopNode\"",
+                                               "\"quelmarvik_FloatingCube\"",
+                                               "\"quelmarvik_BoulderSpawner\""};
     EXPECT_EQ(expected, Singleton<EntityLoader>::Get()->GetClassnames());
 }
 

@@ -76,7 +76,8 @@ TEST_F(LevelLoad, AFacesVerticesAreItsSurfaceEdgesInEngineSpace) {
         ASSERT_EQ(static_cast<size_t>(built.edgeCount), loaded.vertexIndices.size());
         Vector3 centre;
         for (int k = 0; k < built.edgeCount; ++k) {
-            const int vertex = SelectedVertex(compiled, compiled.surfaceEdges[static_cast<size_t>(built.firstSurfaceEdge + k)]);
+            const int vertex =
+                SelectedVertex(compiled, compiled.surfaceEdges[static_cast<size_t>(built.firstSurfaceEdge + k)]);
             EXPECT_EQ(vertex, loaded.vertexIndices[static_cast<size_t>(k)]);
             const LevelBuild::Float3& p = compiled.vertices[static_cast<size_t>(vertex)];
             const Vector3 engine = FileToEngine(p.x, p.y, p.z);
@@ -215,10 +216,12 @@ TEST_F(LevelLoad, EveryLitFaceHasItsSamplesInItsAtlasTile) {
         for (const auto& [tx, ty] : {std::pair{0, 0}, std::pair{31, 0}, std::pair{13, 27}, std::pair{31, 31}}) {
             const int column = static_cast<int>((tx + 0.5) / 32.0 * width);
             const int row = static_cast<int>((ty + 0.5) / 32.0 * height);
-            const size_t sample = static_cast<size_t>(built.lightingOffset) + 4 * static_cast<size_t>(row * width + column);
+            const size_t sample =
+                static_cast<size_t>(built.lightingOffset) + 4 * static_cast<size_t>(row * width + column);
             const int exponent = static_cast<int8_t>(compiled.lighting[sample + 3]);
             const auto channel = [&](int c) {
-                return static_cast<uint32_t>(std::min(255.0, std::trunc(std::ldexp(compiled.lighting[sample + c], exponent))));
+                return static_cast<uint32_t>(
+                    std::min(255.0, std::trunc(std::ldexp(compiled.lighting[sample + c], exponent))));
             };
             const size_t x = static_cast<size_t>(f % 32) * 32 + static_cast<size_t>(tx);
             const size_t y = static_cast<size_t>(f / 32) * 32 + static_cast<size_t>(ty);

@@ -96,8 +96,8 @@ TEST_F(MapSystem, ANameThatIsNoPlainFileNameIsNotFound) {
     std::filesystem::copy_file("Art Assets/Maps/good.qmp", "Art Assets/outside.qmp");
     std::filesystem::create_directories("Art Assets/Maps/sub");
     std::filesystem::copy_file("Art Assets/Maps/good.qmp", "Art Assets/Maps/sub/inner.qmp");
-    for (const char* name : {"../outside.qmp", "..\\outside.qmp", "sub/inner.qmp", "sub", "", "..",
-                             "good.qmp ", "/etc/passwd", "go od.qmp", "good.qmp\n"}) {
+    for (const char* name : {"../outside.qmp", "..\\outside.qmp", "sub/inner.qmp", "sub", "", "..", "good.qmp ",
+                             "/etc/passwd", "go od.qmp", "good.qmp\n"}) {
         EXPECT_FALSE(GetMap().LoadMap(name)) << name;
         EXPECT_FALSE(GetMap().IsLoaded()) << name;
     }
