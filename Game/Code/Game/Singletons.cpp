@@ -17,6 +17,7 @@
 #include "Game/App.h"
 #include "Game/Profile.h"
 #include "Input/KeyMap.h"
+#include "Graphics/Map.h"
 #include "Interface/Interface.h"
 #include "Interface/Menu/MenuController.h"
 #include "Network/Client.h"
@@ -41,6 +42,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<TimerManager>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
+    &Singleton<Map>::Create,
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
@@ -50,6 +52,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Profile>::Destroy,
     &Singleton<KeyMap>::Destroy,
     &Singleton<Interface>::Destroy,
+    &Singleton<Map>::Destroy,
     &Singleton<Server>::Destroy,
     &Singleton<TimerManager>::Destroy,
     &Singleton<Client>::Destroy,

@@ -61,6 +61,13 @@ TEST(Math, PlanesAndNormalisingAZeroVectorGiveNoNan) {
     EXPECT_EQ(ColorArgb(255, 255, 0, 128), ColorFromFloats(2.0f, -1.0f, 0.5f, 1.0f));
 }
 
+TEST(Math, AReflectionMirrorsPointsThroughItsPlane) {
+    ExpectNear({-1, 2, 3}, Vec3TransformCoord({1, 2, 3}, MatrixReflect({2, 0, 0, 0})));
+    // The plane y = 1 (0, 1, 0, -1): a point 3 above it ends 3 below it.
+    ExpectNear({5, -2, 0}, Vec3TransformCoord({5, 4, 0}, MatrixReflect({0, 1, 0, -1})));
+    ExpectNear({0, -1, 0}, Vec3TransformNormal({0, 1, 0}, MatrixReflect({0, 1, 0, -1})));
+}
+
 TEST(Math, SlerpRunsBetweenTheTwoRotations) {
     const Quaternion a = QuaternionRotationAxis({0, 1, 0}, 0.0f);
     const Quaternion b = QuaternionRotationAxis({0, 1, 0}, 1.0f);

@@ -140,6 +140,18 @@ Matrix MatrixScaling(float x, float y, float z) {
     return r;
 }
 
+Matrix MatrixReflect(const Plane& plane) {
+    const Plane p = PlaneNormalize(plane);
+    const float n[4] = {p.a, p.b, p.c, p.d};
+    Matrix r;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            r.m[row][column] = (row == column ? 1.0f : 0.0f) - 2.0f * n[row] * n[column];
+        }
+    }
+    return r;
+}
+
 Matrix MatrixRotationX(float angle) {
     const float c = std::cos(angle);
     const float s = std::sin(angle);

@@ -99,6 +99,8 @@ Matrix MatrixRotationY(float angle);
 Matrix MatrixRotationZ(float angle);
 Matrix MatrixRotationAxis(const Vector3& axis, float angle);
 Matrix MatrixRotationQuaternion(const Quaternion& q);
+// The reflection in a plane (normalised first): points on the plane stay, the rest mirror.
+Matrix MatrixReflect(const Plane& plane);
 // A left-handed view: the eye looks along +z of the view space towards the target.
 Matrix MatrixLookAtLH(const Vector3& eye, const Vector3& target, const Vector3& up);
 // A left-handed perspective projection with a vertical field of view in radians; depth maps

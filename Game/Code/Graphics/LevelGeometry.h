@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "Graphics/MapFormat.h"
+#include "Platform/Math/Math.h"
+
+// One vertex of the level's vertex buffer: the 100-byte layout of the map vertex declaration.
+struct LevelVertex {
+    Vector3 position;  // engine space
+    float w = 0.0f;    // (x + z) - floor(x + z)
+    Vector3 normal;    // the face's N
+    float u = 0.0f;    // texture coordinates
+    float v = 0.0f;
+    float lightmapU = 0.0f;  // lightmap coordinates in the atlas page
+    float lightmapV = 0.0f;
+    Vector3 tangent;   // the face's S
+    Vector3 binormal;  // the face's T
+    Vector4 appendedTangent;
+    Vector4 appendedBinormal;
+};
+static_assert(sizeof(LevelVertex) == 100);
+static_assert(offsetof(LevelVertex, normal) == 16);
+static_assert(offsetof(LevelVertex, u) == 28);
+static_assert(offsetof(LevelVertex, lightmapU) == 36);
+static_assert(offsetof(LevelVertex, tangent) == 44);
+static_assert(offsetof(LevelVertex, binormal) == 56);
+static_assert(offsetof(LevelVertex, appendedTangent) == 68);
+static_assert(offsetof(LevelVertex, appendedBinormal) == 84);
+
+// One drawable face of the level: its file record, its tangent frame and bounding sphere, and
+// per face vertex the texture and lightmap coordinates and the appended tangent frame.
+struct FaceRecord {
+    MapFormat::BspFace face;
+    Vector3 normal;    // N
+    Vector3 tangent;   // S
+    Vector3 binormal;  // T
+    Vector3 centre;    // engine space
+    float radius = 0.0f;
+    std::vector<float> textureU;
+    std::vector<float> textureV;
+    std::vector<float> lightmapU;
+    std::vector<float> lightmapV;
+    // The lightmap atlas page; set only for faces with lightmap samples.
+    int atlasPage = -1;
+    std::vector<Vector4> appendedTangents;
+    std::vector<Vector4> appendedBinormals;
+    // Index of the face's first vertex in the vertex buffer.
+    int firstVertex = 0;
+    // The vertex-array index of each face vertex, in order.
+    std::vector<int> vertexIndices;
+};

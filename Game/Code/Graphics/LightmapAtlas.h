@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Math/Math.h"
+
+// One face's lightmap: 32 x 32 texels of X8R8G8B8 (alpha, red, green, blue from the top byte
+// down), row by row.
+constexpr int LIGHTMAP_TILE_SIZE = 32;
+using LightmapTile = std::array<Color, LIGHTMAP_TILE_SIZE * LIGHTMAP_TILE_SIZE>;
+
+// The level's lightmaps packed into 1024 x 1024 pages of 32 x 32 tiles, so faces draw in batches
+// by texture and page. The pages here are pixel data; the graphics layer makes page textures of
+// them. The tile cursor is shared by the whole program and outlives the atlas.
+class LightmapAtlas {
+public:
+    static constexpr int PAGE_SIZE = 1024;
+    static constexpr int TILES_PER_SIDE = PAGE_SIZE / LIGHTMAP_TILE_SIZE;
+    // The cursor position that means the current page is full, or that there is none.
+    static constexpr int FULL = TILES_PER_SIDE - 1;
+
+    // Copies the tile to the cursor (opening a new page first when the cursor is full), puts the
+    // tile's corner in page coordinates into u and v, advances the cursor and returns the page.
+    int AddTile(float& u, float& v, const LightmapTile& tile);
+    int GetPageCount() const { return static_cast<int>(pages.size()); }
+    // Page i's texels, PAGE_SIZE rows of PAGE_SIZE; null for an index outside the pages.
+    const std::vector<Color>* GetPage(int i) const;
+    // Releases every page.
+    void Clear();
+
+    static void SetCursorRow(int row) { cursorRow = row; }
+    static void SetCursorColumn(int column) { cursorColumn = column; }
+    static int GetCursorRow() { return cursorRow; }
+    static int GetCursorColumn() { return cursorColumn; }
+
+private:
+    std::vector<std::vector<Color>> pages;
+    static inline int cursorRow = FULL;
+    static inline int cursorColumn = FULL;
+};

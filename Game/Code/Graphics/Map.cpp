@@ -1,0 +1,186 @@
+#include "Graphics/Map.h"
+
+#include "Ai/WaypointGraph.h"
+#include "Game/App.h"
+#include "Graphics/LightmapAtlas.h"
+#include "Graphics/LoadingScreen.h"
+#include "Graphics/MapFileReader.h"
+#include "Interface/Console/Console.h"
+#include "Platform/Path/Path.h"
+#include "System/Event/MessageIds.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
+#include "Utility/ThreadManager.h"
+
+namespace {
+
+struct DisplayModeLine {
+    int mode;
+    const char* line;
+};
+
+const DisplayModeLine DISPLAY_MODE_LINES[] = {
+    {0, "Switched to \"Raw Data\" Map Display Mode"},
+    {1, "Switched to \"Back To Front\" Map Display Mode"},
+    {2, "Switched to \"Front To Back\" Map Display Mode"},
+};
+
+}  // namespace
+
+void MapCommandHandler::Handle(const Message& message) {
+    const auto* request = dynamic_cast<const StringMessage*>(&message);
+    if (request == nullptr) {
+        return;
+    }
+    StringMessage host(request->text + ".qmp");
+    host.SetId(MSG_HOST_LOCAL);
+    map.Broadcast(host);
+}
+
+void DispCommandHandler::Handle(const Message& message) {
+    const auto* request = dynamic_cast<const ValueMessage*>(&message);
+    if (request == nullptr) {
+        return;
+    }
+    for (const DisplayModeLine& entry : DISPLAY_MODE_LINES) {
+        if (entry.mode == request->value) {
+            map.SetDisplayMode(entry.mode);
+            GetConsole()->Print(entry.line);
+            return;
+        }
+    }
+}
+
+Map::Map() {
+    name = "Map";
+    RegisterHandler(MSG_LOAD_MAP, &mapCommandHandler);
+    RegisterHandler(MSG_SET_DISPLAY_MODE, &dispCommandHandler);
+    traversals[1] = &Map::TraverseBackToFront;
+    traversals[2] = &Map::TraverseFrontToBack;
+}
+
+Map::~Map() {
+    Unload();
+    UnregisterHandler(MSG_LOAD_MAP);
+    UnregisterHandler(MSG_SET_DISPLAY_MODE);
+}
+
+void Map::Start() {
+    Singleton<DebugOutput>::Get()->OpenLog("test", "map.txt");
+}
+
+void Map::Update() {
+    ProcessQueue();
+}
+
+bool IsPlainLevelName(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '_' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Map::LoadMap(std::string name) {
+    // A name from a console or a peer only ever names a file in the maps folder.
+    MapFileReader file;
+    if (!IsPlainLevelName(name) || !file.Open(Platform::NativePath(mapFolder + name))) {
+        GetConsole()->Print("Map not found");
+        return false;
+    }
+    StartLoadingScreen(name);
+    Unload();
+    if (!ReadLevel(file)) {
+        GetConsole()->Print(name + INVALID_FILE_SUFFIX);
+        StopLoadingScreen();
+        file.Close();
+        Unload();
+        return false;
+    }
+    file.Close();
+    Singleton<WaypointGraph>::Get()->ComputeLinkLengths();
+    EndLoadingScreen(name);
+    return true;
+}
+
+void Map::Unload() {
+    // The effect and texture manager releases of the level's textures belong with their upload.
+    vertices.clear();
+    triangleIndices.clear();
+    edges.clear();
+    planes.clear();
+    faces.clear();
+    faceDrawn.clear();
+    surfaceEdges.clear();
+    textureData.clear();
+    textureInfo.clear();
+    textureNameIndex.clear();
+    nodes.clear();
+    leaves.clear();
+    leafFaces.clear();
+    leafBrushes.clear();
+    visibilityOffsets.clear();
+    visibility.clear();
+    lighting.clear();
+    entityText.clear();
+    vertexBuffer.clear();
+    appended = AppendedSection{};
+    faceLists.clear();
+    lavaFaces.clear();
+    loaded = false;
+
+    LightmapAtlas::SetCursorRow(LightmapAtlas::FULL);
+    LightmapAtlas::SetCursorColumn(LightmapAtlas::FULL);
+    Singleton<LightmapAtlas>::Get()->Clear();
+
+    lumpCount.fill(0);
+    textureNames.clear();
+    Singleton<WaypointGraph>::Get()->Clear();
+}
+
+uint32_t Map::GetLumpCount(int lump) const {
+    return lump >= 0 && lump < MapFormat::LUMP_COUNT ? lumpCount[static_cast<size_t>(lump)] : 0;
+}
+
+MapFormat::LumpEntry Map::GetLumpEntry(int lump) const {
+    return lump >= 0 && lump < MapFormat::LUMP_COUNT ? lumpDirectory[static_cast<size_t>(lump)]
+                                                     : MapFormat::LumpEntry{};
+}
+
+void Map::StartLoadingScreen(const std::string& name) {
+    const bool intro = name == INTRO_LEVEL;
+    ThreadData* data = Singleton<ThreadManager>::Get()->StartThread(
+        intro ? "LoadScreen" : "LoadScreenNoComic", intro ? LoadScreenProcedure : LoadScreenNoComicProcedure);
+    loadingScreen = static_cast<LoadingScreenData*>(data);
+}
+
+void Map::StoreProgress(float value) {
+    if (loadingScreen != nullptr) {
+        loadingScreen->progress = value;
+    }
+}
+
+void Map::StopLoadingScreen() {
+    if (loadingScreen != nullptr) {
+        loadingScreen->running = false;
+    }
+}
+
+void Map::EndLoadingScreen(const std::string& name) {
+    if (loadingScreen == nullptr) {
+        return;
+    }
+    if (name != INTRO_LEVEL) {
+        loadingScreen->running = false;
+        return;
+    }
+    // The intro's screen ends itself, when the player skips it or its pictures have run.
+    while (loadingScreen->running) {
+    }
+}

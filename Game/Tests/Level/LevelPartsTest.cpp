@@ -1,0 +1,97 @@
+// The lightmap atlas and the waypoint graph on their own.
+
+#include "Ai/WaypointGraph.h"
+#include "Graphics/LightmapAtlas.h"
+#include "LevelTestSupport.h"
+#include "Utility/Singleton.h"
+
+namespace {
+
+LightmapTile FilledTile(Color colour) {
+    LightmapTile tile;
+    tile.fill(colour);
+    return tile;
+}
+
+class LightmapAtlasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LightmapAtlas::SetCursorRow(LightmapAtlas::FULL);
+        LightmapAtlas::SetCursorColumn(LightmapAtlas::FULL);
+    }
+    LightmapAtlas atlas;
+};
+
+TEST_F(LightmapAtlasTest, APageHolds1023TilesAndTheNextOpensANewPage) {
+    float u = -1.0f;
+    float v = -1.0f;
+    EXPECT_EQ(0, atlas.AddTile(u, v, FilledTile(1)));
+    EXPECT_EQ(0.0f, u);
+    EXPECT_EQ(0.0f, v);
+    EXPECT_EQ(0, atlas.AddTile(u, v, FilledTile(2)));
+    EXPECT_FLOAT_EQ(32.0f / 1024.0f, u);
+    for (int tile = 3; tile < 1023; ++tile) {
+        atlas.AddTile(u, v, FilledTile(static_cast<Color>(tile)));
+    }
+    // The 1023rd tile: row 31, column 30.
+    EXPECT_EQ(0, atlas.AddTile(u, v, FilledTile(1023)));
+    EXPECT_FLOAT_EQ(30 * 32.0f / 1024.0f, u);
+    EXPECT_FLOAT_EQ(31 * 32.0f / 1024.0f, v);
+    EXPECT_EQ(1, atlas.GetPageCount());
+    // The 1024th opens page 1 at row 0, column 0.
+    EXPECT_EQ(1, atlas.AddTile(u, v, FilledTile(1024)));
+    EXPECT_EQ(0.0f, u);
+    EXPECT_EQ(0.0f, v);
+    EXPECT_EQ(2, atlas.GetPageCount());
+
+    // Earlier tiles stay where they were copied; the page's last tile position stays unused.
+    const std::vector<Color>& first = *atlas.GetPage(0);
+    EXPECT_EQ(1u, first[0]);
+    EXPECT_EQ(2u, first[32 + 31 * 1024]);
+    EXPECT_EQ(1023u, first[(31 * 32) * 1024 + 30 * 32 + 31]);
+    EXPECT_EQ(0u, first[(31 * 32) * 1024 + 31 * 32]);
+    EXPECT_EQ(1024u, (*atlas.GetPage(1))[0]);
+    EXPECT_EQ(nullptr, atlas.GetPage(2));
+    EXPECT_EQ(nullptr, atlas.GetPage(-1));
+}
+
+TEST_F(LightmapAtlasTest, ACursorOffThePageOrLeftAfterAClearOpensANewPage) {
+    float u = 0.0f;
+    float v = 0.0f;
+    atlas.AddTile(u, v, FilledTile(7));
+    atlas.Clear();
+    EXPECT_EQ(0, atlas.GetPageCount());
+    // The cursor still says (0, 1), but there is no page to copy into.
+    EXPECT_EQ(0, atlas.AddTile(u, v, FilledTile(8)));
+    EXPECT_EQ(0.0f, u);
+    LightmapAtlas::SetCursorRow(40);
+    EXPECT_EQ(1, atlas.AddTile(u, v, FilledTile(9)));
+    EXPECT_EQ(0.0f, v);
+    LightmapAtlas::SetCursorColumn(-3);
+    EXPECT_EQ(2, atlas.AddTile(u, v, FilledTile(9)));
+}
+
+TEST(WaypointGraphTest, LinksCreateTheirSourceAndLengthsFollowThePositions) {
+    WaypointGraph graph;
+    graph.AddLink(1, 2);
+    graph.AddLink(1, 9);  // a node that never exists
+    graph.SetNodePosition(1, {0, 0, 0});
+    graph.SetNodePosition(2, {3, 4, 0});
+    graph.ComputeLinkLengths();
+    const auto& nodes = graph.GetNodes();
+    ASSERT_EQ(2u, nodes.size());
+    EXPECT_EQ(std::vector<int>({2, 9}), nodes.at(1).links);
+    EXPECT_FLOAT_EQ(5.0f, nodes.at(1).lengths[0]);
+    EXPECT_EQ(2u, nodes.at(1).lengths.size());
+    EXPECT_EQ(-1, nodes.at(2).parent);
+    EXPECT_FALSE(nodes.at(2).visited);
+    Vector3 position{7, 7, 7};
+    EXPECT_FALSE(graph.GetNodePosition(9, position));
+    EXPECT_EQ(7.0f, position.x);
+    EXPECT_TRUE(graph.GetNodePosition(2, position));
+    EXPECT_EQ(4.0f, position.y);
+    graph.Clear();
+    EXPECT_TRUE(graph.GetNodes().empty());
+}
+
+}  // namespace

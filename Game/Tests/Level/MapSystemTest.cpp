@@ -1,0 +1,222 @@
+// The Map as an engine system: its console commands, how it finds and refuses files, its
+// loading screen, and the unloading of a level.
+
+#include <filesystem>
+#include <thread>
+
+#include "Ai/WaypointGraph.h"
+#include "Graphics/LightmapAtlas.h"
+#include "Graphics/LoadingScreen.h"
+#include "Harness/GameRun.h"
+#include "LevelTestSupport.h"
+#include "System/Event/MessageBus.h"
+#include "Utility/Singleton.h"
+#include "Utility/ThreadManager.h"
+
+namespace {
+
+// Keeps the text of every message of one id that reaches it on the App's bus.
+class Recorder : public MessageListener {
+public:
+    explicit Recorder(int id) : id(id), handler(*this) { RegisterHandler(id, &handler); }
+    ~Recorder() override { UnregisterHandler(id); }
+
+    std::vector<std::string> texts;
+
+private:
+    struct Handler : MessageHandler {
+        explicit Handler(Recorder& owner) : owner(owner) {}
+        void Handle(const Message& message) override {
+            owner.texts.push_back(static_cast<const StringMessage&>(message).text);
+        }
+        Recorder& owner;
+    };
+    int id;
+    Handler handler;
+};
+
+class MapSystem : public LevelTest {
+protected:
+    // Posts the message, lets the Map handle it, and delivers what it posted in turn.
+    void Send(std::unique_ptr<Message> message, int id) {
+        message->SetId(id);
+        core->GetMessageBus()->Post(std::move(message));
+        core->GetMessageBus()->Dispatch();
+        GetMap().Update();
+        core->GetMessageBus()->Dispatch();
+    }
+};
+
+TEST_F(MapSystem, TheMapCommandAsksToHostTheLevelFile) {
+    Recorder recorder(MSG_HOST_LOCAL);
+    Send(std::make_unique<StringMessage>("level1"), MSG_LOAD_MAP);
+    recorder.ProcessQueue();
+    EXPECT_EQ(std::vector<std::string>({"level1.qmp"}), recorder.texts);
+}
+
+TEST_F(MapSystem, TheDispCommandSwitchesTheDisplayMode) {
+    struct DispCase {
+        int value;
+        int mode;
+        const char* line;
+    };
+    const DispCase cases[] = {
+        {0, 0, "Switched to \"Raw Data\" Map Display Mode"},
+        {1, 1, "Switched to \"Back To Front\" Map Display Mode"},
+        {2, 2, "Switched to \"Front To Back\" Map Display Mode"},
+    };
+    EXPECT_EQ(2, GetMap().GetDisplayMode());
+    for (const DispCase& c : cases) {
+        Send(std::make_unique<ValueMessage>(c.value), MSG_SET_DISPLAY_MODE);
+        EXPECT_EQ(c.mode, GetMap().GetDisplayMode());
+        EXPECT_TRUE(ConsoleHas(c.line));
+    }
+    const size_t lines = ConsoleLineCount();
+    Send(std::make_unique<ValueMessage>(5), MSG_SET_DISPLAY_MODE);
+    EXPECT_EQ(2, GetMap().GetDisplayMode());
+    EXPECT_EQ(lines, ConsoleLineCount());
+    // A message of the wrong kind under the id changes nothing either.
+    Send(std::make_unique<StringMessage>("0"), MSG_SET_DISPLAY_MODE);
+    EXPECT_EQ(2, GetMap().GetDisplayMode());
+}
+
+TEST_F(MapSystem, AMissingFileIsNotFoundAndTheLevelStays) {
+    ASSERT_TRUE(Load("good.qmp", CompileLevel(BOX_LEVEL)));
+    ThreadData* screen = Singleton<ThreadManager>::Get()->FindThread("LoadScreenNoComic");
+    EXPECT_FALSE(GetMap().LoadMap("missing.qmp"));
+    EXPECT_TRUE(ConsoleHas("Map not found"));
+    EXPECT_TRUE(GetMap().IsLoaded());
+    // No loading screen started for it.
+    EXPECT_EQ(screen, Singleton<ThreadManager>::Get()->FindThread("LoadScreenNoComic"));
+}
+
+TEST_F(MapSystem, ANameThatIsNoPlainFileNameIsNotFound) {
+    // A level one folder up, which a path through ".." would reach.
+    WriteLevel("good.qmp", CompileLevel(BOX_LEVEL));
+    std::filesystem::copy_file("Art Assets/Maps/good.qmp", "Art Assets/outside.qmp");
+    std::filesystem::create_directories("Art Assets/Maps/sub");
+    std::filesystem::copy_file("Art Assets/Maps/good.qmp", "Art Assets/Maps/sub/inner.qmp");
+    for (const char* name : {"../outside.qmp", "..\\outside.qmp", "sub/inner.qmp", "sub", "", "..", "good.qmp ",
+                             "/etc/passwd", "go od.qmp", "good.qmp\n"}) {
+        EXPECT_FALSE(GetMap().LoadMap(name)) << name;
+        EXPECT_FALSE(GetMap().IsLoaded()) << name;
+    }
+    EXPECT_TRUE(ConsoleHas("Map not found"));
+    EXPECT_TRUE(IsPlainLevelName("vask2.qmp"));
+    EXPECT_TRUE(IsPlainLevelName("My_Level-2.qmp"));
+    EXPECT_FALSE(IsPlainLevelName("a..b.qmp"));
+}
+
+TEST_F(MapSystem, OnlyTheIntroLevelsExactNameGetsThePictureScreen) {
+    ThreadManager* threads = Singleton<ThreadManager>::Get();
+    // The intro's name written in capitals: the plain screen, ended by the loader.
+    ThreadData* plainBefore = threads->FindThread("LoadScreenNoComic");
+    ThreadData* introBefore = threads->FindThread("LoadScreen");
+    ASSERT_TRUE(Load("QUELMARVIK.QMP", CompileLevel(BOX_LEVEL)));
+    ThreadData* plain = threads->FindThread("LoadScreenNoComic");
+    EXPECT_NE(plainBefore, plain);
+    EXPECT_FALSE(plain->running);
+    EXPECT_EQ(introBefore, threads->FindThread("LoadScreen"));
+
+    // The intro's own name: the picture screen, stopped by the loader when the file fails.
+    WriteLevel("quelmarvik.qmp", {'n', 'o', 't', ' ', 'a', ' ', 'l', 'e', 'v', 'e', 'l', '!'});
+    EXPECT_FALSE(GetMap().LoadMap("quelmarvik.qmp"));
+    EXPECT_TRUE(ConsoleHas("quelmarvik.qmp is not a valid map file"));
+    ThreadData* intro = threads->FindThread("LoadScreen");
+    ASSERT_NE(nullptr, intro);
+    EXPECT_NE(introBefore, intro);
+    EXPECT_FALSE(intro->running);
+    EXPECT_EQ(plain, threads->FindThread("LoadScreenNoComic"));
+}
+
+// Waits up to the given seconds for the condition.
+template <typename Condition>
+bool WaitFor(double seconds, Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+TEST(LoadingScreen, ThePlainScreenCreepsEachSecondWithoutLimit) {
+    auto* data = static_cast<LoadingScreenData*>(
+        Singleton<ThreadManager>::Get()->StartThread("LoadScreenNoComic", LoadScreenNoComicProcedure));
+    data->progress = 2.0f;
+    EXPECT_TRUE(WaitFor(3.0, [&] { return data->progress > 2.005f; }));
+    EXPECT_LT(data->progress, 2.025f);
+    data->running = false;
+}
+
+TEST(LoadingScreen, TheIntroScreenStopsCreepingAt099) {
+    auto* data = static_cast<LoadingScreenData*>(
+        Singleton<ThreadManager>::Get()->StartThread("LoadScreen", LoadScreenProcedure));
+    data->progress = 0.5f;
+    EXPECT_TRUE(WaitFor(3.0, [&] { return data->progress > 0.505f; }));
+    data->progress = 0.995f;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(0.995f, data->progress);
+    EXPECT_TRUE(data->running);
+    data->running = false;
+}
+
+TEST_F(MapSystem, UnloadReleasesTheLevelAndIsSafeTwice) {
+    ASSERT_TRUE(Load("test.qmp", CompileLevel(TEST_LEVEL)));
+    Map& map = GetMap();
+    map.Unload();
+    map.Unload();
+    EXPECT_FALSE(map.IsLoaded());
+    EXPECT_TRUE(map.GetVertices().empty());
+    EXPECT_TRUE(map.GetTriangleIndices().empty());
+    EXPECT_TRUE(map.GetFaces().empty());
+    EXPECT_TRUE(map.GetVertexBufferData().empty());
+    EXPECT_TRUE(map.GetTextureNames().empty());
+    EXPECT_TRUE(map.GetFaceLists().empty());
+    for (int lump = 0; lump < MapFormat::LUMP_COUNT; ++lump) {
+        EXPECT_EQ(0u, map.GetLumpCount(lump));
+    }
+    EXPECT_TRUE(Singleton<WaypointGraph>::Get()->GetNodes().empty());
+    EXPECT_EQ(0, Singleton<LightmapAtlas>::Get()->GetPageCount());
+    EXPECT_EQ(LightmapAtlas::FULL, LightmapAtlas::GetCursorRow());
+    EXPECT_EQ(LightmapAtlas::FULL, LightmapAtlas::GetCursorColumn());
+    // The cluster count stays; the queries check IsLoaded first.
+    EXPECT_EQ(6, map.GetClusterCount());
+    EXPECT_EQ(0, map.GetVisibility(0, 0));
+    EXPECT_LT(map.GetClusterOfPoint(-256, 128, -256, 0), 0);
+}
+
+TEST_F(MapSystem, ASecondLevelReplacesTheFirstsPagesNamesAndWaypoints) {
+    ASSERT_TRUE(Load("test.qmp", CompileLevel(TEST_LEVEL)));
+    EXPECT_FALSE(Singleton<WaypointGraph>::Get()->GetNodes().empty());
+    ASSERT_TRUE(Load("box.qmp", CompileLevel(BOX_LEVEL)));
+    EXPECT_TRUE(Singleton<WaypointGraph>::Get()->GetNodes().empty());
+    EXPECT_EQ(std::vector<std::string>({"TOVMIR/BOXWALL"}), GetMap().GetTextureNames());
+    // The box's six tiles start the first page again.
+    EXPECT_EQ(1, Singleton<LightmapAtlas>::Get()->GetPageCount());
+    EXPECT_EQ(0, LightmapAtlas::GetCursorRow());
+    EXPECT_EQ(6, LightmapAtlas::GetCursorColumn());
+    EXPECT_EQ(6u, GetMap().GetFaces().size());
+    EXPECT_EQ(1, GetMap().GetClusterCount());
+}
+
+TEST_F(MapSystem, StartOpensTheMapLog) {
+    std::filesystem::create_directories("Code/Debug Output");
+    GetMap().Start();
+    EXPECT_TRUE(std::filesystem::exists("Code/Debug Output/map.txt"));
+    EXPECT_EQ("Map", GetMap().GetName());
+    EXPECT_EQ(1000.0f, GetMap().GetObjectiveTimer());
+    EXPECT_FALSE(GetMap().IsCreditsActive());
+}
+
+TEST(MapInTheGame, TheProgramMakesTheMapAndItsLog) {
+    GameRun run;
+    GameRunOptions options;
+    options.terminateAfter = 0.5;
+    const GameRunResult result = run.Run(options);
+    EXPECT_EQ(0, result.exitCode) << result.errors;
+    EXPECT_TRUE(run.HasFile("Code/Debug Output/map.txt"));
+    EXPECT_TRUE(run.HasFile("Art Assets/Maps/quelmarvik.qmp"));
+    EXPECT_TRUE(run.HasFile("Art Assets/Maps/vask2.qmp"));
+}
+
+}  // namespace
