@@ -22,9 +22,15 @@ public:
     Timer* GetTimer() const { return timer.get(); }
     // Seconds the current tick covers; 0 between ticks.
     float GetTickStep() const { return tickStep; }
+    // The tick sets its own step; tests set one to drive the server systems directly.
+    void SetTickStep(float seconds) { tickStep = seconds; }
+    // The console's no-clip switch: controllers pass through everything and do not fall.
+    bool IsNoClip() const { return noClip; }
+    void SetNoClip(bool value) { noClip = value; }
 
 private:
     float tickStep = 0.0f;
+    bool noClip = false;
     std::unique_ptr<SystemHandler> systemHandler;
     std::unique_ptr<MessageBus> messageBus;
     std::unique_ptr<Timer> timer;
