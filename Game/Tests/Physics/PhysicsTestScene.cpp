@@ -3,6 +3,39 @@
 #include "Network/Server.h"
 #include "Utility/Singleton.h"
 
+int RecordingContactReport::Count(uint32_t kind, const Platform::Actor* a, const Platform::Actor* b) const {
+    int count = 0;
+    for (const Event& event : events) {
+        const bool pair = (event.first == a && event.second == b) || (event.first == b && event.second == a);
+        if (pair && event.events == kind) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool RecordingContactReport::Mentions(const Platform::Actor* actor) const {
+    for (const Event& event : events) {
+        if (event.first == actor || event.second == actor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+float HeightBelow(float x, float z) {
+    struct Nearest : Platform::RaycastCallback {
+        float distance = -1.0f;
+        bool OnHit(const Platform::RaycastHit& result) override {
+            distance = result.distance;
+            return false;
+        }
+    } nearest;
+    Singleton<Physics>::Get()->GetScene()->RaycastAllShapes(Vector3(x, 1000.0f, z), Vector3(0.0f, -1.0f, 0.0f),
+                                                            nearest, Platform::ALL_SHAPES, 0xFFFFFFFF, 2000.0f);
+    return nearest.distance < 0.0f ? -1.0f : 1000.0f - nearest.distance;
+}
+
 void TestLevel::AddQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
     const int first = static_cast<int>(vertices.size());
     vertices.insert(vertices.end(), {a, b, c, d});

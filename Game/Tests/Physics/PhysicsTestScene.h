@@ -8,6 +8,7 @@
 #include "Physics/Physics.h"
 #include "Physics/PhysicsObject.h"
 #include "Platform/Math/Math.h"
+#include "Platform/Physics/PhysicsSdk.h"
 
 // Level geometry as the level hands it to the cooking: vertex positions and index triples.
 struct TestLevel {
@@ -21,6 +22,29 @@ struct TestLevel {
     // A square floor at height y, from -halfSize to +halfSize in x and z.
     void AddFloor(float halfSize, float y);
 };
+
+// Keeps every touch event the scene reports, in order.
+class RecordingContactReport : public Platform::ContactCallback {
+public:
+    struct Event {
+        Platform::Actor* first;
+        Platform::Actor* second;
+        uint32_t events;
+    };
+    void OnContactNotify(Platform::ContactPair& pair, uint32_t events) override {
+        this->events.push_back({pair.actors[0], pair.actors[1], events});
+    }
+    // Events of the given kind between the two actors, in either order.
+    int Count(uint32_t kind, const Platform::Actor* a, const Platform::Actor* b) const;
+    // Whether any event names the actor.
+    bool Mentions(const Platform::Actor* actor) const;
+
+    std::vector<Event> events;
+};
+
+// The height at which a ray straight down from 1000 units up first meets a shape; -1 when it
+// meets none.
+float HeightBelow(float x, float z);
 
 // The level's holder of the static actor, as the Map is.
 class TestLevelObject : public PhysicsObject {};

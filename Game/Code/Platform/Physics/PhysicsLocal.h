@@ -158,7 +158,7 @@ private:
     float dynamicFriction = 0.5f;
 };
 
-// Collects what Bullet draws of the scene.
+// Collects what Bullet draws of the scene, as points and lines.
 class DebugCollector final : public btIDebugDraw {
 public:
     explicit DebugCollector(DebugRenderable& target) : target(target) {}

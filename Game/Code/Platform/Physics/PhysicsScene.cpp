@@ -87,7 +87,11 @@ void DebugCollector::drawLine(const btVector3& from, const btVector3& to, const 
 
 void DebugCollector::drawTriangle(const btVector3& a, const btVector3& b, const btVector3& c, const btVector3& color,
                                   btScalar) {
-    target.triangles.push_back({{FromBullet(a), FromBullet(b), FromBullet(c)}, DebugColor(color)});
+    // Collision shapes are drawn as wireframes, over the rendered level: a mesh's triangles
+    // become their edges.
+    drawLine(a, b, color);
+    drawLine(b, c, color);
+    drawLine(c, a, color);
 }
 
 void DebugCollector::drawContactPoint(const btVector3& point, const btVector3&, btScalar, int,

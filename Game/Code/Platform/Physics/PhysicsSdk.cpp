@@ -101,12 +101,18 @@ TriangleMesh* SdkLocal::CreateTriangleMesh(PhysicsStream& stream) {
     }
     std::vector<uint32_t> read(static_cast<size_t>(triangleCount) * 3);
     stream.ReadBuffer(read.data(), read.size() * sizeof(uint32_t));
+    // The cooker writes no triangle that repeats a corner: one that does is damaged data.
     std::vector<int> indices(read.size());
-    for (size_t i = 0; i < read.size(); ++i) {
-        if (read[i] >= vertexCount) {
+    for (size_t i = 0; i < read.size(); i += 3) {
+        const uint32_t a = read[i];
+        const uint32_t b = read[i + 1];
+        const uint32_t c = read[i + 2];
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount || a == b || b == c || a == c) {
             return nullptr;
         }
-        indices[i] = static_cast<int>(read[i]);
+        indices[i] = static_cast<int>(a);
+        indices[i + 1] = static_cast<int>(b);
+        indices[i + 2] = static_cast<int>(c);
     }
     meshes.push_back(std::make_unique<TriangleMeshLocal>(std::move(vertices), std::move(indices), skinWidth));
     return meshes.back().get();
