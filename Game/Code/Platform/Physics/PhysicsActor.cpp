@@ -84,6 +84,8 @@ ActorLocal::ActorLocal(SceneLocal& owner, const ActorDesc& desc, std::unique_ptr
         info.m_angularDamping = BODY_ANGULAR_DAMPING;
     }
     body = std::make_unique<btRigidBody>(info);
+    // No gyroscopic terms: tumbling bodies keep their spin axis, as the game was tuned with.
+    body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     body->setUserPointer(this);
     const bool kinematic = controller != nullptr;
     if (kinematic) {

@@ -12,6 +12,7 @@ namespace {
 
 constexpr float FIXED_STEP = 1.0f / 60.0f;
 constexpr int MAX_SUB_STEPS = 8;
+constexpr int SOLVER_ITERATIONS = 4;
 // The farthest a ray looks, whatever distance it is given.
 constexpr float MAX_RAY_DISTANCE = 4.0f * PHYSICS_VALUE_LIMIT;
 
@@ -118,6 +119,8 @@ SceneLocal::SceneLocal(SdkLocal& owner, const SceneDesc& desc)
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       configuration.get());
     world->setGravity(ToBullet(gravity));
+    // The solver effort of the SDK the game was tuned on: four iterations a sub-step.
+    world->getSolverInfo().m_numIterations = SOLVER_ITERATIONS;
     if (!desc.collisionDetection) {
         noCollisionFilter = std::make_unique<NoCollisionFilter>();
         world->getPairCache()->setOverlapFilterCallback(noCollisionFilter.get());
