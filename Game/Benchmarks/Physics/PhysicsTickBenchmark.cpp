@@ -33,9 +33,10 @@ float TerrainHeight(float x, float z) {
 // The hosted level, its objects and the players' headings.
 class TickScene {
 public:
-    TickScene() {
+    // Builds the scene and runs it for the given number of ticks.
+    explicit TickScene(int warmUpTicks) {
         Singleton<Server>::Get()->SetTickStep(TICK);
-        physics = Singleton<Physics>::Get();
+        physics = std::make_unique<Physics>();
         physics->Initialize();
         CookTerrain();
         for (int i = 0; i < BODIES; ++i) {
@@ -61,6 +62,9 @@ public:
             headings.push_back(angle);
             players.push_back(std::move(player));
         }
+        for (int i = 0; i < warmUpTicks; ++i) {
+            Tick();
+        }
     }
 
     ~TickScene() {
@@ -71,8 +75,6 @@ public:
             physics->ReleaseObject(*player);
         }
         physics->ReleaseObject(level);
-        Singleton<Physics>::Destroy();
-        Singleton<Server>::Destroy();
     }
 
     // What the physics does in one server tick: each player walks (turning slowly, so they
@@ -133,7 +135,7 @@ private:
         physics->CookLevelMesh(level, vertices.data(), static_cast<uint32_t>(vertices.size()), indices);
     }
 
-    Physics* physics = nullptr;
+    std::unique_ptr<Physics> physics;
     LevelHolder level;
     std::vector<std::unique_ptr<GameObject>> bodies;
     std::vector<std::unique_ptr<GameObject>> players;
@@ -141,11 +143,12 @@ private:
 };
 
 // Bodies left to come to rest and sleep, as most of a level's props are.
+// The steady-state benchmarks each build their scene once, on first use, and keep it for all
+// their runs: 600 ticks (25 s of scene time) let the dropped bodies land first.
+constexpr int WARM_UP_TICKS = 600;
+
 void BM_ServerTickPhysicsSettled(benchmark::State& state) {
-    TickScene scene;
-    for (int i = 0; i < 600; ++i) {
-        scene.Tick();
-    }
+    static TickScene scene(WARM_UP_TICKS);
     for (auto _ : state) {
         scene.Tick();
     }
@@ -155,10 +158,7 @@ BENCHMARK(BM_ServerTickPhysicsSettled)->Unit(benchmark::kMillisecond);
 
 // Every body kept awake: the solver works on all 200 and their contacts each sub-step.
 void BM_ServerTickPhysicsAwake(benchmark::State& state) {
-    TickScene scene;
-    for (int i = 0; i < 600; ++i) {
-        scene.Tick();
-    }
+    static TickScene scene(WARM_UP_TICKS);
     for (auto _ : state) {
         scene.WakeBodies();
         scene.Tick();
@@ -169,10 +169,7 @@ BENCHMARK(BM_ServerTickPhysicsAwake)->Unit(benchmark::kMillisecond);
 
 // The two halves of the awake tick: the 16 controller moves, and the scene step.
 void BM_ServerTickControllerMoves(benchmark::State& state) {
-    TickScene scene;
-    for (int i = 0; i < 600; ++i) {
-        scene.Tick();
-    }
+    static TickScene scene(WARM_UP_TICKS);
     for (auto _ : state) {
         scene.MovePlayers();
     }
@@ -180,10 +177,7 @@ void BM_ServerTickControllerMoves(benchmark::State& state) {
 BENCHMARK(BM_ServerTickControllerMoves)->Unit(benchmark::kMillisecond);
 
 void BM_ServerTickSceneStepAwake(benchmark::State& state) {
-    TickScene scene;
-    for (int i = 0; i < 600; ++i) {
-        scene.Tick();
-    }
+    static TickScene scene(WARM_UP_TICKS);
     for (auto _ : state) {
         scene.WakeBodies();
         scene.StepScene();
@@ -195,7 +189,7 @@ BENCHMARK(BM_ServerTickSceneStepAwake)->Unit(benchmark::kMillisecond);
 void BM_ServerTickPhysicsFalling(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto scene = std::make_unique<TickScene>();
+        auto scene = std::make_unique<TickScene>(0);
         state.ResumeTiming();
         for (int i = 0; i < 120; ++i) {
             scene->Tick();

@@ -125,6 +125,8 @@ SceneLocal::SceneLocal(SdkLocal& owner, const SceneDesc& desc)
         noCollisionFilter = std::make_unique<NoCollisionFilter>();
         world->getPairCache()->setOverlapFilterCallback(noCollisionFilter.get());
     }
+    // Actors the game moves by hand update their bounds themselves (ActorLocal::SetTransform).
+    world->setForceUpdateAllAabbs(false);
     world->setInternalTickCallback(&SubStepCallback, this);
     world->setDebugDrawer(&debugCollector);
     gCalculateCombinedFrictionCallback = &CombineFriction;
