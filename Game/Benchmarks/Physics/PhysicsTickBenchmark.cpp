@@ -18,8 +18,8 @@
 namespace {
 
 constexpr float TICK = 1.0f / 120.0f;
-constexpr int GRID = 100;           // 100 x 100 faces of four corners: 20,000 triangles
-constexpr float CELL = 100.0f;      // a level 10,000 units across
+constexpr int GRID = 100;       // 100 x 100 faces of four corners: 20,000 triangles
+constexpr float CELL = 100.0f;  // a level 10,000 units across
 constexpr int CONTROLLERS = 16;
 constexpr int BODIES = 200;
 constexpr float WALK_SPEED = 450.0f;

@@ -52,8 +52,8 @@ public:
     // A box actor of the given full size; static unless dynamic.
     void CreateBox(GameObject& object, Vector3 position, Vector3 size, float density, bool gravity, bool collidable,
                    bool dynamic);
-    void CreateSphere(GameObject& object, Vector3 position, float radius, float density, bool gravity,
-                      bool collidable, bool dynamic);
+    void CreateSphere(GameObject& object, Vector3 position, float radius, float density, bool gravity, bool collidable,
+                      bool dynamic);
     // A box character controller of the given half extents; the last four values have no effect.
     void CreateController(GameObject& object, Vector3 position, Vector3 extents, float density, bool gravity,
                           bool collidable, bool dynamic);

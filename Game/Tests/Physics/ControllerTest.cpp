@@ -12,7 +12,7 @@ namespace {
 constexpr float SPEED = 450.0f;
 const Vector3 PLAYER_EXTENTS(20.0f, 50.0f, 20.0f);
 // One tick of walking along +x at the standing speed.
-const Vector3 STEP_X(SPEED * PhysicsSceneTest::TICK, 0.0f, 0.0f);
+const Vector3 STEP_X(SPEED* PhysicsSceneTest::TICK, 0.0f, 0.0f);
 
 class ControllerTest : public PhysicsSceneTest {
 protected:

@@ -159,9 +159,8 @@ TEST(Cooking, DamagedCookedDataMakesNoMesh) {
         size_t offset;
         uint32_t value;
     } damages[] = {
-        {"tag", 0, 0x12345678u},          {"version", 4, 2u},
-        {"vertex count", 12, 0xFFFFFFFFu}, {"triangle count", 16, 1u << 30},
-        {"index", firstIndex, 4u},        {"repeated corner", firstIndex + 4, 0u},
+        {"tag", 0, 0x12345678u},          {"version", 4, 2u},        {"vertex count", 12, 0xFFFFFFFFu},
+        {"triangle count", 16, 1u << 30}, {"index", firstIndex, 4u}, {"repeated corner", firstIndex + 4, 0u},
         {"point", 20, 0x7FC00000u},  // a NaN
     };
     for (const auto& damage : damages) {

@@ -313,8 +313,7 @@ TEST_F(PhysicsSystemTest, ControllerTouchesBecomeStatesUnlessThePlayerIsDead) {
     GameObject player;
     GameObject crate;
     crate.SetKind(GameObject::KIND_LEVEL_OBJECT);
-    physics->CreateController(player, Vector3(0.0f, 51.0f, 0.0f), Vector3(20.0f, 50.0f, 20.0f), 1.0f, true, true,
-                              true);
+    physics->CreateController(player, Vector3(0.0f, 51.0f, 0.0f), Vector3(20.0f, 50.0f, 20.0f), 1.0f, true, true, true);
     physics->CreateBox(crate, Vector3(100.0f, 50.0f, 0.0f), Vector3(40.0f, 100.0f, 40.0f), 1.0f, true, true, false);
     Walk(player, Vector3(), 20);
     EXPECT_TRUE(player.HasState(GameObject::STATE_TOUCHED_LEVEL));

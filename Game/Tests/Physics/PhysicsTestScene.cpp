@@ -31,8 +31,8 @@ float HeightBelow(float x, float z) {
             return false;
         }
     } nearest;
-    Singleton<Physics>::Get()->GetScene()->RaycastAllShapes(Vector3(x, 1000.0f, z), Vector3(0.0f, -1.0f, 0.0f),
-                                                            nearest, Platform::ALL_SHAPES, 0xFFFFFFFF, 2000.0f);
+    Singleton<Physics>::Get()->GetScene()->RaycastAllShapes(Vector3(x, 1000.0f, z), Vector3(0.0f, -1.0f, 0.0f), nearest,
+                                                            Platform::ALL_SHAPES, 0xFFFFFFFF, 2000.0f);
     return nearest.distance < 0.0f ? -1.0f : 1000.0f - nearest.distance;
 }
 

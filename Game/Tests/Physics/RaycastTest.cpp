@@ -126,8 +126,8 @@ TEST_F(RaycastTest, HandsHitsNearestFirstUntilTheReportStops) {
     };
     Platform::Scene* scene = physics->GetScene();
     Recorder all(100);
-    const int handed = scene->RaycastAllShapes(Vector3(0, 0, 0), Vector3(1, 0, 0), all, Platform::ALL_SHAPES,
-                                               0xFFFFFFFF, 1000.0f);
+    const int handed =
+        scene->RaycastAllShapes(Vector3(0, 0, 0), Vector3(1, 0, 0), all, Platform::ALL_SHAPES, 0xFFFFFFFF, 1000.0f);
     // Both faces of the level box; the near face of each object box.
     ASSERT_GE(all.distances.size(), 4u);
     EXPECT_EQ(static_cast<int>(all.distances.size()), handed);
@@ -147,12 +147,12 @@ TEST_F(RaycastTest, HandsHitsNearestFirstUntilTheReportStops) {
     ASSERT_FALSE(staticOnly.distances.empty());
     EXPECT_NEAR(90.0f, staticOnly.distances[0], 0.01f);  // static boxes are static shapes
     Recorder otherGroups(100);
-    EXPECT_EQ(0, scene->RaycastAllShapes(Vector3(0, 0, 0), Vector3(1, 0, 0), otherGroups, Platform::ALL_SHAPES, 0xFFFFFFFE,
-                                         1000.0f));
+    EXPECT_EQ(0, scene->RaycastAllShapes(Vector3(0, 0, 0), Vector3(1, 0, 0), otherGroups, Platform::ALL_SHAPES,
+                                         0xFFFFFFFE, 1000.0f));
 }
 
 TEST_F(RaycastTest, LineOfSightIsBlockedByTheLevelOnly) {
-    EXPECT_TRUE(LineOfSight(Vector3(0, 0, 0), Vector3(250, 0, 0)));  // crates in the way
+    EXPECT_TRUE(LineOfSight(Vector3(0, 0, 0), Vector3(250, 0, 0)));   // crates in the way
     EXPECT_FALSE(LineOfSight(Vector3(0, 0, 0), Vector3(400, 0, 0)));  // the wall in the way
     EXPECT_TRUE(LineOfSight(Vector3(0, 200, 0), Vector3(400, 200, 0)));
 }

@@ -17,7 +17,9 @@ constexpr float GRAZING_LIMIT = -1.0e-3f;
 class ControllerSweepCallback final : public btCollisionWorld::ClosestConvexResultCallback {
 public:
     ControllerSweepCallback(const btVector3& from, const btVector3& to, const ActorLocal* self, uint32_t activeGroups)
-        : ClosestConvexResultCallback(from, to), direction((to - from).normalized()), self(self),
+        : ClosestConvexResultCallback(from, to),
+          direction((to - from).normalized()),
+          self(self),
           activeGroups(activeGroups) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -31,9 +33,9 @@ public:
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
-        const btVector3 normal = normalInWorldSpace
-                                     ? result.m_hitNormalLocal
-                                     : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        const btVector3 normal =
+            normalInWorldSpace ? result.m_hitNormalLocal
+                               : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         if (normal.dot(direction) > GRAZING_LIMIT) {
             return m_closestHitFraction;
         }
@@ -47,8 +49,8 @@ private:
 };
 
 bool AllUsable(const BoxControllerDesc& desc) {
-    return IsUsable(desc.position) && IsUsable(desc.extents) && IsUsable(desc.slopeLimit) &&
-           IsUsable(desc.skinWidth) && IsUsable(desc.stepOffset);
+    return IsUsable(desc.position) && IsUsable(desc.extents) && IsUsable(desc.slopeLimit) && IsUsable(desc.skinWidth) &&
+           IsUsable(desc.stepOffset);
 }
 
 }  // namespace
@@ -148,8 +150,7 @@ ControllerLocal::Attempt ControllerLocal::Try(const btVector3& motion, float ste
     return attempt;
 }
 
-float ControllerLocal::VerticalPass(Attempt& attempt, float distance, uint32_t activeGroups,
-                                    SweepResult& sweep) const {
+float ControllerLocal::VerticalPass(Attempt& attempt, float distance, uint32_t activeGroups, SweepResult& sweep) const {
     const float length = std::fabs(distance);
     const btVector3 direction(0.0f, distance > 0.0f ? 1.0f : -1.0f, 0.0f);
     const btVector3 target = attempt.position + direction * length;
@@ -251,15 +252,15 @@ Controller* ControllerManager::createController(Scene* scene, const BoxControlle
 }
 
 bool ControllerManager::Owns(const Controller* controller) const {
-    return std::any_of(controllers.begin(), controllers.end(),
-                       [controller](const std::unique_ptr<ControllerLocal>& owned) { return owned.get() == controller; });
+    return std::any_of(
+        controllers.begin(), controllers.end(),
+        [controller](const std::unique_ptr<ControllerLocal>& owned) { return owned.get() == controller; });
 }
 
 void ControllerManager::releaseController(Controller& controller) {
-    auto found = std::find_if(controllers.begin(), controllers.end(),
-                              [&controller](const std::unique_ptr<ControllerLocal>& owned) {
-                                  return owned.get() == &controller;
-                              });
+    auto found = std::find_if(
+        controllers.begin(), controllers.end(),
+        [&controller](const std::unique_ptr<ControllerLocal>& owned) { return owned.get() == &controller; });
     if (found != controllers.end()) {
         controllers.erase(found);
     }

@@ -39,8 +39,8 @@ public:
 };
 
 struct BoxControllerDesc {
-    Vector3 position;       // the box's centre
-    Vector3 extents;        // half extents; each is raised to at least CONTROLLER_MIN_EXTENT
+    Vector3 position;                // the box's centre
+    Vector3 extents;                 // half extents; each is raised to at least CONTROLLER_MIN_EXTENT
     float slopeLimit = 0.70710678f;  // cosine of the steepest slope it walks onto
     float skinWidth = 0.01f;         // gap it keeps from what it meets
     float stepOffset = 20.0f;        // highest step it climbs

@@ -15,8 +15,7 @@ public:
     ControllerLocal(SceneLocal& scene, const BoxControllerDesc& desc);
     ~ControllerLocal() override;
 
-    bool Move(const Vector3& displacement, uint32_t activeGroups, float minDistance,
-              uint32_t& collisionFlags) override;
+    bool Move(const Vector3& displacement, uint32_t activeGroups, float minDistance, uint32_t& collisionFlags) override;
     bool SetPosition(const Vector3& position) override;
     Vector3 GetPosition() const override { return FromBullet(position); }
     Vector3 GetExtents() const override { return extents; }

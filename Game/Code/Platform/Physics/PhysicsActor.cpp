@@ -77,7 +77,8 @@ ActorLocal::ActorLocal(SceneLocal& owner, const ActorDesc& desc, std::unique_ptr
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, bulletShape, inertia);
     info.m_startWorldTransform = btTransform(ToBullet(desc.orientation), ToBullet(desc.position));
     const SdkLocal& sdk = scene.GetSdk();
-    info.m_linearSleepingThreshold = std::sqrt(std::max(0.0f, sdk.GetParameter(PARAMETER_SLEEP_LINEAR_VELOCITY_SQUARED)));
+    info.m_linearSleepingThreshold =
+        std::sqrt(std::max(0.0f, sdk.GetParameter(PARAMETER_SLEEP_LINEAR_VELOCITY_SQUARED)));
     info.m_angularSleepingThreshold =
         std::sqrt(std::max(0.0f, sdk.GetParameter(PARAMETER_SLEEP_ANGULAR_VELOCITY_SQUARED)));
     if (mass > 0.0f) {

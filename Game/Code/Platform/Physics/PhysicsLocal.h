@@ -191,8 +191,8 @@ public:
     void SetTriggerReport(TriggerCallback* report) override { triggerReport = report; }
     void SetActorGroupPairFlags(uint16_t group0, uint16_t group1, uint32_t flags) override;
     uint32_t GetActorGroupPairFlags(uint16_t group0, uint16_t group1) const override;
-    int RaycastAllShapes(const Vector3& origin, const Vector3& direction, RaycastCallback& report,
-                         uint32_t shapesType, uint32_t groups, float maxDistance) override;
+    int RaycastAllShapes(const Vector3& origin, const Vector3& direction, RaycastCallback& report, uint32_t shapesType,
+                         uint32_t groups, float maxDistance) override;
     void Simulate(float seconds) override;
     bool FetchResults() override;
     void Visualize() override;
@@ -217,9 +217,7 @@ private:
     struct TouchPair {
         ActorLocal* first;
         ActorLocal* second;
-        bool operator<(const TouchPair& o) const {
-            return first != o.first ? first < o.first : second < o.second;
-        }
+        bool operator<(const TouchPair& o) const { return first != o.first ? first < o.first : second < o.second; }
         bool operator==(const TouchPair& o) const { return first == o.first && second == o.second; }
     };
     // A touch or trigger event waiting for FetchResults; actor pointers are cleared when an

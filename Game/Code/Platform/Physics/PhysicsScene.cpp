@@ -95,8 +95,7 @@ void DebugCollector::drawTriangle(const btVector3& a, const btVector3& b, const 
     drawLine(c, a, color);
 }
 
-void DebugCollector::drawContactPoint(const btVector3& point, const btVector3&, btScalar, int,
-                                      const btVector3& color) {
+void DebugCollector::drawContactPoint(const btVector3& point, const btVector3&, btScalar, int, const btVector3& color) {
     target.points.push_back({FromBullet(point), DebugColor(color)});
 }
 
@@ -238,9 +237,10 @@ bool SceneLocal::DestroyActor(ActorLocal* actor) {
     }
     // No report may reach the actor, or its user object, once it is gone: its touches end
     // silently and its queued events are dropped.
-    touching.erase(std::remove_if(touching.begin(), touching.end(),
-                                  [actor](const TouchPair& pair) { return pair.first == actor || pair.second == actor; }),
-                   touching.end());
+    touching.erase(
+        std::remove_if(touching.begin(), touching.end(),
+                       [actor](const TouchPair& pair) { return pair.first == actor || pair.second == actor; }),
+        touching.end());
     for (PendingEvent& event : pending) {
         if (event.actors[0] == actor || event.actors[1] == actor) {
             event.actors[0] = nullptr;
@@ -287,8 +287,9 @@ int SceneLocal::RaycastAllShapes(const Vector3& origin, const Vector3& direction
     AllHitsCallback callback(shapesType, groups);
     world->rayTest(from, to, callback);
     // Bullet reports hits in the order it finds them; the report gets them nearest first.
-    std::stable_sort(callback.hits.begin(), callback.hits.end(),
-                     [](const AllHitsCallback::Hit& a, const AllHitsCallback::Hit& b) { return a.fraction < b.fraction; });
+    std::stable_sort(
+        callback.hits.begin(), callback.hits.end(),
+        [](const AllHitsCallback::Hit& a, const AllHitsCallback::Hit& b) { return a.fraction < b.fraction; });
     int handed = 0;
     for (const AllHitsCallback::Hit& hit : callback.hits) {
         ++handed;
@@ -407,7 +408,7 @@ void SceneLocal::Visualize() {
     for (const std::unique_ptr<ActorLocal>& actor : actors) {
         const btTransform& transform = actor->GetBody().getWorldTransform();
         if (drawShapes) {
-            const btVector3 color = !actor->IsDynamic() ? btVector3(0.6f, 0.6f, 0.6f)
+            const btVector3 color = !actor->IsDynamic()   ? btVector3(0.6f, 0.6f, 0.6f)
                                     : actor->IsSleeping() ? btVector3(0.2f, 0.4f, 1.0f)
                                                           : btVector3(1.0f, 1.0f, 1.0f);
             world->debugDrawObject(transform, actor->GetShapeLocal().GetBulletShape(), color);

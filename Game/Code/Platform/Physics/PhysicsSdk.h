@@ -87,21 +87,21 @@ class TriangleMesh;
 
 struct ShapeDesc {
     ShapeType type = SHAPE_BOX;
-    Vector3 halfExtents;             // box
-    float radius = 0.0f;             // sphere
-    TriangleMesh* mesh = nullptr;    // triangle mesh (static actors only)
-    float skinWidth = -1.0f;         // negative: the default (a mesh's cooked skin width)
-    uint32_t flags = 0;              // ShapeFlag
-    uint16_t collisionGroup = 0;     // the group a controller's active-group mask selects
+    Vector3 halfExtents;           // box
+    float radius = 0.0f;           // sphere
+    TriangleMesh* mesh = nullptr;  // triangle mesh (static actors only)
+    float skinWidth = -1.0f;       // negative: the default (a mesh's cooked skin width)
+    uint32_t flags = 0;            // ShapeFlag
+    uint16_t collisionGroup = 0;   // the group a controller's active-group mask selects
 };
 
 struct ActorDesc {
     Vector3 position;
     Quaternion orientation;
     ShapeDesc shape;
-    bool hasBody = false;  // dynamic when set, static otherwise
-    float density = 1.0f;  // of a body: its mass is density times the shape's volume
-    uint32_t flags = 0;    // ActorFlag
+    bool hasBody = false;    // dynamic when set, static otherwise
+    float density = 1.0f;    // of a body: its mass is density times the shape's volume
+    uint32_t flags = 0;      // ActorFlag
     uint32_t bodyFlags = 0;  // BodyFlag
     void* userData = nullptr;
 };
