@@ -7,7 +7,7 @@ namespace Platform {
 
 namespace {
 
-// PhysX-style defaults for bodies: a little angular damping, none linear.
+// The body defaults the game was tuned with: a little angular damping, none linear.
 constexpr float BODY_ANGULAR_DAMPING = 0.05f;
 
 // Broadphase filter groups: static and kinematic actors meet only dynamic ones, triggers meet
