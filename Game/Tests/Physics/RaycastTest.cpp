@@ -163,6 +163,8 @@ TEST_F(RaycastTest, ClearPathIgnoresPlayersShotsAndItsOwnObject) {
     physics->CreateBox(asker, Vector3(0, 0, 0), Vector3(20, 20, 20), 1.0f, true, true, false);
     // The enemy box at 100 and the crate at 200 block a path through them.
     EXPECT_FALSE(ClearPath(asker, Vector3(150, 0, 0), 41.0f));
+    EXPECT_TRUE(PathFilter(&asker));  // the asking object never blocks its own path
+    EXPECT_FALSE(PathFilter(&near));
     near.SetKind(GameObject::KIND_PLAYER);
     EXPECT_TRUE(ClearPath(asker, Vector3(150, 0, 0), 41.0f));
     EXPECT_FALSE(ClearPath(asker, Vector3(250, 0, 0), 41.0f));

@@ -126,7 +126,7 @@ void ActorLocal::SetGlobalPosition(const Vector3& position) {
     }
     btTransform transform = body->getWorldTransform();
     transform.setOrigin(ToBullet(position));
-    SetTransform(transform);
+    SetTransform(transform, true);
 }
 
 Quaternion ActorLocal::GetGlobalOrientation() const {
@@ -142,14 +142,16 @@ void ActorLocal::SetGlobalOrientation(const Quaternion& orientation) {
     rotation /= length;
     btTransform transform = body->getWorldTransform();
     transform.setRotation(rotation);
-    SetTransform(transform);
+    SetTransform(transform, false);
 }
 
-void ActorLocal::SetTransform(const btTransform& transform) {
+void ActorLocal::SetTransform(const btTransform& transform, bool teleport) {
     body->setWorldTransform(transform);
-    // A teleport carries no speed: the interpolation pose moves too, also for kinematic
-    // bodies, whose speed Bullet takes from the change between the two.
-    body->setInterpolationWorldTransform(transform);
+    // Bullet takes a kinematic body's speed from the change since its last sub-step: a
+    // teleport carries none, while turning a controller's actor keeps the speed of its walk.
+    if (teleport || !IsKinematic()) {
+        body->setInterpolationWorldTransform(transform);
+    }
     if (HasBody()) {
         body->activate(true);
     }

@@ -128,7 +128,7 @@ public:
     void FollowController(const btVector3& position);
 
 private:
-    void SetTransform(const btTransform& transform);
+    void SetTransform(const btTransform& transform, bool teleport);
 
     SceneLocal& scene;
     std::unique_ptr<ShapeLocal> shape;
