@@ -94,6 +94,8 @@ public:
     ServerEntityManager* GetEntityManager() const { return entityManager.get(); }
     // Seconds the current tick covers; 0 between ticks.
     float GetTickStep() const { return tickStep; }
+    // The tick sets its own step; tests set one to drive the server systems directly.
+    void SetTickStep(float seconds) { tickStep = seconds; }
 
 private:
     bool SetUpSocket(const std::string& ip, uint16_t port);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Platform/Math/Math.h"
+#include "Platform/Physics/PhysicsSdk.h"
+
+class GameObject;
+
+// The server's ray queries. A filter gets the object a ray hit (null for the level) and
+// returns true when the hit is to be ignored.
+using RaycastFilter = bool (*)(GameObject* object);
+
+// Ignores every object: only level geometry counts (LineOfSight).
+bool LevelOnlyFilter(GameObject* object);
+// Ignores the level, every object that is not a player and players without health left.
+bool LivePlayersFilter(GameObject* object);
+// Ignores all but level objects whose record's first word is 1: the lava marker.
+bool LavaMarkerFilter(GameObject* object);
+// Ignores players, projectiles and the object ClearPath was asked for; the level and every
+// other object count.
+bool PathFilter(GameObject* object);
+
+// Keeps the first accepted hit of one cast: hits at distance 0 or less and hits the filter
+// ignores are passed over; the first other one ends the cast.
+class RaycastReport : public Platform::RaycastCallback {
+public:
+    explicit RaycastReport(RaycastFilter filter) : filter(filter) {}
+    bool OnHit(const Platform::RaycastHit& hit) override;
+
+    GameObject* GetHitObject() const { return hitObject; }
+    bool HasHit() const { return hit; }
+
+private:
+    GameObject* hitObject = nullptr;
+    bool hit = false;
+    RaycastFilter filter;
+};
+
+// True when a ray from one point to the other meets a hit the filter accepts; that hit's
+// object (null for the level) goes to out when out is given. The scene hands hits nearest
+// first, so the accepted hit is the nearest one. Nothing is found without a scene.
+bool Raycast(const Vector3& from, const Vector3& to, RaycastFilter filter, GameObject** out);
+// True when no level geometry lies between the points; objects never block the sight.
+bool LineOfSight(const Vector3& a, const Vector3& b);
+// True when two rays, halfWidth to either side of the way from the object to the target,
+// meet nothing the path filter accepts.
+bool ClearPath(GameObject& object, const Vector3& target, float halfWidth);
