@@ -15,6 +15,10 @@
 // A manager joins both lists below, in its place, when its class exists.
 
 #include "Game/App.h"
+#include "Game/ClientEntityManager.h"
+#include "Graphics/Graphics.h"
+#include "Graphics/TextureManager.h"
+#include "Input/KeyMap.h"
 #include "Interface/Interface.h"
 #include "Network/Server.h"
 #include "Utility/DebugOutput.h"
@@ -28,14 +32,22 @@ using SingletonStep = void (*)();
 const SingletonStep CREATION_ORDER[] = {
     &Singleton<Server>::Create,
     &Singleton<TimerManager>::Create,
+    &Singleton<TextureManager>::Create,
+    &Singleton<Graphics>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
+    &Singleton<ClientEntityManager>::Create,
+    &Singleton<KeyMap>::Create,
 };
 
 const SingletonStep DESTRUCTION_ORDER[] = {
+    &Singleton<KeyMap>::Destroy,
+    &Singleton<TextureManager>::Destroy,
+    &Singleton<Graphics>::Destroy,
     &Singleton<Interface>::Destroy,
     &Singleton<Server>::Destroy,
     &Singleton<TimerManager>::Destroy,
+    &Singleton<ClientEntityManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
 };
 
