@@ -240,15 +240,26 @@ void Graphics::ResetDevice() {
 }
 
 bool Graphics::IsDisplayModeSupported(int width, int height) const {
-    if (!direct3D || width <= 0 || height <= 0) {
+    if (!direct3D) {
         return false;
     }
+    std::vector<Gfx::DisplayMode> modes;
     const uint32_t count = direct3D->GetAdapterModeCount(0, Gfx::FMT_X8R8G8B8);
     for (uint32_t i = 0; i < count; ++i) {
         Gfx::DisplayMode mode;
         if (direct3D->EnumAdapterModes(0, Gfx::FMT_X8R8G8B8, i, mode) != Gfx::OK) {
             return false;
         }
+        modes.push_back(mode);
+    }
+    return ListsModeAtSixtyHertz(modes, width, height);
+}
+
+bool Graphics::ListsModeAtSixtyHertz(const std::vector<Gfx::DisplayMode>& modes, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    for (const Gfx::DisplayMode& mode : modes) {
         if (mode.width == static_cast<uint32_t>(width) && mode.height == static_cast<uint32_t>(height) &&
             mode.refreshRate >= 60) {
             return true;

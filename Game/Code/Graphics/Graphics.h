@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Graphics/Camera.h"
 #include "Graphics/Windows/Window.h"
@@ -80,6 +81,8 @@ public:
     void CreateGameWindow();
     // True when the adapter lists the size at 60 Hz or more.
     bool IsDisplayModeSupported(int width, int height) const;
+    // The rule of IsDisplayModeSupported over a list of modes.
+    static bool ListsModeAtSixtyHertz(const std::vector<Gfx::DisplayMode>& modes, int width, int height);
 
     // The frame (Render.cpp).
     void SetupMatrices(const ViewParameters& view);
