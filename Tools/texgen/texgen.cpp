@@ -1,5 +1,5 @@
 // Draws the game's built-in textures (the white and circle sprites, the stand-ins for missing
-// textures, the console background, the reticle, the loading pictures, the interface pieces
+// textures, the console background, the reticle, the loading pictures, the interface images
 // and the thirteen intro slides) and writes them as PNG files under the directory it is given.
 //
 //   texgen <Art Assets/Textures directory>
