@@ -37,8 +37,14 @@ protected:
         app = GetApp();
         app->SetRunning(true);
         app->AcknowledgeEscapeRequest();
+        if (!Settings().empty()) {
+            run->WriteFile("GameSettings.ini", Settings());
+        }
         app->Initialize();
     }
+
+    // A settings file for the run; none by default.
+    virtual std::string Settings() const { return ""; }
 
     void TearDown() override {
         app->Shutdown();
@@ -127,6 +133,16 @@ TEST_F(AppFrame, ClosingTheWindowEndsTheProgramAsKillGameDoes) {
     EXPECT_FALSE(app->IsRunning());
     EXPECT_EQ(0u, app->GetActiveSystems());
     EXPECT_EQ(0, app->GetEscapeCount());
+}
+
+class AppFrameFullScreen : public AppFrame {
+protected:
+    std::string Settings() const override { return "-\t1280\n-\t960\n-\t1024\n-\t768\n-\t0\n"; }
+};
+
+TEST_F(AppFrameFullScreen, WithWindowedOffTheTitleIsNeverUpdated) {
+    EXPECT_FALSE(RunFor(0.5));
+    EXPECT_EQ("Quelmarvik", Platform::GetWindowTitle(GameWindow()));
 }
 
 TEST(GameRunGraphics, TheProgramOpensItsWindowAndDeviceHeadlessAndEndsCleanly) {

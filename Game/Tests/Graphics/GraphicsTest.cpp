@@ -145,6 +145,7 @@ TEST_F(GraphicsSystem, PrintScreenSavesTheDrawnFrameUnderTheFirstFreeNumber) {
 }
 
 TEST_F(GraphicsSystem, AResolutionChangeResetsTheDeviceAndKeepsDrawingRight) {
+    const Platform::WindowHandle window = graphics->GetWindow()->GetHandle();
     ResolutionMessage resolution(800, 600);
     Post(resolution, MSG_SET_RESOLUTION);
     graphics->Update();
@@ -158,6 +159,7 @@ TEST_F(GraphicsSystem, AResolutionChangeResetsTheDeviceAndKeepsDrawingRight) {
     Platform::GetWindowSize(graphics->GetWindow()->GetHandle(), windowWidth, windowHeight);
     EXPECT_EQ(800, windowWidth);
     EXPECT_EQ(600, windowHeight);
+    EXPECT_EQ(window, graphics->GetWindow()->GetHandle());  // resized, not made again
     EXPECT_NE(nullptr, graphics->GetQuadBuffer());
     EXPECT_NE(nullptr, graphics->GetPointBuffer());
     EXPECT_TRUE(textures->IsActive("whiteTexture"));
@@ -281,6 +283,18 @@ TEST_F(GraphicsSystem, ALostDeviceDrawsNothingUntilItCanBeResetThenResumes) {
     EXPECT_EQ(0u, ReadBack(width, height)[0]);
 }
 
+TEST_F(GraphicsSystem, BothRenderPathsClearTheFrame) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    for (int path : {Graphics::SHADER_PATH, Graphics::FIXED_PATH}) {
+        graphics->SetRenderPath(path);
+        Draw2D({{{0, 0}, {1280, 960}}}, 0xFFFFFFFF);
+        graphics->Update();
+        EXPECT_EQ(0, Count(ReadBack(width, height), 0xFFFFFF)) << path;
+        EXPECT_EQ(path, graphics->GetRenderPath());
+    }
+}
+
 TEST_F(GraphicsSystem, TriangleFansCountTheirTrianglesAndAFrameRestartsTheCount) {
     graphics->SetTriangleCount(99);
     graphics->Update();
@@ -308,6 +322,18 @@ TEST_F(GraphicsSystem, ThePresetsSetTheirStatesAndRectanglesLeaveTheZBufferOn) {
     device->SetFVF(Graphics::POINT_FVF);
     graphics->Draw3DPoint({0, 200, 0}, 0xFFFFFFFF);
     EXPECT_EQ(1u, device->GetRenderState(Gfx::RS_ZENABLE));
+}
+
+class GraphicsFullScreen : public GraphicsFixture {
+protected:
+    void Configure(App& app) override { app.SetSetting(App::WINDOWED, 0); }
+};
+
+TEST_F(GraphicsFullScreen, WithWindowedOffTheDeviceIsMadeFullScreenAtTheSavedSize) {
+    ASSERT_NE(nullptr, graphics->GetDevice());
+    EXPECT_FALSE(graphics->GetPresentParameters().windowed);
+    EXPECT_EQ(1024u, graphics->GetDevice()->GetBackBufferWidth());
+    EXPECT_EQ(768u, graphics->GetDevice()->GetBackBufferHeight());
 }
 
 // With no video driver at all the window and the graphics object cannot be made: the boxes say

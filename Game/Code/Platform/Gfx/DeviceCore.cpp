@@ -242,7 +242,9 @@ ContextState* DeviceCore::Bind() {
 void DeviceCore::ReleaseWorker() {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (worker.bound && worker.owner == std::this_thread::get_id()) {
-        glFinish();
+        if (alive) {
+            glFinish();  // what this thread drew is done before another context uses it
+        }
         SDL_GL_MakeCurrent(nullptr, nullptr);
         worker.bound = false;
         worker.onWindow = false;
