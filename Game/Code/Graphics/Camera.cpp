@@ -109,8 +109,8 @@ void CameraMouseMoveHandler::Handle(const Message& message) {
     }
 }
 
-const Camera::MovementOperation Camera::MOVEMENTS[MOVEMENT_COUNT] = {
-    &Camera::MoveForward, &Camera::MoveBack, &Camera::MoveLeft, &Camera::MoveRight};
+const Camera::MovementOperation Camera::MOVEMENTS[MOVEMENT_COUNT] = {&Camera::MoveForward, &Camera::MoveBack,
+                                                                     &Camera::MoveLeft, &Camera::MoveRight};
 
 Camera::Camera() : keyDownHandler(*this), keyUpHandler(*this), mouseMoveHandler(*this) {
     name = "Temporary Camera";
@@ -220,9 +220,9 @@ void Camera::UpdateFollowing() {
     // Input that arrives while following is dropped, so the queue stays short; a key that is
     // let go still stops its movement, so free flight resumes without a stuck key.
     ProcessQueue();
-    ClientEntity* entity =
-        Singleton<ClientEntityManager>::Exists() ? Singleton<ClientEntityManager>::Get()->GetPlayer(followedEntity)
-                                                 : nullptr;
+    ClientEntity* entity = Singleton<ClientEntityManager>::Exists()
+                               ? Singleton<ClientEntityManager>::Get()->GetPlayer(followedEntity)
+                               : nullptr;
     if (entity == nullptr) {
         return;
     }

@@ -69,20 +69,18 @@ void Graphics::Start() {
     }
     BuildPresentParameters();
     if (direct3D) {
-        const Gfx::Result result =
-            direct3D->CreateDevice(0, Gfx::DEVTYPE_HAL, window.GetHandle(),
-                                   Gfx::CREATE_HARDWARE_VERTEXPROCESSING | Gfx::CREATE_MULTITHREADED,
-                                   presentParameters, device);
+        const Gfx::Result result = direct3D->CreateDevice(
+            0, Gfx::DEVTYPE_HAL, window.GetHandle(), Gfx::CREATE_HARDWARE_VERTEXPROCESSING | Gfx::CREATE_MULTITHREADED,
+            presentParameters, device);
         if (result == Gfx::ERR_OUTOFVIDEOMEMORY) {
             Platform::ShowMessageBox("Out of video memory creating device", CAPTION, nullptr);
         } else if (result == Gfx::ERR_NOTAVAILABLE) {
             Platform::ShowMessageBox("Not available error creating device.", CAPTION, nullptr);
         } else if (result == Gfx::ERR_INVALIDCALL) {
             Platform::ShowMessageBox("Hardware Vertex Processing Failed", CAPTION, nullptr);
-            const Gfx::Result second =
-                direct3D->CreateDevice(0, Gfx::DEVTYPE_HAL, window.GetHandle(),
-                                       Gfx::CREATE_SOFTWARE_VERTEXPROCESSING | Gfx::CREATE_MULTITHREADED,
-                                       presentParameters, device);
+            const Gfx::Result second = direct3D->CreateDevice(
+                0, Gfx::DEVTYPE_HAL, window.GetHandle(),
+                Gfx::CREATE_SOFTWARE_VERTEXPROCESSING | Gfx::CREATE_MULTITHREADED, presentParameters, device);
             if (second != Gfx::OK) {
                 Platform::ShowMessageBox("Invalid call creating D3D device.", CAPTION, nullptr);
             }
@@ -273,8 +271,8 @@ void Graphics::UpdateResourceFlush(float frameTime) {
         return;
     }
     flushTimer += frameTime;
-    if (flushTimer > FLUSH_PERIOD &&
-        static_cast<float>(device->GetAvailableTextureMem()) < FLUSH_FRACTION * static_cast<float>(startTextureMemory)) {
+    if (flushTimer > FLUSH_PERIOD && static_cast<float>(device->GetAvailableTextureMem()) <
+                                         FLUSH_FRACTION * static_cast<float>(startTextureMemory)) {
         flushTimer = 0.0f;
         device->EvictManagedResources();
         GetConsole()->Print("Flushed the Device Resources");

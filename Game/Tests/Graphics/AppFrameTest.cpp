@@ -76,9 +76,7 @@ protected:
 
     Platform::WindowHandle GameWindow() const { return Singleton<Graphics>::Get()->GetWindow()->GetHandle(); }
 
-    void PushToWindow(SDL_Event event) {
-        ASSERT_EQ(1, SDL_PushEvent(&event));
-    }
+    void PushToWindow(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)); }
 
     SDL_Event EscapeDown() const {
         SDL_Event event{};

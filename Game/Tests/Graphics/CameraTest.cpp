@@ -95,14 +95,14 @@ TEST_F(CameraTest, EachCullingPlaneKeepsItsSideOfTheView) {
         Vector3 point;
         int failed;
     } cases[] = {
-        {{0, 200, 100}, 0},                 // straight ahead
-        {{0, 200, -201}, 0x3D},             // behind the eye: the near plane and the four sides
-        {{0, 200, 12000}, 1 << 1},          // past the far distance from the eye
-        {{-1000, 200, -150}, 1 << 2},       // far to the left
-        {{1000, 200, -150}, 1 << 3},        // far to the right
-        {{0, 1000, -150}, 1 << 4},          // high above
-        {{0, -600, -150}, 1 << 5},          // far below
-        {{300, 200, 100}, 0},               // 45 degrees right: outside the drawn view, inside the culling
+        {{0, 200, 100}, 0},            // straight ahead
+        {{0, 200, -201}, 0x3D},        // behind the eye: the near plane and the four sides
+        {{0, 200, 12000}, 1 << 1},     // past the far distance from the eye
+        {{-1000, 200, -150}, 1 << 2},  // far to the left
+        {{1000, 200, -150}, 1 << 3},   // far to the right
+        {{0, 1000, -150}, 1 << 4},     // high above
+        {{0, -600, -150}, 1 << 5},     // far below
+        {{300, 200, 100}, 0},          // 45 degrees right: outside the drawn view, inside the culling
     };
     for (const auto& row : cases) {
         EXPECT_EQ(row.failed, FailedPlanes(row.point)) << row.point.x << "," << row.point.y << "," << row.point.z;
@@ -121,7 +121,8 @@ TEST_F(CameraTest, YawTurnsRightPitchTurnsDownAndASteepPitchIsRefusedWhole) {
 
     camera->GetViewParameters().SetLookAt({0, 200, 0});
     camera->Pitch(100);
-    const Vector3 down = Vec3Normalize(*camera->GetViewParameters().GetLookAt() - *camera->GetViewParameters().GetEye());
+    const Vector3 down =
+        Vec3Normalize(*camera->GetViewParameters().GetLookAt() - *camera->GetViewParameters().GetEye());
     EXPECT_NEAR(-std::sin(0.5f), down.y, 1e-4f);
 
     for (int i = 0; i < 40; ++i) {

@@ -17,7 +17,9 @@ using Gfx::OK;
 
 class GfxDevice : public GfxFixture {
 protected:
-    void ClearTo(uint32_t color) { ASSERT_EQ(OK, device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, color, 1.0f, 0)); }
+    void ClearTo(uint32_t color) {
+        ASSERT_EQ(OK, device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, color, 1.0f, 0));
+    }
 
     int CountPixels(const std::vector<uint32_t>& pixels, uint32_t color) const {
         int count = 0;
@@ -110,8 +112,10 @@ TEST_F(GfxDevice, ATriangleUnderAViewAndProjectionLandsWhereTheMathSays) {
 
 TEST_F(GfxDevice, TheDefaultCullingDropsCounterClockwiseFaces) {
     ClearTo(0xFF000000);
-    const ScreenVertex counterClockwise[4] = {{10, 10, 0.5f, 1, 0xFFFFFFFF}, {10, 50, 0.5f, 1, 0xFFFFFFFF},
-                                              {50, 50, 0.5f, 1, 0xFFFFFFFF}, {50, 10, 0.5f, 1, 0xFFFFFFFF}};
+    const ScreenVertex counterClockwise[4] = {{10, 10, 0.5f, 1, 0xFFFFFFFF},
+                                              {10, 50, 0.5f, 1, 0xFFFFFFFF},
+                                              {50, 50, 0.5f, 1, 0xFFFFFFFF},
+                                              {50, 10, 0.5f, 1, 0xFFFFFFFF}};
     device->SetFVF(Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE);
     device->DrawPrimitiveUP(Gfx::PT_TRIANGLEFAN, 2, counterClockwise, sizeof(ScreenVertex));
     EXPECT_EQ(0, CountPixels(ReadBack(), 0xFFFFFF));
@@ -172,8 +176,10 @@ TEST_F(GfxDevice, ATextureStageModulatesTheTextureByTheDiffuseColour) {
         float u, v;
     };
     const auto quad = [](float x1, float x2, uint32_t color) {
-        return std::vector<TexturedVertex>{{x1, 0, 0.5f, 1, color, 0, 0}, {x2, 0, 0.5f, 1, color, 1, 0},
-                                           {x2, 20, 0.5f, 1, color, 1, 1}, {x1, 20, 0.5f, 1, color, 0, 1}};
+        return std::vector<TexturedVertex>{{x1, 0, 0.5f, 1, color, 0, 0},
+                                           {x2, 0, 0.5f, 1, color, 1, 0},
+                                           {x2, 20, 0.5f, 1, color, 1, 1},
+                                           {x1, 20, 0.5f, 1, color, 0, 1}};
     };
     ClearTo(0xFF000000);
     device->SetFVF(Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1);

@@ -73,7 +73,8 @@ protected:
 
     // A quad of clip space from x1 to x2 across the whole height.
     void DrawClipQuad(float x1, float x2) {
-        const QuadVertex quad[4] = {{x1, 1, 0, 1, 0, 0}, {x2, 1, 0, 1, 1, 0}, {x2, -1, 0, 1, 1, 1}, {x1, -1, 0, 1, 0, 1}};
+        const QuadVertex quad[4] = {
+            {x1, 1, 0, 1, 0, 0}, {x2, 1, 0, 1, 1, 0}, {x2, -1, 0, 1, 1, 1}, {x1, -1, 0, 1, 0, 1}};
         device->SetVertexDeclaration(declaration.get());
         ASSERT_EQ(OK, device->DrawPrimitiveUP(Gfx::PT_TRIANGLEFAN, 2, quad, sizeof(QuadVertex)));
     }

@@ -76,8 +76,8 @@ protected:
     };
 
     void DrawScreenRect(float x1, float y1, float x2, float y2, uint32_t color, float z = 0.5f) {
-        const ScreenVertex quad[4] = {{x1, y1, z, 1, color}, {x2, y1, z, 1, color}, {x2, y2, z, 1, color},
-                                      {x1, y2, z, 1, color}};
+        const ScreenVertex quad[4] = {
+            {x1, y1, z, 1, color}, {x2, y1, z, 1, color}, {x2, y2, z, 1, color}, {x1, y2, z, 1, color}};
         device->SetFVF(Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE);
         ASSERT_EQ(Gfx::OK, device->DrawPrimitiveUP(Gfx::PT_TRIANGLEFAN, 2, quad, sizeof(ScreenVertex)));
     }

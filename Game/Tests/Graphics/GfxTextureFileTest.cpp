@@ -112,8 +112,10 @@ TEST_F(GfxTextureFile, APngLoadsAtTheAskedSizeWithItsWholeChainCompressed) {
         uint32_t color;
         float u, v;
     };
-    const Vertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {40, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                            {40, 40, 0.5f, 1, 0xFFFFFFFF, 1, 1}, {0, 40, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+    const Vertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                            {40, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                            {40, 40, 0.5f, 1, 0xFFFFFFFF, 1, 1},
+                            {0, 40, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
     device->SetTexture(0, texture.get());
     device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0, 1.0f, 0);
     device->DrawPrimitiveUP(Gfx::PT_TRIANGLEFAN, 2, quad, sizeof(Vertex));
@@ -196,7 +198,8 @@ TEST_F(GfxTextureFile, BrokenFilesAreRefusedWithoutReadingPastThem) {
             << file;
         EXPECT_EQ(nullptr, texture);
     }
-    EXPECT_EQ(Gfx::ERR_NOTFOUND, Gfx::CreateTextureFromFileEx(*device, "absent.png", Options(64, Gfx::FMT_DXT5), texture));
+    EXPECT_EQ(Gfx::ERR_NOTFOUND,
+              Gfx::CreateTextureFromFileEx(*device, "absent.png", Options(64, Gfx::FMT_DXT5), texture));
 }
 
 TEST_F(GfxTextureFile, TheColourKeyMakesItsTexelsTransparentBlack) {

@@ -235,7 +235,7 @@ TEST_F(GraphicsSystem, AFieldOfViewPostedInOneFrameIsFirstDrawnTwoFramesLater) {
     Matrix original;
     graphics->GetCamera()->GetViewParameters().GetProjectionMatrix(original);
     Post(FovMessage(90.0f), MSG_SET_FOV);  // frame k posts; the dispatch of frame k + 1 queues it
-    graphics->Update();                     // frame k + 1: matrices first, then the command
+    graphics->Update();                    // frame k + 1: matrices first, then the command
     Matrix drawn;
     device->GetTransform(Gfx::TS_PROJECTION, drawn);
     EXPECT_EQ(original.m[1][1], drawn.m[1][1]);

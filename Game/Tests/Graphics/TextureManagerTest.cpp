@@ -63,8 +63,8 @@ TEST_F(TextureManagerTest, EveryBuiltInKeyHasItsGeneratedFile) {
         EXPECT_EQ(path, textures->GetPath(key)) << key;
     }
     for (const char* key : {"whiteTexture", "circleTexture", "redicule", "noTexture", "noTextureNM", "debugConsole",
-                            "loadingScreen", "loadBarFrame", "loadBar", "statisticImage", "healthelement",
-                            "healthbar", "auraSpectrum", "StartGameNow", "intro1", "intro7", "intro13"}) {
+                            "loadingScreen", "loadBarFrame", "loadBar", "statisticImage", "healthelement", "healthbar",
+                            "auraSpectrum", "StartGameNow", "intro1", "intro7", "intro13"}) {
         ASSERT_TRUE(textures->HasKey(key)) << key;
         EXPECT_TRUE(fs::exists(textures->GetPath(key) + ".png")) << key;
     }

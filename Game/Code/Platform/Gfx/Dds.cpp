@@ -141,8 +141,8 @@ bool ReadDds(const std::vector<uint8_t>& file, DdsImage& image, std::string& err
     uint32_t w = width;
     uint32_t h = height;
     for (uint32_t level = 0; level < levelCount; ++level) {
-        const uint64_t size = stored != FMT_UNKNOWN ? LevelByteSize(stored, w, h)
-                                                    : static_cast<uint64_t>(w) * h * (bitCount / 8);
+        const uint64_t size =
+            stored != FMT_UNKNOWN ? LevelByteSize(stored, w, h) : static_cast<uint64_t>(w) * h * (bitCount / 8);
         if (size > file.size() - offset) {
             if (level == 0) {
                 error = "DDS file shorter than its first level";

@@ -192,8 +192,8 @@ Result Device::GetTransform(TransformState which, Matrix& matrix) const {
 Result Device::SetViewport(const Viewport& viewport) {
     std::lock_guard<std::recursive_mutex> lock(core->mutex);
     if (viewport.width == 0 || viewport.height == 0 || viewport.x + viewport.width > core->backWidth ||
-        viewport.y + viewport.height > core->backHeight || !(viewport.minZ >= 0.0f && viewport.maxZ <= 1.0f &&
-                                                              viewport.minZ <= viewport.maxZ)) {
+        viewport.y + viewport.height > core->backHeight ||
+        !(viewport.minZ >= 0.0f && viewport.maxZ <= 1.0f && viewport.minZ <= viewport.maxZ)) {
         return ERR_INVALIDCALL;
     }
     core->state.viewport = viewport;
@@ -235,7 +235,7 @@ Result Device::SetTextureStageState(int stage, TextureStageState which, uint32_t
 uint32_t Device::GetTextureStageState(int stage, TextureStageState which) const {
     std::lock_guard<std::recursive_mutex> lock(core->mutex);
     return ValidStage(stage) && which >= 0 && which < TEXTURE_STAGE_STATE_COUNT ? core->state.stageStates[stage][which]
-                                                                                 : 0;
+                                                                                : 0;
 }
 
 Result Device::SetSamplerState(int sampler, SamplerState which, uint32_t value) {
@@ -251,7 +251,7 @@ Result Device::SetSamplerState(int sampler, SamplerState which, uint32_t value) 
 uint32_t Device::GetSamplerState(int sampler, SamplerState which) const {
     std::lock_guard<std::recursive_mutex> lock(core->mutex);
     return ValidStage(sampler) && which >= 0 && which < SAMPLER_STATE_COUNT ? core->state.samplerStates[sampler][which]
-                                                                             : 0;
+                                                                            : 0;
 }
 
 Result Device::SetTexture(int stage, Texture* texture) {
@@ -296,8 +296,7 @@ uint32_t Device::GetFVF() const {
     return core->state.fvf;
 }
 
-Result Device::CreateVertexDeclaration(const VertexElement* elements,
-                                       std::unique_ptr<VertexDeclaration>& declaration) {
+Result Device::CreateVertexDeclaration(const VertexElement* elements, std::unique_ptr<VertexDeclaration>& declaration) {
     auto layout = MakeVertexLayout(elements);
     if (!layout) {
         return ERR_INVALIDCALL;

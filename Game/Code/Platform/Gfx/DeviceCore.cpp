@@ -174,8 +174,7 @@ void DeviceCore::Shutdown() {
     if (worker.context != nullptr) {
         // The worker's vertex array and frame buffer live in its context; when no thread holds
         // it, take it here to delete them.
-        if (!worker.bound && worker.prepared &&
-            SDL_GL_MakeCurrent(Sdl(worker.hiddenWindow), worker.context) == 0) {
+        if (!worker.bound && worker.prepared && SDL_GL_MakeCurrent(Sdl(worker.hiddenWindow), worker.context) == 0) {
             ReleaseContextObjects(worker);
         }
         SDL_GL_MakeCurrent(nullptr, nullptr);

@@ -40,8 +40,8 @@ struct ContextState {
     GLuint streamBuffer = 0;
     GLuint samplers[MAX_TEXTURE_STAGES] = {};
     FixedFunctionProgram fixedFunction;
-    bool prepared = false;                          // the objects above exist
-    uint64_t appliedGeneration = ~0ull;             // state generation last sent to GL
+    bool prepared = false;               // the objects above exist
+    uint64_t appliedGeneration = ~0ull;  // state generation last sent to GL
 };
 
 // What the game sets; both contexts draw with it.
@@ -90,8 +90,8 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
     // Points the program inputs at the bound streams, or (memoryStride not 0) at the stream
     // buffer the caller's vertices were just copied into. False when a vertex would lie outside
     // its buffer or a stream is missing.
-    bool SetUpVertices(ContextState& context, const VertexLayout& layout, uint32_t memoryStride,
-                       uint32_t firstVertex, uint32_t vertexCount);
+    bool SetUpVertices(ContextState& context, const VertexLayout& layout, uint32_t memoryStride, uint32_t firstVertex,
+                       uint32_t vertexCount);
     void Changed() { ++stateGeneration; }
 
     // Textures and buffers.
@@ -110,8 +110,8 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
     bool hasWorker = false;
     std::atomic<bool> workerWantsWindow{false};
 
-    GLuint colorBuffer = 0;   // a texture, so the frame can also be read as one
-    GLuint depthBuffer = 0;   // a renderbuffer
+    GLuint colorBuffer = 0;  // a texture, so the frame can also be read as one
+    GLuint depthBuffer = 0;  // a renderbuffer
     uint32_t backWidth = 0;
     uint32_t backHeight = 0;
     uint64_t backBufferGeneration = 0;
@@ -122,7 +122,7 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
 
     DeviceState state;
     uint64_t stateGeneration = 0;
-    GLuint effectProgram = 0;   // the program of the effect pass being drawn, 0 outside passes
+    GLuint effectProgram = 0;  // the program of the effect pass being drawn, 0 outside passes
     std::map<uint32_t, std::shared_ptr<const VertexLayout>> fvfLayouts;
     std::vector<Resource*> resources;
     uint64_t allocatedBytes = 0;
@@ -146,7 +146,7 @@ private:
 // GL names of the engine's formats.
 struct GlFormat {
     GLenum internalFormat = 0;
-    GLenum format = 0;   // 0 for compressed formats
+    GLenum format = 0;  // 0 for compressed formats
     GLenum type = 0;
     bool compressed = false;
 };

@@ -42,8 +42,8 @@ bool DeviceCore::SetUpVertices(ContextState& context, const VertexLayout& layout
                 return false;
             }
             // Every vertex drawn must lie inside the buffer.
-            const uint64_t last = stream.offset + static_cast<uint64_t>(firstVertex + vertexCount - 1) * stream.stride +
-                                  elementEnd;
+            const uint64_t last =
+                stream.offset + static_cast<uint64_t>(firstVertex + vertexCount - 1) * stream.stride + elementEnd;
             if (last > stream.buffer->GetLength()) {
                 return false;
             }

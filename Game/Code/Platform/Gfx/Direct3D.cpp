@@ -17,8 +17,8 @@ struct ModeSize {
 
 // The sizes a display without modes of its own offers.
 const ModeSize STANDARD_SIZES[] = {
-    {640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1280, 720},  {1280, 960},  {1280, 1024},
-    {1366, 768},  {1440, 900},  {1600, 900},  {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200},
+    {640, 480},  {800, 600},  {1024, 768}, {1152, 864},  {1280, 720},  {1280, 960},  {1280, 1024},
+    {1366, 768}, {1440, 900}, {1600, 900}, {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200},
 };
 
 constexpr uint32_t UNKNOWN_RATE_REPORTED = 60;
@@ -70,11 +70,10 @@ Result Direct3D::EnumAdapterModes(uint32_t adapter, Format format, uint32_t mode
     return OK;
 }
 
-Result Direct3D::CreateDevice(uint32_t adapter, DeviceType, Platform::WindowHandle focusWindow,
-                              uint32_t behaviorFlags, PresentParameters& parameters, std::unique_ptr<Device>& device) {
+Result Direct3D::CreateDevice(uint32_t adapter, DeviceType, Platform::WindowHandle focusWindow, uint32_t behaviorFlags,
+                              PresentParameters& parameters, std::unique_ptr<Device>& device) {
     device.reset();
-    const Platform::WindowHandle window =
-        parameters.deviceWindow != nullptr ? parameters.deviceWindow : focusWindow;
+    const Platform::WindowHandle window = parameters.deviceWindow != nullptr ? parameters.deviceWindow : focusWindow;
     if (adapter != 0 || Platform::GetSdlWindow(window) == nullptr) {
         return ERR_INVALIDCALL;
     }

@@ -59,7 +59,9 @@ std::string ProgramText(const EffectSource& source, const EffectProgramSource& p
     }
     text += "#line " + std::to_string(program.firstLine) + "\n" + program.code;
     if (program.vertex) {
-        text += "\n#undef main\nvoid main() {\n    EffectVertexMain();\n    gl_Position = EngineToGlClip(gl_Position);\n}\n";
+        text +=
+            "\n#undef main\nvoid main() {\n    EffectVertexMain();\n    gl_Position = "
+            "EngineToGlClip(gl_Position);\n}\n";
     }
     return text;
 }
@@ -100,11 +102,11 @@ Result Effect::CreateFromText(Device& device, const std::string& text, const std
     for (size_t i = 0; i < source.programs.size(); ++i) {
         const EffectProgramSource& program = source.programs[i];
         std::string log;
-        compiled[i] = CompileShader(program.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
-                                    ProgramText(source, program), log);
+        compiled[i] =
+            CompileShader(program.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, ProgramText(source, program), log);
         if (compiled[i] == 0) {
-            errors += name + ": " + (program.vertex ? "vertex" : "fragment") + " program \"" + program.name +
-                      "\":\n" + log;
+            errors +=
+                name + ": " + (program.vertex ? "vertex" : "fragment") + " program \"" + program.name + "\":\n" + log;
         }
     }
     const auto deleteShaders = [&compiled] {

@@ -50,10 +50,8 @@ const StateName RENDER_STATES[] = {
 };
 
 const StateName SAMPLER_STATES[] = {
-    {"AddressU", SAMP_ADDRESSU, ValueKind::ADDRESS},
-    {"AddressV", SAMP_ADDRESSV, ValueKind::ADDRESS},
-    {"MagFilter", SAMP_MAGFILTER, ValueKind::FILTER},
-    {"MinFilter", SAMP_MINFILTER, ValueKind::FILTER},
+    {"AddressU", SAMP_ADDRESSU, ValueKind::ADDRESS},  {"AddressV", SAMP_ADDRESSV, ValueKind::ADDRESS},
+    {"MagFilter", SAMP_MAGFILTER, ValueKind::FILTER}, {"MinFilter", SAMP_MINFILTER, ValueKind::FILTER},
     {"MipFilter", SAMP_MIPFILTER, ValueKind::FILTER},
 };
 
@@ -64,27 +62,46 @@ struct ValueName {
 };
 
 const ValueName VALUE_NAMES[] = {
-    {ValueKind::BOOL, "true", 1}, {ValueKind::BOOL, "false", 0},
-    {ValueKind::BLEND, "Zero", BLEND_ZERO}, {ValueKind::BLEND, "One", BLEND_ONE},
-    {ValueKind::BLEND, "SrcColor", BLEND_SRCCOLOR}, {ValueKind::BLEND, "InvSrcColor", BLEND_INVSRCCOLOR},
-    {ValueKind::BLEND, "SrcAlpha", BLEND_SRCALPHA}, {ValueKind::BLEND, "InvSrcAlpha", BLEND_INVSRCALPHA},
-    {ValueKind::BLEND, "DestAlpha", BLEND_DESTALPHA}, {ValueKind::BLEND, "InvDestAlpha", BLEND_INVDESTALPHA},
-    {ValueKind::BLEND, "DestColor", BLEND_DESTCOLOR}, {ValueKind::BLEND, "InvDestColor", BLEND_INVDESTCOLOR},
+    {ValueKind::BOOL, "true", 1},
+    {ValueKind::BOOL, "false", 0},
+    {ValueKind::BLEND, "Zero", BLEND_ZERO},
+    {ValueKind::BLEND, "One", BLEND_ONE},
+    {ValueKind::BLEND, "SrcColor", BLEND_SRCCOLOR},
+    {ValueKind::BLEND, "InvSrcColor", BLEND_INVSRCCOLOR},
+    {ValueKind::BLEND, "SrcAlpha", BLEND_SRCALPHA},
+    {ValueKind::BLEND, "InvSrcAlpha", BLEND_INVSRCALPHA},
+    {ValueKind::BLEND, "DestAlpha", BLEND_DESTALPHA},
+    {ValueKind::BLEND, "InvDestAlpha", BLEND_INVDESTALPHA},
+    {ValueKind::BLEND, "DestColor", BLEND_DESTCOLOR},
+    {ValueKind::BLEND, "InvDestColor", BLEND_INVDESTCOLOR},
     {ValueKind::BLEND, "SrcAlphaSat", BLEND_SRCALPHASAT},
-    {ValueKind::COMPARE, "Never", CMP_NEVER}, {ValueKind::COMPARE, "Less", CMP_LESS},
-    {ValueKind::COMPARE, "Equal", CMP_EQUAL}, {ValueKind::COMPARE, "LessEqual", CMP_LESSEQUAL},
-    {ValueKind::COMPARE, "Greater", CMP_GREATER}, {ValueKind::COMPARE, "NotEqual", CMP_NOTEQUAL},
-    {ValueKind::COMPARE, "GreaterEqual", CMP_GREATEREQUAL}, {ValueKind::COMPARE, "Always", CMP_ALWAYS},
-    {ValueKind::CULL, "None", CULL_NONE}, {ValueKind::CULL, "CW", CULL_CW}, {ValueKind::CULL, "CCW", CULL_CCW},
-    {ValueKind::FILL, "Point", FILL_POINT}, {ValueKind::FILL, "Wireframe", FILL_WIREFRAME},
+    {ValueKind::COMPARE, "Never", CMP_NEVER},
+    {ValueKind::COMPARE, "Less", CMP_LESS},
+    {ValueKind::COMPARE, "Equal", CMP_EQUAL},
+    {ValueKind::COMPARE, "LessEqual", CMP_LESSEQUAL},
+    {ValueKind::COMPARE, "Greater", CMP_GREATER},
+    {ValueKind::COMPARE, "NotEqual", CMP_NOTEQUAL},
+    {ValueKind::COMPARE, "GreaterEqual", CMP_GREATEREQUAL},
+    {ValueKind::COMPARE, "Always", CMP_ALWAYS},
+    {ValueKind::CULL, "None", CULL_NONE},
+    {ValueKind::CULL, "CW", CULL_CW},
+    {ValueKind::CULL, "CCW", CULL_CCW},
+    {ValueKind::FILL, "Point", FILL_POINT},
+    {ValueKind::FILL, "Wireframe", FILL_WIREFRAME},
     {ValueKind::FILL, "Solid", FILL_SOLID},
-    {ValueKind::BLENDOP, "Add", BLENDOP_ADD}, {ValueKind::BLENDOP, "Subtract", BLENDOP_SUBTRACT},
-    {ValueKind::BLENDOP, "RevSubtract", BLENDOP_REVSUBTRACT}, {ValueKind::BLENDOP, "Min", BLENDOP_MIN},
+    {ValueKind::BLENDOP, "Add", BLENDOP_ADD},
+    {ValueKind::BLENDOP, "Subtract", BLENDOP_SUBTRACT},
+    {ValueKind::BLENDOP, "RevSubtract", BLENDOP_REVSUBTRACT},
+    {ValueKind::BLENDOP, "Min", BLENDOP_MIN},
     {ValueKind::BLENDOP, "Max", BLENDOP_MAX},
-    {ValueKind::ADDRESS, "Wrap", TADDRESS_WRAP}, {ValueKind::ADDRESS, "Mirror", TADDRESS_MIRROR},
-    {ValueKind::ADDRESS, "Clamp", TADDRESS_CLAMP}, {ValueKind::ADDRESS, "Border", TADDRESS_BORDER},
-    {ValueKind::FILTER, "None", TEXF_NONE}, {ValueKind::FILTER, "Point", TEXF_POINT},
-    {ValueKind::FILTER, "Linear", TEXF_LINEAR}, {ValueKind::FILTER, "Anisotropic", TEXF_ANISOTROPIC},
+    {ValueKind::ADDRESS, "Wrap", TADDRESS_WRAP},
+    {ValueKind::ADDRESS, "Mirror", TADDRESS_MIRROR},
+    {ValueKind::ADDRESS, "Clamp", TADDRESS_CLAMP},
+    {ValueKind::ADDRESS, "Border", TADDRESS_BORDER},
+    {ValueKind::FILTER, "None", TEXF_NONE},
+    {ValueKind::FILTER, "Point", TEXF_POINT},
+    {ValueKind::FILTER, "Linear", TEXF_LINEAR},
+    {ValueKind::FILTER, "Anisotropic", TEXF_ANISOTROPIC},
 };
 
 struct TypeName {
@@ -95,14 +112,10 @@ struct TypeName {
 };
 
 const TypeName TYPE_NAMES[] = {
-    {"float", EffectParameterType::FLOAT, "float", 1},
-    {"float2", EffectParameterType::FLOAT2, "vec2", 2},
-    {"float3", EffectParameterType::FLOAT3, "vec3", 3},
-    {"float4", EffectParameterType::FLOAT4, "vec4", 4},
-    {"float4x4", EffectParameterType::FLOAT4X4, "mat4", 16},
-    {"int", EffectParameterType::INT, "int", 1},
-    {"bool", EffectParameterType::BOOL, "bool", 1},
-    {"texture", EffectParameterType::TEXTURE, "sampler2D", 0},
+    {"float", EffectParameterType::FLOAT, "float", 1},       {"float2", EffectParameterType::FLOAT2, "vec2", 2},
+    {"float3", EffectParameterType::FLOAT3, "vec3", 3},      {"float4", EffectParameterType::FLOAT4, "vec4", 4},
+    {"float4x4", EffectParameterType::FLOAT4X4, "mat4", 16}, {"int", EffectParameterType::INT, "int", 1},
+    {"bool", EffectParameterType::BOOL, "bool", 1},          {"texture", EffectParameterType::TEXTURE, "sampler2D", 0},
 };
 
 bool SameWord(const std::string& a, const char* b) {
@@ -349,7 +362,8 @@ private:
         const bool sampler = keyword == "sampler";
         const size_t nameAt = sampler ? 2 : 1;
         if (words.size() != nameAt + 2) {
-            Error(line, sampler ? "expected \"sampler <stage> <state> <value>\"" : "expected \"state <state> <value>\"");
+            Error(line,
+                  sampler ? "expected \"sampler <stage> <state> <value>\"" : "expected \"state <state> <value>\"");
             return;
         }
         EffectStateSource state;

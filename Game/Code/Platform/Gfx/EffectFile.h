@@ -27,8 +27,8 @@ struct EffectProgramSource {
 
 struct EffectStateSource {
     bool sampler = false;
-    int index = 0;      // the render state, or the sampler state
-    int unit = 0;       // samplers: the stage
+    int index = 0;  // the render state, or the sampler state
+    int unit = 0;   // samplers: the stage
     uint32_t value = 0;
 };
 

@@ -148,7 +148,8 @@ bool LoadImageFile(const std::string& path, Image& image, std::string& error) {
 }
 
 bool SaveRgbPng(const std::string& path, const Image& image) {
-    if (image.width == 0 || image.height == 0 || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
+    if (image.width == 0 || image.height == 0 ||
+        image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
         return false;
     }
     std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * image.height * 3);
@@ -272,7 +273,8 @@ bool DecodeLevel(const std::vector<uint8_t>& data, Format format, uint32_t width
                             const uint32_t px = bx * 4 + x;
                             const uint32_t py = by * 4 + y;
                             if (px < width && py < height) {
-                                std::memcpy(&image.rgba[(static_cast<size_t>(py) * width + px) * 4], texelsOut[y * 4 + x], 4);
+                                std::memcpy(&image.rgba[(static_cast<size_t>(py) * width + px) * 4],
+                                            texelsOut[y * 4 + x], 4);
                             }
                         }
                     }

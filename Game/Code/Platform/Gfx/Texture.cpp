@@ -122,8 +122,8 @@ Result Surface::ReadPixels(std::vector<uint32_t>& pixels, uint32_t& width, uint3
     core->AttachBackBuffer(call.Context());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, call.Context().frameBuffer);
     // Rows come out from the top: the frame buffer holds the top row first.
-    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 pixels.data());
     return OK;
 }
 

@@ -46,7 +46,7 @@ private:
     Pool pool = POOL_MANAGED;
     uint32_t priority = 0;
     uint32_t glTexture = 0;
-    bool uploaded = false;       // every level is in GL
+    bool uploaded = false;  // every level is in GL
     int lockedLevel = -1;
     uint64_t gpuBytes = 0;
 };

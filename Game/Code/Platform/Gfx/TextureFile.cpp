@@ -80,8 +80,8 @@ Result CreateTextureFromFileEx(Device& device, const std::string& path, const Te
     const uint32_t height = TargetSide(options.height, sourceHeight);
     const Format asked = options.format != FMT_UNKNOWN ? options.format : isDds ? dds.format : FMT_A8R8G8B8;
     std::unique_ptr<Texture> made;
-    const Result created = device.CreateTexture(width, height, options.mipLevels, options.usage, asked,
-                                                options.pool, made);
+    const Result created =
+        device.CreateTexture(width, height, options.mipLevels, options.usage, asked, options.pool, made);
     if (created != OK) {
         return created;
     }

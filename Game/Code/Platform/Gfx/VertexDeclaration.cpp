@@ -18,23 +18,23 @@ struct DeclTypeInfo {
 
 // By declaration type; the two packed 10-bit types have no entry (size 0: not taken).
 const DeclTypeInfo DECL_TYPES[] = {
-    {4, 1, GL_FLOAT, false, false},           // FLOAT1
-    {8, 2, GL_FLOAT, false, false},           // FLOAT2
-    {12, 3, GL_FLOAT, false, false},          // FLOAT3
-    {16, 4, GL_FLOAT, false, false},          // FLOAT4
-    {4, 4, GL_UNSIGNED_BYTE, true, true},     // D3DCOLOR
-    {4, 4, GL_UNSIGNED_BYTE, false, false},   // UBYTE4
-    {4, 2, GL_SHORT, false, false},           // SHORT2
-    {8, 4, GL_SHORT, false, false},           // SHORT4
-    {4, 4, GL_UNSIGNED_BYTE, true, false},    // UBYTE4N
-    {4, 2, GL_SHORT, true, false},            // SHORT2N
-    {8, 4, GL_SHORT, true, false},            // SHORT4N
-    {4, 2, GL_UNSIGNED_SHORT, true, false},   // USHORT2N
-    {8, 4, GL_UNSIGNED_SHORT, true, false},   // USHORT4N
-    {0, 0, 0, false, false},                  // UDEC3
-    {0, 0, 0, false, false},                  // DEC3N
-    {4, 2, GL_HALF_FLOAT, false, false},      // FLOAT16_2
-    {8, 4, GL_HALF_FLOAT, false, false},      // FLOAT16_4
+    {4, 1, GL_FLOAT, false, false},          // FLOAT1
+    {8, 2, GL_FLOAT, false, false},          // FLOAT2
+    {12, 3, GL_FLOAT, false, false},         // FLOAT3
+    {16, 4, GL_FLOAT, false, false},         // FLOAT4
+    {4, 4, GL_UNSIGNED_BYTE, true, true},    // D3DCOLOR
+    {4, 4, GL_UNSIGNED_BYTE, false, false},  // UBYTE4
+    {4, 2, GL_SHORT, false, false},          // SHORT2
+    {8, 4, GL_SHORT, false, false},          // SHORT4
+    {4, 4, GL_UNSIGNED_BYTE, true, false},   // UBYTE4N
+    {4, 2, GL_SHORT, true, false},           // SHORT2N
+    {8, 4, GL_SHORT, true, false},           // SHORT4N
+    {4, 2, GL_UNSIGNED_SHORT, true, false},  // USHORT2N
+    {8, 4, GL_UNSIGNED_SHORT, true, false},  // USHORT4N
+    {0, 0, 0, false, false},                 // UDEC3
+    {0, 0, 0, false, false},                 // DEC3N
+    {4, 2, GL_HALF_FLOAT, false, false},     // FLOAT16_2
+    {8, 4, GL_HALF_FLOAT, false, false},     // FLOAT16_4
 };
 
 constexpr size_t DECL_TYPE_COUNT = sizeof(DECL_TYPES) / sizeof(DECL_TYPES[0]);

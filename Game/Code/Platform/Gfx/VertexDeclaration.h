@@ -23,8 +23,8 @@ struct VertexAttribute {
 struct VertexLayout {
     std::vector<VertexElement> elements;  // without the end marker
     std::vector<VertexAttribute> attributes;
-    uint32_t fvf = 0;                     // the format it was made from, or 0
-    bool preTransformed = false;          // positions are screen pixels with 1/w
+    uint32_t fvf = 0;             // the format it was made from, or 0
+    bool preTransformed = false;  // positions are screen pixels with 1/w
     bool hasDiffuse = false;
     bool hasPointSize = false;
 };

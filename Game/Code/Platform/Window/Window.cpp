@@ -184,8 +184,8 @@ void SortEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             InputEvent input;
-            input.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEventKind::MOUSE_BUTTON_DOWN
-                                                           : InputEventKind::MOUSE_BUTTON_UP;
+            input.kind =
+                event.type == SDL_MOUSEBUTTONDOWN ? InputEventKind::MOUSE_BUTTON_DOWN : InputEventKind::MOUSE_BUTTON_UP;
             input.button = ButtonIndex(event.button.button);
             QueueInput(input);
             break;

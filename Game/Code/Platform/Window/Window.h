@@ -44,8 +44,7 @@ using WindowProcedure = long (*)(const WindowMessage& message);
 
 // A visible window at (x, y) with a client area of width x height, ready for GL drawing, whose
 // messages go to the procedure. Null when the window system cannot make one.
-WindowHandle CreateGameWindow(const std::string& title, int x, int y, int width, int height,
-                              WindowProcedure procedure);
+WindowHandle CreateGameWindow(const std::string& title, int x, int y, int width, int height, WindowProcedure procedure);
 // A hidden 1 x 1 window that a GL context can be bound to when it must not draw to the screen.
 WindowHandle CreateHiddenWindow();
 // Destroys the window and forgets the messages still waiting for it; null does nothing.
@@ -81,7 +80,7 @@ struct InputEvent {
     int button = 0;         // buttons: 0 left, 1 right, 2 middle, 3 and up the others
     int dx = 0;             // motion, relative
     int dy = 0;
-    int wheel = 0;          // wheel notches, positive away from the user
+    int wheel = 0;  // wheel notches, positive away from the user
 };
 
 // The buffer keeps at most this many events; later ones are lost until it is read.
