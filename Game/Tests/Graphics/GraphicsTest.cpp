@@ -13,6 +13,19 @@ namespace {
 
 class GraphicsSystem : public GraphicsFixture {
 protected:
+    // A size the adapter lists at 60 Hz or more, other than the one the game starts at.
+    static std::pair<int, int> OtherListedMode() {
+        const auto direct3D = Gfx::Direct3D::Create(Gfx::Direct3D::SDK_VERSION);
+        for (uint32_t i = 0; direct3D && i < direct3D->GetAdapterModeCount(0, Gfx::FMT_X8R8G8B8); ++i) {
+            Gfx::DisplayMode mode;
+            direct3D->EnumAdapterModes(0, Gfx::FMT_X8R8G8B8, i, mode);
+            if (mode.refreshRate >= 60 && mode.width <= 4096 && !(mode.width == 1024 && mode.height == 768)) {
+                return {static_cast<int>(mode.width), static_cast<int>(mode.height)};
+            }
+        }
+        return {0, 0};
+    }
+
     int Count(const std::vector<uint32_t>& pixels, uint32_t color) const {
         int count = 0;
         for (uint32_t pixel : pixels) {
@@ -145,20 +158,22 @@ TEST_F(GraphicsSystem, PrintScreenSavesTheDrawnFrameUnderTheFirstFreeNumber) {
 }
 
 TEST_F(GraphicsSystem, AResolutionChangeResetsTheDeviceAndKeepsDrawingRight) {
+    const auto [w, h] = OtherListedMode();
+    ASSERT_GT(w, 0) << "the adapter lists no other mode";
     const Platform::WindowHandle window = graphics->GetWindow()->GetHandle();
-    ResolutionMessage resolution(800, 600);
-    Post(resolution, MSG_SET_RESOLUTION);
+    Post(ResolutionMessage(w, h), MSG_SET_RESOLUTION);
     graphics->Update();
     EXPECT_EQ("Resolution successfully changed", LastConsoleLine());
-    EXPECT_EQ(800, GetApp()->GetSetting(App::WIDTHSAVED));
-    EXPECT_EQ(600, GetApp()->GetSetting(App::HEIGHTSAVED));
-    EXPECT_FLOAT_EQ(0.625f, graphics->GetLayoutScale().x);
-    EXPECT_FLOAT_EQ(800.0f / 600.0f, graphics->GetCamera()->GetViewParameters().GetAspect());
+    EXPECT_EQ(w, GetApp()->GetSetting(App::WIDTHSAVED));
+    EXPECT_EQ(h, GetApp()->GetSetting(App::HEIGHTSAVED));
+    EXPECT_FLOAT_EQ(w / 1280.0f, graphics->GetLayoutScale().x);
+    EXPECT_FLOAT_EQ(h / 960.0f, graphics->GetLayoutScale().y);
+    EXPECT_FLOAT_EQ(static_cast<float>(w) / h, graphics->GetCamera()->GetViewParameters().GetAspect());
     int windowWidth = 0;
     int windowHeight = 0;
-    Platform::GetWindowSize(graphics->GetWindow()->GetHandle(), windowWidth, windowHeight);
-    EXPECT_EQ(800, windowWidth);
-    EXPECT_EQ(600, windowHeight);
+    Platform::GetWindowSize(window, windowWidth, windowHeight);
+    EXPECT_EQ(w, windowWidth);
+    EXPECT_EQ(h, windowHeight);
     EXPECT_EQ(window, graphics->GetWindow()->GetHandle());  // resized, not made again
     EXPECT_NE(nullptr, graphics->GetQuadBuffer());
     EXPECT_NE(nullptr, graphics->GetPointBuffer());
@@ -170,17 +185,16 @@ TEST_F(GraphicsSystem, AResolutionChangeResetsTheDeviceAndKeepsDrawingRight) {
     uint32_t width = 0;
     uint32_t height = 0;
     const auto pixels = ReadBack(width, height);
-    EXPECT_EQ(800u, width);
-    EXPECT_EQ(600u, height);
-    EXPECT_EQ(400 * 300, Count(pixels, 0xFFFFFF));
-    EXPECT_EQ(0xFFFFFFu, pixels[299 * 800 + 399]);
-    EXPECT_EQ(0u, pixels[300 * 800 + 400]);
+    ASSERT_EQ(static_cast<uint32_t>(w), width);
+    ASSERT_EQ(static_cast<uint32_t>(h), height);
+    EXPECT_EQ((w / 2) * (h / 2), Count(pixels, 0xFFFFFF));
+    EXPECT_EQ(0xFFFFFFu, pixels[static_cast<size_t>(h / 2 - 1) * w + w / 2 - 1]);
+    EXPECT_EQ(0u, pixels[static_cast<size_t>(h / 2) * w + w / 2]);
 
-    ResolutionMessage unsupported(1234, 567);
-    Post(unsupported, MSG_SET_RESOLUTION);
+    Post(ResolutionMessage(1234, 567), MSG_SET_RESOLUTION);
     graphics->Update();
     EXPECT_EQ("The desired mode is un-supported by your video hardware", LastConsoleLine());
-    EXPECT_EQ(800, GetApp()->GetSetting(App::WIDTHSAVED));
+    EXPECT_EQ(w, GetApp()->GetSetting(App::WIDTHSAVED));
 }
 
 TEST_F(GraphicsSystem, OnlyModesOfSixtyHertzOrMoreAreSupported) {
@@ -190,7 +204,8 @@ TEST_F(GraphicsSystem, OnlyModesOfSixtyHertzOrMoreAreSupported) {
     EXPECT_TRUE(Graphics::ListsModeAtSixtyHertz(modes, 1024, 768));
     EXPECT_FALSE(Graphics::ListsModeAtSixtyHertz(modes, 1024, 600));
     EXPECT_FALSE(Graphics::ListsModeAtSixtyHertz(modes, 0, 0));
-    EXPECT_TRUE(graphics->IsDisplayModeSupported(800, 600));  // the headless display's standard list
+    const auto [w, h] = OtherListedMode();
+    EXPECT_TRUE(graphics->IsDisplayModeSupported(w, h));
     EXPECT_FALSE(graphics->IsDisplayModeSupported(1234, 567));
 }
 
@@ -200,9 +215,10 @@ TEST_F(GraphicsSystem, WireframeTogglesWithItsRepliesAndSurvivesAReset) {
     graphics->ProcessQueue();
     EXPECT_EQ("wireframe On", LastConsoleLine());
     EXPECT_EQ(static_cast<uint32_t>(Gfx::FILL_WIREFRAME), graphics->GetDevice()->GetRenderState(Gfx::RS_FILLMODE));
-    ResolutionMessage resolution(800, 600);
-    Post(resolution, MSG_SET_RESOLUTION);
+    const auto [w, h] = OtherListedMode();
+    Post(ResolutionMessage(w, h), MSG_SET_RESOLUTION);
     graphics->ProcessQueue();
+    EXPECT_EQ("Resolution successfully changed", LastConsoleLine());
     EXPECT_EQ(static_cast<uint32_t>(Gfx::FILL_WIREFRAME), graphics->GetDevice()->GetRenderState(Gfx::RS_FILLMODE));
     Post(flag, MSG_TOGGLE_WIREFRAME);
     graphics->ProcessQueue();
