@@ -54,6 +54,13 @@ TextureManager::TextureManager() {
     app->SetSetting(App::TEXTURE_DETAIL, textureSize);
 }
 
+// Out of line, where the texture type is complete, so the header needs no graphics-layer header.
+TextureRecord::TextureRecord() = default;
+TextureRecord::TextureRecord(std::string name, std::string path) : name(std::move(name)), path(std::move(path)) {}
+TextureRecord::TextureRecord(TextureRecord&&) noexcept = default;
+TextureRecord& TextureRecord::operator=(TextureRecord&&) noexcept = default;
+TextureRecord::~TextureRecord() = default;
+
 TextureManager::~TextureManager() = default;
 
 int TextureManager::ValidSize(int size) {

@@ -24,8 +24,11 @@ struct TextureRecord {
     // activation does.
     bool loadFailed = false;
 
-    TextureRecord() = default;
-    TextureRecord(std::string name, std::string path) : name(std::move(name)), path(std::move(path)) {}
+    TextureRecord();
+    TextureRecord(std::string name, std::string path);
+    TextureRecord(TextureRecord&&) noexcept;
+    TextureRecord& operator=(TextureRecord&&) noexcept;
+    ~TextureRecord();
 };
 
 // The "Texture Manager": every texture of the game by key, loaded on first use at the size the
