@@ -20,7 +20,10 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
+#include "Input/Input.h"
 #include "Input/KeyMap.h"
+#include "Interface/Hud/AmmoGraph.h"
+#include "Interface/Hud/Hud.h"
 #include "Interface/Interface.h"
 #include "Interface/Menu/MenuController.h"
 #include "Network/Client.h"
@@ -44,22 +47,27 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<Client>::Create,
     &Singleton<TimerManager>::Create,
     &Singleton<TextureManager>::Create,
+    &Singleton<Input>::Create,
     &Singleton<Graphics>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
+    &Singleton<Hud>::Create,
     &Singleton<Map>::Create,
     &Singleton<ClientEntityManager>::Create,
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
+    &Singleton<AmmoGraph>::Create,
 };
 
 const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Profile>::Destroy,
     &Singleton<KeyMap>::Destroy,
     &Singleton<TextureManager>::Destroy,
+    &Singleton<Input>::Destroy,
     &Singleton<Graphics>::Destroy,
     &Singleton<Interface>::Destroy,
+    &Singleton<Hud>::Destroy,
     &Singleton<Map>::Destroy,
     &Singleton<Server>::Destroy,
     &Singleton<TimerManager>::Destroy,
@@ -70,6 +78,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
     &Singleton<SoundManager>::Destroy,
+    &Singleton<AmmoGraph>::Destroy,
 };
 
 }  // namespace
