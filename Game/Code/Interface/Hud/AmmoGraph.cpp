@@ -42,7 +42,11 @@ void AmmoGraph::Initialize(int count) {
 }
 
 void AmmoGraph::Update() {
-    const float recovery = static_cast<float>(GetApp()->GetTimer()->GetFrameTime()) * RECOVERY_SPEED;
+    const Timer* timer = GetApp()->GetTimer();
+    if (timer == nullptr) {
+        return;
+    }
+    const float recovery = static_cast<float>(timer->GetFrameTime()) * RECOVERY_SPEED;
     for (int k = 0; k < dataPointCount; ++k) {
         float& y = points[static_cast<size_t>(3 * k)].y;
         y = std::min(y + recovery * recoveryRates[static_cast<size_t>(k)], 1.0f);

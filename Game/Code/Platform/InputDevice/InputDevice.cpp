@@ -266,9 +266,15 @@ bool InputDevice::InForeground() const {
 bool InputDevice::Acquire() {
     if (!InForeground()) {
         Unacquire();
+        // What arrives while no device takes it is not kept for later.
+        hub->Distribute();
         return false;
     }
-    acquired = true;
+    if (!acquired) {
+        // Events from before the acquisition belong to no one.
+        hub->Distribute();
+        acquired = true;
+    }
     HoldCursor();
     return true;
 }
