@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "Graphics/Map.h"
+#include "Input/Input.h"
 #include "Interface/Console/Console.h"
 #include "Network/ClientSideFixture.h"
+#include "Platform/Window/Window.h"
+#include "Platform/Window/WindowNative.h"
 
 namespace {
 
@@ -236,6 +239,80 @@ TEST_F(ClientWelcome, AMapNameThatIsNoPlainFileNameIsNotLoaded) {
     Welcome(0);
     EXPECT_FALSE(Singleton<Map>::Get()->IsLoaded());
     EXPECT_TRUE(client->IsConnected());
+}
+
+}  // namespace
+
+namespace {
+
+long IgnoreWindowMessage(const Platform::WindowMessage&) {
+    return 0;
+}
+
+// The whole input path: events as the window system delivers them, the Input system, the App's
+// bus, the client's handlers, and the requests at the scripted server.
+class InputToRequests : public ClientActions {
+protected:
+    void SetUp() override {
+        ClientActions::SetUp();
+        setenv("QUELMARVIK_TEST_RUN", "1", 0);
+        window = Platform::CreateGameWindow("Input", 0, 0, 64, 64, &IgnoreWindowMessage);
+        ASSERT_NE(nullptr, window);
+        input = Singleton<Input>::Get();
+        input->Start();
+    }
+
+    void TearDown() override {
+        Singleton<Input>::Destroy();
+        Platform::DestroyWindow(window);
+        ClientActions::TearDown();
+    }
+
+    void PushKey(SDL_Scancode scancode, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = scancode;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    }
+
+    void PushButton(Uint8 button, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = button;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    }
+
+    // The frame order of the App: Input posts in one frame, the client acts in the next.
+    std::vector<Packet> InputFrame() {
+        input->Update();
+        return FrameAndReceive();
+    }
+
+    Platform::WindowHandle window = nullptr;
+    Input* input = nullptr;
+};
+
+TEST_F(InputToRequests, KeysAndButtonsFromTheWindowSystemBecomeRequestsOneFrameLater) {
+    hud->GetAmmoDisplay().selection = 0.5f;
+    PushKey(SDL_SCANCODE_W, true);
+    PushKey(SDL_SCANCODE_SPACE, true);
+    PushButton(SDL_BUTTON_LEFT, true);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = -7;
+    ASSERT_EQ(1, SDL_PushEvent(&motion));
+    input->Update();
+    EXPECT_TRUE(Received().empty());
+    const std::vector<Packet> sent = InputFrame();
+    ASSERT_EQ(4u, sent.size());
+    EXPECT_EQ(Bytes(BuildPacket(PKT_FORWARD_DOWN, 2)), Bytes(sent[0]));
+    EXPECT_EQ(Bytes(BuildPacket(PKT_JUMP, 2)), Bytes(sent[1]));
+    EXPECT_EQ(Bytes(BuildFloatPacket(PKT_CAST, 2, 0.5f)), Bytes(sent[2]));
+    EXPECT_EQ(Bytes(BuildValuePacket(PKT_MOUSE_X, 2, -7)), Bytes(sent[3]));
+    PushKey(SDL_SCANCODE_W, false);
+    const std::vector<Packet> released = InputFrame();
+    ASSERT_EQ(1u, released.size());
+    EXPECT_EQ(Bytes(BuildPacket(PKT_FORWARD_UP, 2)), Bytes(released[0]));
 }
 
 }  // namespace
