@@ -13,7 +13,13 @@
 class ClientEntity {
 public:
     // 0 player, 1 enemy, 2 level object, 3 projectile or effect.
-    enum Kind : uint32_t { KIND_PLAYER = 0, KIND_ENEMY = 1, KIND_LEVEL_OBJECT = 2, KIND_PROJECTILE = 3, KIND_COUNT = 4 };
+    enum Kind : uint32_t {
+        KIND_PLAYER = 0,
+        KIND_ENEMY = 1,
+        KIND_LEVEL_OBJECT = 2,
+        KIND_PROJECTILE = 3,
+        KIND_COUNT = 4
+    };
 
     using Hook = void (*)(ClientEntity& entity);
 

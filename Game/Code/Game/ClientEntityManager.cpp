@@ -21,7 +21,8 @@ const char* const EXPLOSION_SHELL = "ExplosionShell";
 ClientEntityManager::ClientEntityManager() {
     name = "Client Entity Manager";
     ClientEntity::SetHooks(ClientEntity::KIND_PLAYER, &ClientEntity::UpdatePlayer, &ClientEntity::DrawModel);
-    for (const uint32_t kind : {ClientEntity::KIND_ENEMY, ClientEntity::KIND_LEVEL_OBJECT, ClientEntity::KIND_PROJECTILE}) {
+    for (const uint32_t kind :
+         {ClientEntity::KIND_ENEMY, ClientEntity::KIND_LEVEL_OBJECT, ClientEntity::KIND_PROJECTILE}) {
         ClientEntity::SetHooks(kind, &ClientEntity::UpdateNothing, &ClientEntity::DrawModel);
     }
 }

@@ -18,9 +18,8 @@ struct KeyCharacters {
 };
 
 const KeyCharacters KEY_CHARACTERS[] = {
-    {2, "1234567890-="}, {14, "\r\t"},   {16, "qwertyuiop[]"}, {28, "\n"},     {30, "asdfghjkl;'~"},
-    {43, "\\zxcvbnm,./"}, {57, " "},     {71, "789"},          {75, "456+"},   {79, "1230"},
-    {156, "\n"},
+    {2, "1234567890-="}, {14, "\r\t"}, {16, "qwertyuiop[]"}, {28, "\n"},   {30, "asdfghjkl;'~"}, {43, "\\zxcvbnm,./"},
+    {57, " "},           {71, "789"},  {75, "456+"},         {79, "1230"}, {156, "\n"},
 };
 
 struct MouseButtonOffset {

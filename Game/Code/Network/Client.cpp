@@ -59,11 +59,14 @@ struct ActionBinding {
 };
 
 const ActionBinding ACTION_BINDINGS[] = {
-    {1, &Client::ActionForward},       {2, &Client::ActionBack},          {3, &Client::ActionLeft},
-    {4, &Client::ActionRight},         {5, &Client::ActionCrouch},        {6, &Client::ActionJump},
-    {7, &Client::ActionCast},          {8, &Client::Action8},             {9, &Client::ActionGrenade},
-    {10, &Client::ActionSelectPitch0}, {11, &Client::ActionSelectPitch1}, {12, &Client::ActionSelectPitch2},
-    {13, &Client::ActionSelectPitch3}, {14, &Client::ActionSelectPitch4}, {15, &Client::ActionScoreboard},
+    {1, &Client::ActionForward},       {2, &Client::ActionBack},
+    {3, &Client::ActionLeft},          {4, &Client::ActionRight},
+    {5, &Client::ActionCrouch},        {6, &Client::ActionJump},
+    {7, &Client::ActionCast},          {8, &Client::Action8},
+    {9, &Client::ActionGrenade},       {10, &Client::ActionSelectPitch0},
+    {11, &Client::ActionSelectPitch1}, {12, &Client::ActionSelectPitch2},
+    {13, &Client::ActionSelectPitch3}, {14, &Client::ActionSelectPitch4},
+    {15, &Client::ActionScoreboard},
 };
 
 // Actions 1 to 4 move the player; the Hud counts the movement keys held.
@@ -327,8 +330,7 @@ void Client::OnMouseAxis(const Message& message) {
 }
 
 bool Client::TakesInput() const {
-    const bool consoleClosed =
-        !Singleton<Interface>::Exists() || GetConsole()->GetState() == ConsoleOutputBox::CLOSED;
+    const bool consoleClosed = !Singleton<Interface>::Exists() || GetConsole()->GetState() == ConsoleOutputBox::CLOSED;
     return connected && consoleClosed;
 }
 

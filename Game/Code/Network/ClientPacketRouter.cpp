@@ -99,7 +99,8 @@ void ClientPacketRouter::Translate(const Packet& packet) {
             if (IsEmptyBody(packet)) {
                 client->SetClientId(0);
                 // The host's level belongs to its own server, which unloads it when it stops.
-                const bool hosting = Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
+                const bool hosting =
+                    Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
                 if (!hosting && Singleton<Map>::Exists()) {
                     Singleton<Map>::Get()->Unload();
                 }

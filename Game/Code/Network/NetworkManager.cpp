@@ -79,8 +79,8 @@ NetworkManager::~NetworkManager() {
 }
 
 void NetworkManager::Start() {
-    masterAddressValid = Platform::ParseSocketAddress(NetworkConfig::GetMasterAddress(),
-                                                      NetworkConfig::GetMasterPort(), masterAddress);
+    masterAddressValid =
+        Platform::ParseSocketAddress(NetworkConfig::GetMasterAddress(), NetworkConfig::GetMasterPort(), masterAddress);
     if (boundIds.empty()) {
         BindHandlers();
     }
@@ -264,7 +264,8 @@ void NetworkManager::RegisterWithMaster(Server& server) {
     if (!masterAddressValid) {
         return;
     }
-    const std::optional<Packet> registration = BuildServerInfoPacket(PKT_MASTER_REGISTER, -1, server.GetServerInfoBody());
+    const std::optional<Packet> registration =
+        BuildServerInfoPacket(PKT_MASTER_REGISTER, -1, server.GetServerInfoBody());
     if (registration) {
         server.SendTo(*registration, masterAddress);
     }

@@ -44,7 +44,8 @@ std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra) {
 
 }  // namespace
 
-GameRun::GameRun() : directory(MakeTemporaryDirectory("quelmarvik-run")), logs(MakeTemporaryDirectory("quelmarvik-run-logs")) {
+GameRun::GameRun()
+    : directory(MakeTemporaryDirectory("quelmarvik-run")), logs(MakeTemporaryDirectory("quelmarvik-run-logs")) {
     const fs::path game = GameDirectory();
     if (fs::exists(game / "Scripts")) {
         fs::copy(game / "Scripts", directory / "Scripts", fs::copy_options::recursive);

@@ -132,12 +132,12 @@ TEST_F(InputTest, KeysCarryTheirDirectInputCodeAndTheCharacterTheyType) {
         uint32_t code;
         uint32_t character;
     } keys[] = {
-        {SDL_SCANCODE_LSHIFT, 42, 0},     {SDL_SCANCODE_A, 30, 'a'},      {SDL_SCANCODE_BACKSPACE, 14, 13},
-        {SDL_SCANCODE_RETURN, 28, 10},    {SDL_SCANCODE_KP_ENTER, 156, 10}, {SDL_SCANCODE_TAB, 15, 9},
-        {SDL_SCANCODE_ESCAPE, 1, 0},      {SDL_SCANCODE_GRAVE, 41, '~'},  {SDL_SCANCODE_0, 11, '0'},
-        {SDL_SCANCODE_BACKSLASH, 43, '\\'}, {SDL_SCANCODE_M, 50, 'm'},    {SDL_SCANCODE_SPACE, 57, ' '},
-        {SDL_SCANCODE_KP_PLUS, 78, '+'},  {SDL_SCANCODE_KP_0, 82, '0'},   {SDL_SCANCODE_RCTRL, 157, 0},
-        {SDL_SCANCODE_RALT, 184, 0},      {SDL_SCANCODE_CAPSLOCK, 58, 0}, {SDL_SCANCODE_UP, 200, 0},
+        {SDL_SCANCODE_LSHIFT, 42, 0},       {SDL_SCANCODE_A, 30, 'a'},        {SDL_SCANCODE_BACKSPACE, 14, 13},
+        {SDL_SCANCODE_RETURN, 28, 10},      {SDL_SCANCODE_KP_ENTER, 156, 10}, {SDL_SCANCODE_TAB, 15, 9},
+        {SDL_SCANCODE_ESCAPE, 1, 0},        {SDL_SCANCODE_GRAVE, 41, '~'},    {SDL_SCANCODE_0, 11, '0'},
+        {SDL_SCANCODE_BACKSLASH, 43, '\\'}, {SDL_SCANCODE_M, 50, 'm'},        {SDL_SCANCODE_SPACE, 57, ' '},
+        {SDL_SCANCODE_KP_PLUS, 78, '+'},    {SDL_SCANCODE_KP_0, 82, '0'},     {SDL_SCANCODE_RCTRL, 157, 0},
+        {SDL_SCANCODE_RALT, 184, 0},        {SDL_SCANCODE_CAPSLOCK, 58, 0},   {SDL_SCANCODE_UP, 200, 0},
     };
     // Shift is held through the rest: there is no shift state, letters stay lower case.
     for (const auto& key : keys) {
@@ -165,11 +165,14 @@ TEST_F(InputTest, MotionGivesOneMessagePerAxisAndAWheelNotchIs120) {
     const std::vector<Seen> seen = Frame();
     ASSERT_EQ(3u, seen.size());
     EXPECT_EQ(MSG_MOUSE_MOVE, seen[0].id);
-    EXPECT_EQ((std::vector<int32_t>{-1, 5, 0, 0}), (std::vector<int32_t>{seen[0].button, seen[0].dx, seen[0].dy, seen[0].dz}));
+    EXPECT_EQ((std::vector<int32_t>{-1, 5, 0, 0}),
+              (std::vector<int32_t>{seen[0].button, seen[0].dx, seen[0].dy, seen[0].dz}));
     EXPECT_EQ(MSG_MOUSE_MOVE, seen[1].id);
-    EXPECT_EQ((std::vector<int32_t>{-1, 0, -3, 0}), (std::vector<int32_t>{seen[1].button, seen[1].dx, seen[1].dy, seen[1].dz}));
+    EXPECT_EQ((std::vector<int32_t>{-1, 0, -3, 0}),
+              (std::vector<int32_t>{seen[1].button, seen[1].dx, seen[1].dy, seen[1].dz}));
     EXPECT_EQ(MSG_MOUSE_WHEEL, seen[2].id);
-    EXPECT_EQ((std::vector<int32_t>{-1, 0, 0, -120}), (std::vector<int32_t>{seen[2].button, seen[2].dx, seen[2].dy, seen[2].dz}));
+    EXPECT_EQ((std::vector<int32_t>{-1, 0, 0, -120}),
+              (std::vector<int32_t>{seen[2].button, seen[2].dx, seen[2].dy, seen[2].dz}));
     EXPECT_EQ(-120, input.GetMotion().dz);
 }
 

@@ -184,7 +184,8 @@ TEST_F(NetworkManagerTest, TheInternetListComesFromTheMaster) {
     registered.Start("127.0.0.1", 0);
     ASSERT_TRUE(registered.IsRunning());
     network->RegisterWithMaster(registered);
-    EXPECT_TRUE(RunUntil([this] { standInMaster.Serve(); }, [this] { return standInMaster.GetRegistrations().size() == 1; }));
+    EXPECT_TRUE(
+        RunUntil([this] { standInMaster.Serve(); }, [this] { return standInMaster.GetRegistrations().size() == 1; }));
 
     network->AddLanServer(Record("lan", "10.0.0.6", 27960));
     Post(RefreshMessage(97), MSG_REFRESH_SERVER_LIST);
