@@ -138,7 +138,8 @@ GameRunResult GameRun::Run(const GameRunOptions& options) {
             const bool timeToStop = options.terminateAfter >= 0.0 && elapsed >= options.terminateAfter;
             const bool outputSeen = !options.terminateWhenOutput.empty() &&
                                     ReadTextFile(outputPath).find(options.terminateWhenOutput) != std::string::npos;
-            if (timeToStop || outputSeen) {
+            const bool told = options.terminateWhenSet != nullptr && options.terminateWhenSet->load();
+            if (timeToStop || outputSeen || told) {
                 kill(child, SIGTERM);
                 terminated = true;
             }
