@@ -101,7 +101,9 @@ protected:
         return condition();
     }
 
-    void FramesFor(double seconds) { FramesUntil([] { return false; }, seconds); }
+    void FramesFor(double seconds) {
+        FramesUntil([] { return false; }, seconds);
+    }
 
     void PushKey(SDL_Scancode scancode, bool down) {
         SDL_Event event{};
