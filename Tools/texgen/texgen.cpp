@@ -342,9 +342,7 @@ float TiledNoise(float x, float y, int period, uint32_t seed) {
     const int iy = static_cast<int>(std::floor(fy));
     const float tx = SmoothStep(0.0f, 1.0f, fx - static_cast<float>(ix));
     const float ty = SmoothStep(0.0f, 1.0f, fy - static_cast<float>(iy));
-    const auto at = [&](int dx, int dy) {
-        return HashUnit(Wrap(ix + dx, period), Wrap(iy + dy, period), seed);
-    };
+    const auto at = [&](int dx, int dy) { return HashUnit(Wrap(ix + dx, period), Wrap(iy + dy, period), seed); };
     const float top = at(0, 0) + (at(1, 0) - at(0, 0)) * tx;
     const float bottom = at(0, 1) + (at(1, 1) - at(0, 1)) * tx;
     return top + (bottom - top) * ty;
@@ -410,11 +408,15 @@ Rgba Scale(const Rgba& c, float s) {
 }
 
 struct LevelSurface {
-    const char* file;  // under the textures directory, without extension
+    // Under the textures directory, without extension.
+    const char* file;
     int size;
-    float bump;  // the slope of a height step of 1 across one pixel
-    std::function<float(float, float)> height;  // 0 to 1
-    std::function<Rgba(float, float, float)> colour;  // from the position and its height
+    // The slope of a height step of 1 across one pixel.
+    float bump;
+    // 0 to 1 over the unit square.
+    std::function<float(float, float)> height;
+    // From the position and its height.
+    std::function<Rgba(float, float, float)> colour;
 };
 
 // Layered rock: bands running across the wall, bent by noise, cut by dark cracks.

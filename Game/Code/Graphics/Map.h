@@ -47,9 +47,11 @@ private:
 };
 
 // The level system: owns the loaded level (the arrays of its file, the face records, the
-// vertex buffer's contents, the visibility data and the per-frame draw lists), loads and
-// unloads level files and answers "map" and "disp". Everything here is CPU data, so a server
-// without a window loads levels, builds the physics mesh from them and answers visibility.
+// vertex buffer, the visibility data and the per-frame draw lists), loads and unloads level
+// files and answers "map" and "disp". The level is CPU data first; only with a graphics device
+// does a load also make the vertex buffer, the lightmap pages' textures and the level's
+// textures, so a server without a window loads levels, builds the physics mesh from them and
+// answers visibility all the same.
 class Map : public ClientSystem, public MessageListener {
 public:
     using EntityVisitor = std::function<void(std::string classname, std::string text)>;

@@ -60,6 +60,8 @@ bool IsPlainTextureName(const std::string& name) {
     return true;
 }
 
+// The device keeps its resources through a reset, so the buffer is made once per level and
+// needs nothing around a reset.
 void Map::CreateVertexBuffer() {
     deviceVertexBuffer.reset();
     Gfx::Device* device = CurrentDevice();
