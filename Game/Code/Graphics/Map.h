@@ -47,11 +47,9 @@ private:
 };
 
 // The level system: owns the loaded level (the arrays of its file, the face records, the
-// vertex buffer, the visibility data and the per-frame draw lists), loads and unloads level
-// files and answers "map" and "disp". The level is CPU data first; only with a graphics device
-// does a load also make the vertex buffer, the lightmap pages' textures and the level's
-// textures, so a server without a window loads levels, builds the physics mesh from them and
-// answers visibility all the same.
+// vertex buffer's contents, the visibility data and the per-frame draw lists), loads and
+// unloads level files and answers "map" and "disp". Everything here is CPU data, so a server
+// without a window loads levels, builds the physics mesh from them and answers visibility.
 class Map : public ClientSystem, public MessageListener {
 public:
     using EntityVisitor = std::function<void(std::string classname, std::string text)>;
@@ -92,7 +90,8 @@ public:
     const std::vector<int>& GetTriangleIndices() const { return triangleIndices; }
     // Every face's vertices, face after face: what the level vertex buffer holds.
     const std::vector<LevelVertex>& GetVertexBufferData() const { return vertexBuffer; }
-    // The level vertex buffer on the graphics device; null with no level or no device.
+    // With a graphics device, a load also puts the level on it: the vertex buffer (null with no
+    // level or no device), the lightmap pages' textures and the level's textures.
     Gfx::VertexBuffer* GetVertexBuffer() const { return deviceVertexBuffer.get(); }
     // A level texture by name, or "noTexture" when it has none; its normal map (the name +
     // "NM"), or "noTextureNM". Null only without a texture manager.
