@@ -1,140 +1,24 @@
 // Draws the game's built-in textures (the white and circle sprites, the stand-ins for missing
 // textures, the console background, the reticle, the loading pictures, the interface images
-// and the thirteen intro slides) and writes them as PNG files under the directory it is given.
+// and the thirteen intro slides) and the surfaces the shipped levels name, each with its normal
+// map, and writes them as PNG files under the directory it is given.
 //
 //   texgen <Art Assets/Textures directory>
 
-#include <stb_easy_font.h>
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
+#include "LevelSurfaces.h"
+
+using namespace texgen;
+
 namespace {
-
-struct Rgba {
-    float r = 0, g = 0, b = 0, a = 1;
-};
-
-Rgba Mix(const Rgba& a, const Rgba& b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-// Hue 0 to 1 around the colour wheel, full saturation and value.
-Rgba Hue(float hue, float alpha = 1.0f) {
-    const float h = (hue - std::floor(hue)) * 6.0f;
-    const float x = 1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f);
-    const int sector = static_cast<int>(h) % 6;
-    const Rgba table[6] = {{1, x, 0, alpha}, {x, 1, 0, alpha}, {0, 1, x, alpha},
-                           {0, x, 1, alpha}, {x, 0, 1, alpha}, {1, 0, x, alpha}};
-    return table[sector];
-}
-
-float SmoothStep(float edge0, float edge1, float x) {
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-class Canvas {
-public:
-    Canvas(int width, int height) : width(width), height(height), pixels(static_cast<size_t>(width) * height) {}
-
-    // Every pixel from a function of its centre, in coordinates 0 to 1.
-    void Fill(const std::function<Rgba(float, float)>& shade) {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                pixels[static_cast<size_t>(y) * width + x] = shade((x + 0.5f) / width, (y + 0.5f) / height);
-            }
-        }
-    }
-
-    // Paints a colour over a pixel with coverage t (0 to 1) and the colour's alpha.
-    void Blend(int x, int y, const Rgba& color, float t = 1.0f) {
-        if (x < 0 || y < 0 || x >= width || y >= height) {
-            return;
-        }
-        Rgba& p = pixels[static_cast<size_t>(y) * width + x];
-        const float a = std::clamp(color.a * t, 0.0f, 1.0f);
-        const float outAlpha = a + p.a * (1.0f - a);
-        if (outAlpha <= 0.0f) {
-            p = {0, 0, 0, 0};
-            return;
-        }
-        p.r = (color.r * a + p.r * p.a * (1.0f - a)) / outAlpha;
-        p.g = (color.g * a + p.g * p.a * (1.0f - a)) / outAlpha;
-        p.b = (color.b * a + p.b * p.a * (1.0f - a)) / outAlpha;
-        p.a = outAlpha;
-    }
-
-    void Rect(float x0, float y0, float x1, float y1, const Rgba& color) {
-        for (int y = static_cast<int>(std::floor(y0)); y < static_cast<int>(std::ceil(y1)); ++y) {
-            for (int x = static_cast<int>(std::floor(x0)); x < static_cast<int>(std::ceil(x1)); ++x) {
-                const float cover =
-                    std::clamp(std::min(x + 1.0f, x1) - std::max(static_cast<float>(x), x0), 0.0f, 1.0f) *
-                    std::clamp(std::min(y + 1.0f, y1) - std::max(static_cast<float>(y), y0), 0.0f, 1.0f);
-                Blend(x, y, color, cover);
-            }
-        }
-    }
-
-    // A ring (or a disc with inner 0) with soft edges, in pixels.
-    void Ring(float cx, float cy, float inner, float outer, const Rgba& color) {
-        for (int y = static_cast<int>(cy - outer - 1); y <= static_cast<int>(cy + outer + 1); ++y) {
-            for (int x = static_cast<int>(cx - outer - 1); x <= static_cast<int>(cx + outer + 1); ++x) {
-                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-                const float cover = std::clamp(outer - d + 0.5f, 0.0f, 1.0f) *
-                                    (inner > 0.0f ? std::clamp(d - inner + 0.5f, 0.0f, 1.0f) : 1.0f);
-                Blend(x, y, color, cover);
-            }
-        }
-    }
-
-    // Text in the blocky easy font, each font unit `scale` pixels, centred on (cx, cy).
-    void Text(const std::string& text, float cx, float cy, float scale, const Rgba& color) {
-        std::vector<char> chars(text.begin(), text.end());
-        chars.push_back('\0');
-        static char buffer[200000];
-        const int quads = stb_easy_font_print(0, 0, chars.data(), nullptr, buffer, sizeof(buffer));
-        const float textWidth = static_cast<float>(stb_easy_font_width(chars.data())) * scale;
-        const float textHeight = 7.0f * scale;
-        const float left = cx - textWidth / 2.0f;
-        const float top = cy - textHeight / 2.0f;
-        for (int q = 0; q < quads; ++q) {
-            const float* v = reinterpret_cast<const float*>(buffer + q * 64);
-            // Each vertex is x, y, z and four colour bytes: 16 bytes, four to a quad.
-            const float x0 = v[0] * scale + left;
-            const float y0 = v[1] * scale + top;
-            const float x1 = v[8] * scale + left;
-            const float y1 = v[9] * scale + top;
-            Rect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), color);
-        }
-    }
-
-    bool Save(const std::filesystem::path& path) const {
-        std::filesystem::create_directories(path.parent_path());
-        std::vector<uint8_t> bytes(pixels.size() * 4);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            const Rgba& p = pixels[i];
-            bytes[i * 4 + 0] = static_cast<uint8_t>(std::lround(std::clamp(p.r, 0.0f, 1.0f) * 255.0f));
-            bytes[i * 4 + 1] = static_cast<uint8_t>(std::lround(std::clamp(p.g, 0.0f, 1.0f) * 255.0f));
-            bytes[i * 4 + 2] = static_cast<uint8_t>(std::lround(std::clamp(p.b, 0.0f, 1.0f) * 255.0f));
-            bytes[i * 4 + 3] = static_cast<uint8_t>(std::lround(std::clamp(p.a, 0.0f, 1.0f) * 255.0f));
-        }
-        return stbi_write_png(path.string().c_str(), width, height, 4, bytes.data(), width * 4) != 0;
-    }
-
-    int width;
-    int height;
-
-private:
-    std::vector<Rgba> pixels;
-};
 
 Canvas White() {
     Canvas c(64, 64);
@@ -317,7 +201,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path root = argv[1];
     struct Output {
-        const char* file;
+        std::string file;
         std::function<Canvas()> draw;
     };
     std::vector<Output> outputs = {
@@ -336,16 +220,18 @@ int main(int argc, char** argv) {
         {"auraSpectrum.png", AuraSpectrum},
         {"Start Game Now.png", [] { return Banner(512, 128, "START GAME NOW", 0.33f); }},
     };
-    std::vector<std::string> introFiles;
     for (int number = 1; number <= 13; ++number) {
-        introFiles.push_back("Intro/Intro Screen " + std::to_string(number) + ".png");
-        outputs.push_back({introFiles.back().c_str(), [number] { return IntroSlide(number); }});
+        outputs.push_back(
+            {"Intro/Intro Screen " + std::to_string(number) + ".png", [number] { return IntroSlide(number); }});
     }
     for (const Output& output : outputs) {
         if (!output.draw().Save(root / output.file)) {
             std::fprintf(stderr, "texgen: cannot write %s\n", (root / output.file).string().c_str());
             return 1;
         }
+    }
+    if (!WriteLevelSurfaces(root)) {
+        return 1;
     }
     return 0;
 }
