@@ -17,6 +17,7 @@
 #include "Game/App.h"
 #include "Game/Profile.h"
 #include "Input/KeyMap.h"
+#include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Interface/Interface.h"
 #include "Interface/Menu/MenuController.h"
@@ -43,6 +44,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
     &Singleton<Map>::Create,
+    &Singleton<LightManager>::Create,
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
@@ -57,6 +59,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<TimerManager>::Destroy,
     &Singleton<Client>::Destroy,
     &Singleton<NetworkManager>::Destroy,
+    &Singleton<LightManager>::Destroy,
     &Singleton<MenuController>::Destroy,
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,

@@ -11,6 +11,7 @@
 
 #include "Graphics/LevelGeometry.h"
 #include "Graphics/MapFormat.h"
+#include "Physics/PhysicsObject.h"
 #include "Platform/Math/Math.h"
 #include "System/Event/MessageHandler.h"
 #include "System/Event/MessageListener.h"
@@ -43,8 +44,9 @@ private:
 // The level system: owns the loaded level (the arrays of its file, the face records, the
 // vertex buffer's contents, the visibility data and the per-frame draw lists), loads and
 // unloads level files and answers "map" and "disp". Everything here is CPU data, so a server
-// without a window loads levels, builds the physics mesh from them and answers visibility.
-class Map : public ClientSystem, public MessageListener {
+// without a window loads levels, builds the physics mesh from them and answers visibility. As
+// a physics object it holds the hosted level's static actor.
+class Map : public ClientSystem, public MessageListener, public PhysicsObject {
 public:
     using EntityVisitor = std::function<void(std::string classname, std::string text)>;
     using Traversal = void (Map::*)(const Vector3& view);

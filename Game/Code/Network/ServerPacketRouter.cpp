@@ -1,8 +1,11 @@
 #include "Network/ServerPacketRouter.h"
 
+#include "Graphics/Map.h"
 #include "Network/ClientRecord.h"
+#include "Network/GameObject.h"
 #include "Network/PacketBody.h"
 #include "Network/Server.h"
+#include "Network/ServerEntityManager.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
 
@@ -96,9 +99,18 @@ const ClientRecord* FindSender(const IncomingPacketRecord& record) {
 }
 
 // Whether the client may receive the state packet: its object must be potentially visible from
-// the client's player. Without the level's visibility data every object passes.
-bool PassesVisibilityTest(const Packet& /*state*/, const ClientRecord& /*client*/) {
-    return true;
+// the client's player. A client whose player is not there (yet) is not held back.
+bool PassesVisibilityTest(const Packet& state, const ClientRecord& client) {
+    Vector3 objectPosition;
+    if (!ReadStatePosition(state, objectPosition)) {
+        return false;
+    }
+    const ServerEntityManager* manager = Singleton<Server>::Get()->GetEntityManager();
+    GameObject* player = manager != nullptr ? manager->GetPlayer(client.playerIndex) : nullptr;
+    if (player == nullptr) {
+        return true;
+    }
+    return IsPotentiallyVisible(objectPosition, player->GetPosition());
 }
 
 }  // namespace
