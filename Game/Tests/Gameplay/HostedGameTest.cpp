@@ -5,8 +5,12 @@
 #include <cmath>
 #include <set>
 
+#include "Ai/Banshee.h"
+#include "Ai/Boss.h"
 #include "Gameplay/GameplayFixture.h"
 #include "Network/ClientRecord.h"
+#include "Network/ProjectileBehaviours.h"
+#include "Physics/Physics.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -79,12 +83,22 @@ TEST_F(HostedGame, JoinAndReadyDeliverTheWorld) {
     bob.received.clear();
     Tick();
     Tick();
+    // Each tick's states come players first, then level objects, each list in index order.
     std::set<uint32_t> kinds;
+    std::pair<uint32_t, uint32_t> last{0, 0};
+    bool first = true;
     for (const Packet& state : OfType(bob, PKT_STATE)) {
         StateBody body;
         ASSERT_TRUE(ReadStateBody(state, body));
         kinds.insert(body.kind);
         EXPECT_EQ(bob.slot, state.id);
+        const std::pair<uint32_t, uint32_t> at{body.kind, body.index};
+        if (!first && at <= last) {
+            // A new tick starts again from the first player.
+            EXPECT_EQ(0u, at.first);
+        }
+        last = at;
+        first = false;
     }
     EXPECT_EQ(1u, kinds.count(0));
     EXPECT_EQ(1u, kinds.count(2));
@@ -318,6 +332,69 @@ TEST_F(HostedGame, AShotVaseLeavesAHealthPack) {
     EXPECT_EQ(2u, body.kind);
     EXPECT_EQ(0.0f, body.pitch);
     EXPECT_NEAR(0.0f, Vec3Length(body.position - (lastSeen + Vector3(0.0f, 30.0f, 0.0f))), 5.0f);
+}
+
+TEST_F(HostedGame, AnExplosionHurtsEnemiesLinearlySparesTheBossAndPushesLevelObjects) {
+    Host("vask2.qmp");
+    Player watcher;
+    Join(watcher, "Watcher");
+    Place(watcher, FromLevelFile(-400, 400, 50), {0.0f, 0.0f, 1.0f});
+    Physics* physics = Singleton<Physics>::Get();
+    const auto addEnemy = [&](const Vector3& position, std::unique_ptr<AiRecord> record) -> GameObject& {
+        auto enemy = std::make_unique<GameObject>();
+        enemy->SetKind(GameObject::KIND_ENEMY);
+        enemy->SetAiRecord(std::move(record));
+        enemy->AddState(GameObject::STATE_THINK);
+        physics->CreateController(*enemy, position, Vector3(20.0f, 20.0f, 40.0f), 100.0f, true, true, false);
+        GameObject& added = *enemy;
+        added.SetIndex(Manager().AddEnemy(std::move(enemy)));
+        return added;
+    };
+    const Vector3 centre = FromLevelFile(400, 0, 60);
+    GameObject& nearBanshee = addEnemy(FromLevelFile(400, 200, 60), std::make_unique<BansheeRecord>());
+    GameObject& farBanshee = addEnemy(FromLevelFile(400, -500, 60), std::make_unique<BansheeRecord>());
+    GameObject& boss = addEnemy(FromLevelFile(250, 0, 60), std::make_unique<BossRecord>());
+    nearBanshee.SetHealth(140.0f);
+    auto created = std::make_unique<GameObject>();
+    created->SetKind(GameObject::KIND_LEVEL_OBJECT);
+    created->SetName("Debris1");
+    physics->CreateBox(*created, FromLevelFile(550, 0, 60), Vector3(40.0f, 40.0f, 40.0f), 1.0f, false, true, true);
+    GameObject& crate = *created;
+    Manager().AddMapObject(std::move(created));
+
+    auto bomb = std::make_unique<GameObject>();
+    bomb->SetKind(GameObject::KIND_PROJECTILE);
+    bomb->SetName("Grenade");
+    bomb->SetExplosionStrength(100.0f);
+    physics->CreateSphere(*bomb, centre, 10.0f, 100.0f, false, false, true);
+    const float nearDistance = Vec3Length(nearBanshee.GetPosition() - centre);
+    const float farDistance = Vec3Length(farBanshee.GetPosition() - centre);
+    const Vector3 crateAway = crate.GetPosition() - centre;
+    ASSERT_LT(nearDistance, 390.0f);
+    ASSERT_GT(farDistance, 390.0f);
+    Explode(*bomb);
+    // Enemies take (1 - d / 390) x S + S within the inner radius and (1 - d / 1000) x S beyond.
+    EXPECT_NEAR(140.0f - ((1.0f - nearDistance / 390.0f) * 100.0f + 100.0f), nearBanshee.GetHealth(), 0.05f);
+    EXPECT_NEAR(100.0f - (1.0f - farDistance / 1000.0f) * 100.0f, farBanshee.GetHealth(), 0.05f);
+    EXPECT_EQ(100.0f, boss.GetHealth());
+    EXPECT_NEAR(0.0f, Vec3Length(crate.GetLinearVelocity() - crateAway * 5.0f), 0.05f);
+    // A Banshee killed by it dies at once and is gone three seconds later.
+    ASSERT_LE(nearBanshee.GetHealth(), 0.0f);
+    auto& record = static_cast<BansheeRecord&>(*nearBanshee.GetAiRecord());
+    EXPECT_EQ(BansheeRecord::DYING, record.state);
+    EXPECT_EQ("BansheeDeath", nearBanshee.GetAnimation());
+    const uint64_t dying = nearBanshee.GetIdentity();
+    record.stateTime -= 3.0f;
+    ASSERT_TRUE(TickUntil([&] {
+        for (const auto& enemy : Manager().GetEnemies()) {
+            if (enemy->GetIdentity() == dying) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    EXPECT_EQ(2u, Manager().GetEnemies().size());
+    physics->ReleaseObject(*bomb);
 }
 
 }  // namespace
