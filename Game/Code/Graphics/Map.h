@@ -228,6 +228,10 @@ private:
 // when the level has no clusters or either point lies outside it, otherwise the visibility of
 // a's cluster from b's. The server's state flush and the grenade explosion use it.
 bool IsPotentiallyVisible(const Vector3& a, const Vector3& b);
+// The same test in two halves, for a caller that tests many pairs of few points: the cluster
+// of a point (negative outside the level or with none loaded), and the test on two clusters.
+int16_t VisibilityClusterOf(const Vector3& point);
+bool IsClusterPotentiallyVisible(int16_t clusterOfA, int16_t clusterOfB);
 
 // A level name that may become a file name: letters, digits, '_', '-' and '.', without "..".
 bool IsPlainLevelName(const std::string& name);
