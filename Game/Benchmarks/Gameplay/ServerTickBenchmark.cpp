@@ -21,11 +21,11 @@
 #include "Network/Server.h"
 #include "Network/ServerEntityManager.h"
 #include "Network/ServerPacketRouter.h"
-#include "System/Event/MessageBus.h"
-#include "System/SystemHandler.h"
 #include "Platform/Clock/Clock.h"
 #include "Support/AppCore.h"
 #include "Support/TestSupport.h"
+#include "System/Event/MessageBus.h"
+#include "System/SystemHandler.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
@@ -43,8 +43,8 @@ struct Area {
     float minX, minY, maxX, maxY;
 };
 const Area AREAS[] = {
-    {-480, 1320, 480, 1880}, {-480, -1880, 480, -1320}, {1320, -480, 1880, 480},
-    {-1880, -480, -1320, 480}, {160, -600, 600, 600},   {-600, -600, -160, 600},
+    {-480, 1320, 480, 1880},   {-480, -1880, 480, -1320}, {1320, -480, 1880, 480},
+    {-1880, -480, -1320, 480}, {160, -600, 600, 600},     {-600, -600, -160, 600},
 };
 
 class HostedGame {
@@ -173,7 +173,9 @@ private:
         }
     }
 
-    void Send(int client, const Packet& packet) { peers[static_cast<size_t>(client)]->Send(packet, server->GetAddress()); }
+    void Send(int client, const Packet& packet) {
+        peers[static_cast<size_t>(client)]->Send(packet, server->GetAddress());
+    }
 
     void Drain() {
         for (const std::unique_ptr<Peer>& peer : peers) {

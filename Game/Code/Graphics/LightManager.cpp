@@ -77,7 +77,8 @@ void LightManager::AddLight(std::unique_ptr<Light> light, int list) {
 }
 
 void LightManager::RemoveLight(Light* light, int list) {
-    if ((list == DYNAMIC_LIGHTS && Contains(dynamicLights, light)) || (list == MAP_LIGHTS && Contains(mapLights, light))) {
+    if ((list == DYNAMIC_LIGHTS && Contains(dynamicLights, light)) ||
+        (list == MAP_LIGHTS && Contains(mapLights, light))) {
         pendingRemovals.push_back(light);
     }
 }

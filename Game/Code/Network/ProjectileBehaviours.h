@@ -14,14 +14,14 @@ class ServerEntityManager;
 // within 0.1 of its own pitch.
 
 // Behaviour functions of the table.
-void ProjectileTick(GameObject& projectile);         // projectile, state 1: ageing and the grenade's end
-void ShellAndSpawnerTick(GameObject& object);        // an explosion shell's life, a boulder spawner's clock
-void ProjectileTouchedLevel(GameObject& projectile); // a grenade bounces, a shot wears down
+void ProjectileTick(GameObject& projectile);          // projectile, state 1: ageing and the grenade's end
+void ShellAndSpawnerTick(GameObject& object);         // an explosion shell's life, a boulder spawner's clock
+void ProjectileTouchedLevel(GameObject& projectile);  // a grenade bounces, a shot wears down
 void ProjectileTouchedObject(GameObject& projectile);
 void PlayerTouchedLevel(GameObject& player);
 void PlayerTouchedObject(GameObject& player);  // spiky walls and other players' shots
 void EnemyTouchedLevel(GameObject& enemy);
-void EnemyTouchedObject(GameObject& enemy);        // shots by the enemy's resonance
+void EnemyTouchedObject(GameObject& enemy);           // shots by the enemy's resonance
 void MapObjectTouchedLevel(GameObject& levelObject);  // boulders roll on, the rest nearly stop
 void MapObjectTouched(GameObject& levelObject);       // the object-touch table by its name
 

@@ -57,8 +57,12 @@ struct ObjectTouchRow {
     ObjectTouchFunction function;
 };
 const ObjectTouchRow OBJECT_TOUCH_ROWS[] = {
-    {"Torch", &TorchTouched},           {"Stalactite1", &StalactiteTouched}, {"Stalactite2", &StalactiteTouched},
-    {"Vase1", &VaseTouched},            {"Vase2", &VaseTouched},             {"Boulder", &BoulderTouched},
+    {"Torch", &TorchTouched},
+    {"Stalactite1", &StalactiteTouched},
+    {"Stalactite2", &StalactiteTouched},
+    {"Vase1", &VaseTouched},
+    {"Vase2", &VaseTouched},
+    {"Boulder", &BoulderTouched},
 };
 
 // A removed vase leaves a health pack this far above where it stood.
@@ -231,8 +235,9 @@ void ServerEntityManager::ProcessRemovals() {
 void ServerEntityManager::RemoveObject(GameObject& object) {
     const int32_t kind = object.GetKind();
     std::vector<std::unique_ptr<GameObject>>& list = ListOfKind(kind);
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [&object](const std::unique_ptr<GameObject>& owned) { return owned.get() == &object; });
+    const auto found = std::find_if(list.begin(), list.end(), [&object](const std::unique_ptr<GameObject>& owned) {
+        return owned.get() == &object;
+    });
     if (found == list.end()) {
         return;
     }

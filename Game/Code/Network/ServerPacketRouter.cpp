@@ -114,7 +114,8 @@ std::vector<ClientView> ViewsOfClients() {
     const ServerEntityManager* manager = server->GetEntityManager();
     for (int slot = 0; const ClientRecord* client = server->GetClient(slot); ++slot) {
         GameObject* player = manager != nullptr ? manager->GetPlayer(client->playerIndex) : nullptr;
-        views.push_back({client, player != nullptr, player != nullptr ? VisibilityClusterOf(player->GetPosition()) : int16_t{-1}});
+        views.push_back(
+            {client, player != nullptr, player != nullptr ? VisibilityClusterOf(player->GetPosition()) : int16_t{-1}});
     }
     return views;
 }

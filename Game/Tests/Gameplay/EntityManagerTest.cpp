@@ -131,14 +131,22 @@ TEST_F(EntityManager, TheBehaviourTableHasARowOfEveryStateForEachKind) {
         BehaviourFunction expected;
     };
     const Entry entries[] = {
-        {0, 0, &PlayerAirborne},         {0, 7, &PlayerDead},
-        {0, 10, &PlayerTouchedObject},   {1, 10, &EnemyTouchedObject},
-        {2, 9, &MapObjectTouchedLevel},  {2, 11, &ShellAndSpawnerTick},
-        {3, 0, &ShellAndSpawnerTick},    {3, 1, &ProjectileTick},
-        {3, 10, &ProjectileTouchedObject}, {0, 8, nullptr},
-        {0, 11, nullptr},                {3, 11, nullptr},
-        {2, 0, nullptr},                 {4, 0, nullptr},
-        {-1, 1, nullptr},                {0, 12, nullptr},
+        {0, 0, &PlayerAirborne},
+        {0, 7, &PlayerDead},
+        {0, 10, &PlayerTouchedObject},
+        {1, 10, &EnemyTouchedObject},
+        {2, 9, &MapObjectTouchedLevel},
+        {2, 11, &ShellAndSpawnerTick},
+        {3, 0, &ShellAndSpawnerTick},
+        {3, 1, &ProjectileTick},
+        {3, 10, &ProjectileTouchedObject},
+        {0, 8, nullptr},
+        {0, 11, nullptr},
+        {3, 11, nullptr},
+        {2, 0, nullptr},
+        {4, 0, nullptr},
+        {-1, 1, nullptr},
+        {0, 12, nullptr},
         {1, -1, nullptr},
     };
     for (const Entry& entry : entries) {
@@ -228,6 +236,24 @@ TEST_F(EntityManager, ClearDeletesEveryObject) {
     EXPECT_TRUE(Manager().GetMapObjects().empty());
     EXPECT_EQ(nullptr, Manager().GetPlayer(0));
     EXPECT_EQ(nullptr, Manager().GetEnemy(-1));
+}
+
+TEST_F(EntityManager, ALevelWithoutSpawnPointsStartsAndRespawnsPlayersAtItsOrigin) {
+    ASSERT_EQ(0u, server->GetSpawnPointCount());
+    Player client;
+    Join(client, "Nowhere");
+    GameObject& player = PlayerObject(client);
+    // Made 50 above the origin, it has fallen a little since (there is no floor).
+    const Vector3 start = player.GetControllerPosition();
+    EXPECT_EQ(0.0f, start.x);
+    EXPECT_EQ(0.0f, start.z);
+    EXPECT_LE(start.y, 50.0f);
+    EXPECT_GT(start.y, 0.0f);
+    player.Die();
+    player.SetRespawnTimer(0.0f);
+    Manager().RunBehaviour(player, GameObject::STATE_DEAD);
+    EXPECT_FALSE(player.HasState(GameObject::STATE_DEAD));
+    EXPECT_EQ(Vector3(0.0f, 50.0f, 0.0f), player.GetControllerPosition());
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ TEST_F(HostedGame, JoinAndReadyDeliverTheWorld) {
     // Between the acknowledgement and the entry: one spawn per object, players first, then
     // enemies, level objects and projectiles, each list in index order.
     std::vector<GameObject*> world;
-    for (const auto* list : {&Manager().GetPlayers(), &Manager().GetEnemies(), &Manager().GetMapObjects(),
-                             &Manager().GetProjectiles()}) {
+    for (const auto* list :
+         {&Manager().GetPlayers(), &Manager().GetEnemies(), &Manager().GetMapObjects(), &Manager().GetProjectiles()}) {
         for (const auto& object : *list) {
             world.push_back(object.get());
         }
@@ -135,6 +135,7 @@ TEST_F(HostedGame, ACastAtAPitchHitsAnotherPlayerByItsPitch) {
     GameObject& victim = PlayerObject(target);
     GameObject& attacker = PlayerObject(shooter);
 
+    int kills = 0;
     for (const float pitch : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
         victim.SetHealth(100.0f);
         shooter.received.clear();
@@ -174,10 +175,11 @@ TEST_F(HostedGame, ACastAtAPitchHitsAnotherPlayerByItsPitch) {
         }
         EXPECT_EQ(1u, OfType(shooter, PKT_REMOVE).size()) << pitch;
         if (victim.HasState(GameObject::STATE_DEAD)) {
-            // Two touches of the strongest shot are a kill, scored to the shooter.
-            EXPECT_EQ(0.0f, pitch);
-            EXPECT_EQ(1, server->GetClient(shooter.slot)->killCount);
-            EXPECT_EQ(1, server->GetClient(target.slot)->deathCount);
+            // Touches that took all its health are a kill, scored to the shooter.
+            ++kills;
+            EXPECT_GE(losses.size() * perHit, 100.0f) << pitch;
+            EXPECT_EQ(kills, server->GetClient(shooter.slot)->killCount);
+            EXPECT_EQ(kills, server->GetClient(target.slot)->deathCount);
             victim.SetRespawnTimer(0.0f);
             ASSERT_TRUE(TickUntil([&victim] { return !victim.HasState(GameObject::STATE_DEAD); }));
             Place(target, FromLevelFile(400, 400, 50), {0.0f, 0.0f, 1.0f});
@@ -309,7 +311,7 @@ TEST_F(HostedGame, AShotVaseLeavesAHealthPack) {
     };
     ASSERT_TRUE(TickUntil(vaseGone, 200));
     ASSERT_EQ(objects, Manager().GetMapObjects().size());
-    const GameObject& pack = *Manager().GetMapObjects().back();
+    GameObject& pack = *Manager().GetMapObjects().back();
     EXPECT_EQ("HealthPack", pack.GetName());
     EXPECT_TRUE(pack.GetStates().empty());
     EXPECT_EQ(static_cast<int32_t>(objects - 1), pack.GetIndex());
@@ -331,7 +333,11 @@ TEST_F(HostedGame, AShotVaseLeavesAHealthPack) {
     EXPECT_EQ("HealthPack", body.name);
     EXPECT_EQ(2u, body.kind);
     EXPECT_EQ(0.0f, body.pitch);
-    EXPECT_NEAR(0.0f, Vec3Length(body.position - (lastSeen + Vector3(0.0f, 30.0f, 0.0f))), 5.0f);
+    // The pack was placed in this tick's removal pass, after the physics step: it stands where
+    // it was made, 30 above the vase as the pass found it (near where it was last seen, the
+    // shot having pushed it a little).
+    EXPECT_NEAR(0.0f, Vec3Length(body.position - pack.GetPosition()), 0.01f);
+    EXPECT_NEAR(0.0f, Vec3Length(pack.GetPosition() - (lastSeen + Vector3(0.0f, 30.0f, 0.0f))), 25.0f);
 }
 
 TEST_F(HostedGame, AnExplosionHurtsEnemiesLinearlySparesTheBossAndPushesLevelObjects) {

@@ -110,7 +110,8 @@ TEST_F(PlayerCharacter, CrouchesAndStandsUpAgain) {
     Tick();
     EXPECT_EQ("ZilpaCrouch", player->GetAnimation());
     Send(client, BuildPacket(PKT_CROUCH_UP, 0));
-    ASSERT_TRUE(TickUntil([this] { return !player->HasState(GameObject::STATE_STAND_UP) && player->GetSpeed() == 450.0f; }));
+    ASSERT_TRUE(
+        TickUntil([this] { return !player->HasState(GameObject::STATE_STAND_UP) && player->GetSpeed() == 450.0f; }));
     EXPECT_NEAR(50.0f, player->GetController()->GetExtents().y, 0.01f);
 }
 

@@ -64,9 +64,10 @@ TEST_F(RequestHandler, MovementRequestsSetAndClearTheMoveStates) {
         std::vector<int> states;
     };
     const Step steps[] = {
-        {PKT_FORWARD_DOWN, {1}},      {PKT_LEFT_DOWN, {1, 3}}, {PKT_BACK_DOWN, {1, 3, 2}},
-        {PKT_RIGHT_DOWN, {1, 3, 2, 4}}, {PKT_FORWARD_UP, {3, 2, 4}}, {PKT_LEFT_UP, {2, 4}},
-        {PKT_BACK_UP, {4}},           {PKT_RIGHT_UP, {}},
+        {PKT_FORWARD_DOWN, {1}},     {PKT_LEFT_DOWN, {1, 3}},
+        {PKT_BACK_DOWN, {1, 3, 2}},  {PKT_RIGHT_DOWN, {1, 3, 2, 4}},
+        {PKT_FORWARD_UP, {3, 2, 4}}, {PKT_LEFT_UP, {2, 4}},
+        {PKT_BACK_UP, {4}},          {PKT_RIGHT_UP, {}},
     };
     // Hold the player still in the air so only the requests change its states.
     Singleton<Server>::Get()->SetNoClip(true);
