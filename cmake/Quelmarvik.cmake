@@ -25,10 +25,13 @@ function(quelmarvik_library name)
   set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
-# quelmarvik_test(<name> SOURCES <files...> [DEPENDS <targets...>] [LABELS <labels...>])
-# A GoogleTest executable whose cases CTest lists one by one.
+# quelmarvik_test(<name> SOURCES <files...> [DEPENDS <targets...>] [LABELS <labels...>] [DRIVERS])
+# A GoogleTest executable whose cases CTest lists one by one. DRIVERS marks tests that load the
+# system's video or sound drivers: Mesa and SDL leave allocations behind in modules they unload,
+# which the leak checker of a sanitized build cannot attribute, so leak checking is off for them
+# (address and undefined-behaviour checks stay on).
 function(quelmarvik_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DRIVERS" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE "${QUELMARVIK_SOURCE_DIR}/Game/Tests")
@@ -38,6 +41,9 @@ function(quelmarvik_test name)
   set(label_properties "")
   if(ARG_LABELS)
     set(label_properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_DRIVERS)
+    list(APPEND label_properties ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

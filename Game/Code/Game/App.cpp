@@ -8,10 +8,12 @@
 #include <ctime>
 
 #include "Game/Profile.h"
+#include "Graphics/Graphics.h"
 #include "Input/KeyMap.h"
 #include "Interface/Interface.h"
 #include "Network/Client.h"
 #include "Platform/Process/Process.h"
+#include "Platform/Window/Window.h"
 #include "Scripting/ScriptManager.h"
 #include "System/Event/MessageBus.h"
 #include "System/SystemHandler.h"
@@ -142,6 +144,10 @@ void App::Initialize() {
 void App::Run() {
     while (running) {
         timer->Tick();
+        const float frameTime = static_cast<float>(timer->GetFrameTime());
+        if (settings[WINDOWED] != 0 && Singleton<Graphics>::Exists()) {
+            Platform::SetWindowTitle(Singleton<Graphics>::Get()->GetWindow()->GetHandle(), FormatFrameTitle(frameTime));
+        }
         if (!PumpMessages()) {
             break;
         }
@@ -255,6 +261,12 @@ bool App::PumpMessages() {
         Platform::ClearTerminationRequest();
         Quit();
     }
+    // At most one window message a frame, handed to its window's procedure (the Escape rule,
+    // and a closed window ending the program as "KillGame" does).
+    Platform::WindowMessage message;
+    if (Platform::PeekWindowMessage(message)) {
+        Platform::DispatchWindowMessage(message);
+    }
     return true;
 }
 
@@ -264,4 +276,8 @@ App* GetApp() {
 
 Console* GetConsole() {
     return Singleton<Interface>::Get()->GetConsole();
+}
+
+Graphics* GetGraphics() {
+    return Singleton<Graphics>::Get();
 }

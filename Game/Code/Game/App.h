@@ -104,3 +104,4 @@ void DestroySingletons();
 // Accessors of the singletons that many places reach.
 App* GetApp();
 Console* GetConsole();
+Graphics* GetGraphics();

@@ -15,10 +15,13 @@
 // A manager joins both lists below, in its place, when its class exists.
 
 #include "Game/App.h"
+#include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
-#include "Input/KeyMap.h"
+#include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
+#include "Graphics/TextureManager.h"
+#include "Input/KeyMap.h"
 #include "Interface/Interface.h"
 #include "Interface/Menu/MenuController.h"
 #include "Network/Client.h"
@@ -41,10 +44,13 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<Server>::Create,
     &Singleton<Client>::Create,
     &Singleton<TimerManager>::Create,
+    &Singleton<TextureManager>::Create,
+    &Singleton<Graphics>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
     &Singleton<Map>::Create,
     &Singleton<LightManager>::Create,
+    &Singleton<ClientEntityManager>::Create,
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
@@ -53,12 +59,15 @@ const SingletonStep CREATION_ORDER[] = {
 const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Profile>::Destroy,
     &Singleton<KeyMap>::Destroy,
+    &Singleton<TextureManager>::Destroy,
+    &Singleton<Graphics>::Destroy,
     &Singleton<Interface>::Destroy,
     &Singleton<Map>::Destroy,
     &Singleton<Server>::Destroy,
     &Singleton<TimerManager>::Destroy,
     &Singleton<Client>::Destroy,
     &Singleton<NetworkManager>::Destroy,
+    &Singleton<ClientEntityManager>::Destroy,
     &Singleton<LightManager>::Destroy,
     &Singleton<MenuController>::Destroy,
     &Singleton<ScriptManager>::Destroy,

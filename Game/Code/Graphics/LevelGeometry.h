@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Graphics/MapFormat.h"
+#include "Platform/Gfx/Types.h"
 #include "Platform/Math/Math.h"
 
 // One vertex of the level's vertex buffer: the 100-byte layout of the map vertex declaration.
@@ -28,6 +29,23 @@ static_assert(offsetof(LevelVertex, tangent) == 44);
 static_assert(offsetof(LevelVertex, binormal) == 56);
 static_assert(offsetof(LevelVertex, appendedTangent) == 68);
 static_assert(offsetof(LevelVertex, appendedBinormal) == 84);
+
+// The fixed-format code the level's vertex buffer is made with; what the vertices hold is told
+// by the map vertex declaration below, which drawing sets.
+constexpr uint32_t LEVEL_VERTEX_FVF = 0x192;
+
+// The map vertex declaration: one stream of LevelVertex records.
+constexpr Gfx::VertexElement LEVEL_VERTEX_ELEMENTS[] = {
+    {0, 0, Gfx::DECLTYPE_FLOAT4, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_POSITION, 0},
+    {0, 16, Gfx::DECLTYPE_FLOAT3, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_NORMAL, 0},
+    {0, 28, Gfx::DECLTYPE_FLOAT2, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_TEXCOORD, 0},
+    {0, 36, Gfx::DECLTYPE_FLOAT2, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_TEXCOORD, 1},
+    {0, 44, Gfx::DECLTYPE_FLOAT3, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_TANGENT, 0},
+    {0, 56, Gfx::DECLTYPE_FLOAT3, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_BINORMAL, 0},
+    {0, 68, Gfx::DECLTYPE_FLOAT4, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_TEXCOORD, 2},
+    {0, 84, Gfx::DECLTYPE_FLOAT4, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_TEXCOORD, 3},
+    Gfx::DECL_END,
+};
 
 // One drawable face of the level: its file record, its tangent frame and bounding sphere, and
 // per face vertex the texture and lightmap coordinates and the appended tangent frame.

@@ -2,9 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Platform/Math/Math.h"
+
+namespace Gfx {
+class Texture;
+}
 
 // One face's lightmap: 32 x 32 texels of X8R8G8B8 (alpha, red, green, blue from the top byte
 // down), row by row.
@@ -12,10 +17,14 @@ constexpr int LIGHTMAP_TILE_SIZE = 32;
 using LightmapTile = std::array<Color, LIGHTMAP_TILE_SIZE * LIGHTMAP_TILE_SIZE>;
 
 // The level's lightmaps packed into 1024 x 1024 pages of 32 x 32 tiles, so faces draw in batches
-// by texture and page. The pages here are pixel data; the graphics layer makes page textures of
-// them. The tile cursor is shared by the whole program and outlives the atlas.
+// by texture and page. Every page is pixel data; with a graphics device it is also a texture
+// (X8R8G8B8, one level, managed, so it lives through device resets) that each tile is copied
+// into as it is placed. The tile cursor is shared by the whole program and outlives the atlas.
 class LightmapAtlas {
 public:
+    LightmapAtlas();
+    ~LightmapAtlas();
+
     static constexpr int PAGE_SIZE = 1024;
     static constexpr int TILES_PER_SIDE = PAGE_SIZE / LIGHTMAP_TILE_SIZE;
     // The cursor position that means the current page is full, or that there is none.
@@ -27,7 +36,9 @@ public:
     int GetPageCount() const { return static_cast<int>(pages.size()); }
     // Page i's texels, PAGE_SIZE rows of PAGE_SIZE; null for an index outside the pages.
     const std::vector<Color>* GetPage(int i) const;
-    // Releases every page.
+    // Page i's texture; null outside the pages or when there was no device to make it.
+    Gfx::Texture* GetPageTexture(int i) const;
+    // Releases every page and its texture.
     void Clear();
 
     static void SetCursorRow(int row) { cursorRow = row; }
@@ -36,7 +47,10 @@ public:
     static int GetCursorColumn() { return cursorColumn; }
 
 private:
+    void CopyTileToTexture(const LightmapTile& tile);
+
     std::vector<std::vector<Color>> pages;
+    std::vector<std::unique_ptr<Gfx::Texture>> pageTextures;  // one per page, null without a device
     static inline int cursorRow = FULL;
     static inline int cursorColumn = FULL;
 };

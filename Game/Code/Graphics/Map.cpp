@@ -6,6 +6,7 @@
 #include "Graphics/LoadingScreen.h"
 #include "Graphics/MapFileReader.h"
 #include "Interface/Console/Console.h"
+#include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Path/Path.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
@@ -110,7 +111,9 @@ bool Map::LoadMap(std::string name) {
 }
 
 void Map::Unload() {
-    // The effect and texture manager releases of the level's textures belong with their upload.
+    // An effect forgets a texture that is destroyed, so no effect keeps a level texture or an
+    // atlas page past their release below.
+    ReleaseLevelTextures();
     vertices.clear();
     triangleIndices.clear();
     edges.clear();
@@ -130,6 +133,7 @@ void Map::Unload() {
     lighting.clear();
     entityText.clear();
     vertexBuffer.clear();
+    deviceVertexBuffer.reset();
     appended = AppendedSection{};
     faceLists.clear();
     lavaFaces.clear();

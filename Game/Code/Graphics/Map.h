@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,11 @@
 class Map;
 class MapFileReader;
 struct LoadingScreenData;
+
+namespace Gfx {
+class Texture;
+class VertexBuffer;
+}  // namespace Gfx
 
 // "map <level>": asks the Network Manager to host a local game on "<level>.qmp".
 class MapCommandHandler : public MessageHandler {
@@ -86,6 +92,13 @@ public:
     const std::vector<int>& GetTriangleIndices() const { return triangleIndices; }
     // Every face's vertices, face after face: what the level vertex buffer holds.
     const std::vector<LevelVertex>& GetVertexBufferData() const { return vertexBuffer; }
+    // With a graphics device, a load also puts the level on it: the vertex buffer (null with no
+    // level or no device), the lightmap pages' textures and the level's textures.
+    Gfx::VertexBuffer* GetVertexBuffer() const { return deviceVertexBuffer.get(); }
+    // A level texture by name, or "noTexture" when it has none; its normal map (the name +
+    // "NM"), or "noTextureNM". Null only without a texture manager.
+    static Gfx::Texture* GetLevelTexture(const std::string& name);
+    static Gfx::Texture* GetLevelNormalMap(const std::string& name);
     const std::vector<FaceRecord>& GetFaces() const { return faces; }
     const std::vector<MapFormat::BspPlane>& GetPlanes() const { return planes; }
     const std::vector<MapFormat::BspNode>& GetNodes() const { return nodes; }
@@ -155,6 +168,11 @@ private:
     void LoadEntities();
     void ApplyAppendedSection();
     void BuildGeometry();
+    // The device side of a level (MapUpload.cpp), each a no-op without a graphics device.
+    void CreateVertexBuffer();
+    void FillVertexBuffer();
+    void LoadLevelTextures();
+    void ReleaseLevelTextures();
     int FaceVertex(int firstSurfaceEdge, int k) const;
     void StoreProgress(float value);
     void StartLoadingScreen(const std::string& name);
@@ -201,6 +219,7 @@ private:
     std::vector<std::vector<std::vector<int>>> faceLists;
     std::vector<int> lavaFaces;
     std::vector<LevelVertex> vertexBuffer;
+    std::unique_ptr<Gfx::VertexBuffer> deviceVertexBuffer;
 
     // The appended section as read, applied once the whole file has passed its checks.
     struct AppendedSection {
@@ -235,3 +254,8 @@ bool IsClusterPotentiallyVisible(int16_t clusterOfA, int16_t clusterOfB);
 
 // A level name that may become a file name: letters, digits, '_', '-' and '.', without "..".
 bool IsPlainLevelName(const std::string& name);
+
+// A level's texture name that may become a path under "Art Assets/Textures/": a relative name
+// whose parts are separated by single '/', without "..", a leading '/', '\' or control
+// characters.
+bool IsPlainTextureName(const std::string& name);

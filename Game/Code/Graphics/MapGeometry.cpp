@@ -171,6 +171,7 @@ void Map::LoadFaces(const std::vector<BspFace>& fileFaces) {
     }
     faceDrawn.assign(faces.size(), 0);
     vertexBuffer.assign(faceVertexTotal, LevelVertex{});
+    CreateVertexBuffer();
 }
 
 void Map::BuildGeometry() {
@@ -216,4 +217,5 @@ void Map::BuildGeometry() {
         record.centre = centre;
         record.radius = radius;
     }
+    FillVertexBuffer();
 }

@@ -166,8 +166,7 @@ bool Map::ReadTextureNames(MapFileReader& file) {
             start = i + 1;
         }
     }
-    // Registering each name (and its normal map) with the texture manager belongs with the
-    // level's texture upload.
+    LoadLevelTextures();
     return true;
 }
 

@@ -24,9 +24,13 @@ public:
     // Writes every bound key in scan-code order, the line "-1 -1", then every bound button.
     void Write() const;
 
-    // The action of a scan code 0 to 255, or of a mouse button 0 to 2.
-    uint32_t GetKeyAction(int scanCode) const { return keyActions[scanCode]; }
-    uint32_t GetMouseAction(int button) const { return mouseActions[button]; }
+    // The action of a scan code 0 to 255, or of a mouse button 0 to 2; 0 for any other number.
+    uint32_t GetKeyAction(int scanCode) const {
+        return scanCode >= 0 && scanCode < KEY_COUNT ? keyActions[scanCode] : 0;
+    }
+    uint32_t GetMouseAction(int button) const {
+        return button >= 0 && button < MOUSE_BUTTON_COUNT ? mouseActions[button] : 0;
+    }
 
     // Binds the action to the key (0 to 255) and returns the key's previous action; a non-zero
     // action first leaves the lowest key and the lowest button that held it.

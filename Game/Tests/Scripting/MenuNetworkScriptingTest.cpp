@@ -185,6 +185,10 @@ TEST_F(MenuNetworkScripting, SettingSettersWriteTheAppSettings) {
     EXPECT_EQ(256, app->GetSetting(App::TEXTURE_DETAIL));
     CallLua(Scripts(), "SetTextureDetail(32)");
     EXPECT_EQ(Results{"32"}, CallLua(Scripts(), "GetTextureDetail()").results);
+    // The texture manager turns a size it does not load at into 512, and writes it back.
+    CallLua(Scripts(), "SetTextureDetail(300)");
+    EXPECT_EQ(Results{"512"}, CallLua(Scripts(), "GetTextureDetail()").results);
+    EXPECT_EQ(512, app->GetSetting(App::TEXTURE_DETAIL));
 }
 
 TEST_F(MenuNetworkScripting, LoadMapPostsTheLevelNameForALaterFrame) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Game/App.h"
+#include "Graphics/TextureManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Menu/MenuController.h"
 #include "Network/NetworkManager.h"
@@ -66,25 +67,20 @@ int ListenToKeys(lua_State* state) {
     return 0;
 }
 
-// The texture sizes the texture manager loads at.
-bool IsTextureSize(int size) {
-    return size == 512 || size == 256 || size == 128 || size == 64 || size == 32;
-}
-
-// The texture manager takes its load size from the TEXTURE_DETAIL setting and keeps the two
-// equal; the binding accepts only the sizes it loads at.
+// The texture manager keeps the size (any other than 32 to 512 becomes 512) and writes it into
+// the TEXTURE_DETAIL setting.
 int SetTextureDetail(lua_State* state) {
     ScriptArgs args(state);
     int size = 0;
-    if (!ReadInteger(args, size) || !IsTextureSize(size)) {
+    if (!ReadInteger(args, size)) {
         return 0;
     }
-    GetApp()->SetSetting(App::TEXTURE_DETAIL, size);
+    Singleton<TextureManager>::Get()->SetTextureSize(size);
     return 0;
 }
 
 int GetTextureDetail(lua_State* state) {
-    ScriptPushNumber(state, GetApp()->GetSetting(App::TEXTURE_DETAIL));
+    ScriptPushNumber(state, Singleton<TextureManager>::Get()->GetTextureSize());
     return 1;
 }
 

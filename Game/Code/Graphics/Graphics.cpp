@@ -1,0 +1,280 @@
+#include "Graphics/Graphics.h"
+
+#include "Game/App.h"
+#include "Graphics/TextureManager.h"
+#include "Interface/Console/Console.h"
+#include "Platform/Window/Window.h"
+#include "System/Event/MessageIds.h"
+#include "Utility/Singleton.h"
+
+namespace {
+
+const char* const CAPTION = "Quelmarvik";
+
+// What the Graphics start activates, in order.
+const char* const START_TEXTURES[] = {"whiteTexture", "circleTexture", "noTexture",     "noTextureNM",
+                                      "debugConsole", "redicule",      "loadingScreen", "StartGameNow"};
+
+constexpr Vector3 START_EYE{0.0f, 200.0f, -200.0f};
+constexpr Vector3 START_LOOK_AT{0.0f, 200.0f, 0.0f};
+constexpr Vector3 START_UP{0.0f, 1.0f, 0.0f};
+constexpr float START_NEAR = 2.0f;
+constexpr float START_FAR = 12000.0f;
+constexpr uint32_t QUAD_BYTES = 4 * 28;
+constexpr uint32_t POINT_BYTES = 16;
+
+float Ratio(int numerator, int denominator) {
+    return denominator != 0 ? static_cast<float>(numerator) / static_cast<float>(denominator) : 1.0f;
+}
+
+}  // namespace
+
+const Graphics::CommandBinding Graphics::COMMANDS[6] = {
+    {MSG_SET_RESOLUTION, &Graphics::OnResolutionMessage},
+    {MSG_SET_WINDOWED, &Graphics::OnWindowedMessage},
+    {MSG_SET_FOV, &Graphics::OnFovMessage},
+    {MSG_TOGGLE_WIREFRAME, &Graphics::OnWireframeMessage},
+    {MSG_SET_COLLISION_DRAW, &Graphics::OnCollisionDrawMessage},
+    {MSG_KEY_DOWN, &Graphics::OnKeyDownMessage},
+};
+
+Graphics::Graphics() {
+    name = "Graphics";
+    for (size_t i = 0; i < commandHandlers.size(); ++i) {
+        commandHandlers[i] = std::make_unique<GraphicsCommandHandler>(*this, COMMANDS[i].operation);
+    }
+}
+
+Graphics::~Graphics() {
+    if (commandsRegistered) {
+        for (const CommandBinding& command : COMMANDS) {
+            UnregisterHandler(command.id);
+        }
+    }
+    screenshotSurface.reset();
+    quadBuffer.reset();
+    pointBuffer.reset();
+    device.reset();
+    direct3D.reset();
+}
+
+void Graphics::Start() {
+    title = "Quelmarvik";
+    className = "QWindowClass";
+    CreateGameWindow();
+
+    direct3D = Gfx::Direct3D::Create(Gfx::Direct3D::SDK_VERSION);
+    if (!direct3D) {
+        Platform::ShowMessageBox("Could not create the Direct3D9 object.", CAPTION, nullptr);
+    }
+    BuildPresentParameters();
+    if (direct3D) {
+        const Gfx::Result result = direct3D->CreateDevice(
+            0, Gfx::DEVTYPE_HAL, window.GetHandle(), Gfx::CREATE_HARDWARE_VERTEXPROCESSING | Gfx::CREATE_MULTITHREADED,
+            presentParameters, device);
+        if (result == Gfx::ERR_OUTOFVIDEOMEMORY) {
+            Platform::ShowMessageBox("Out of video memory creating device", CAPTION, nullptr);
+        } else if (result == Gfx::ERR_NOTAVAILABLE) {
+            Platform::ShowMessageBox("Not available error creating device.", CAPTION, nullptr);
+        } else if (result == Gfx::ERR_INVALIDCALL) {
+            Platform::ShowMessageBox("Hardware Vertex Processing Failed", CAPTION, nullptr);
+            const Gfx::Result second = direct3D->CreateDevice(
+                0, Gfx::DEVTYPE_HAL, window.GetHandle(),
+                Gfx::CREATE_SOFTWARE_VERTEXPROCESSING | Gfx::CREATE_MULTITHREADED, presentParameters, device);
+            if (second != Gfx::OK) {
+                Platform::ShowMessageBox("Invalid call creating D3D device.", CAPTION, nullptr);
+            }
+        }
+    }
+
+    if (device) {
+        SetDefaultRenderStates();
+    }
+    renderPath = SHADER_PATH;
+    ComputeLayoutScale();
+    if (device) {
+        CreateDeviceResources();
+        startTextureMemory = device->GetAvailableTextureMem();
+        TextureManager* textures = Singleton<TextureManager>::Get();
+        for (const char* key : START_TEXTURES) {
+            textures->Activate(key);
+        }
+    }
+    flushTimer = 0.0f;
+
+    App* app = GetApp();
+    ViewParameters& view = camera.GetViewParameters();
+    view.SetEye(START_EYE);
+    view.SetLookAt(START_LOOK_AT);
+    view.SetUp(START_UP);
+    view.SetFov(PI / 4.0f);
+    view.SetAspect(Ratio(app->GetSetting(App::WIDTHSAVED), app->GetSetting(App::HEIGHTSAVED)));
+    view.SetNear(START_NEAR);
+    view.SetFar(START_FAR);
+
+    RegisterCommands();
+    collisionDraw = false;
+    renderPaths = {&Graphics::RenderShaderPath, &Graphics::RenderFixedPath};
+}
+
+void Graphics::Stop() {
+    screenshotSurface.reset();
+    quadBuffer.reset();
+    pointBuffer.reset();
+    device.reset();
+    direct3D.reset();
+}
+
+void Graphics::RegisterCommands() {
+    if (commandsRegistered) {
+        return;
+    }
+    for (size_t i = 0; i < commandHandlers.size(); ++i) {
+        RegisterHandler(COMMANDS[i].id, commandHandlers[i].get());
+    }
+    commandsRegistered = true;
+}
+
+void Graphics::SetRenderPath(int index) {
+    renderPath = index == FIXED_PATH ? FIXED_PATH : SHADER_PATH;
+}
+
+void Graphics::CreateGameWindow() {
+    window.Init(title, className, &Window::WndProc);
+}
+
+void Graphics::BuildPresentParameters() {
+    const App* app = GetApp();
+    presentParameters = Gfx::PresentParameters{};
+    presentParameters.backBufferWidth = static_cast<uint32_t>(app->GetSetting(App::WIDTHSAVED));
+    presentParameters.backBufferHeight = static_cast<uint32_t>(app->GetSetting(App::HEIGHTSAVED));
+    presentParameters.backBufferFormat = Gfx::FMT_X8R8G8B8;
+    presentParameters.backBufferCount = 0;
+    presentParameters.multiSampleType = 0;
+    presentParameters.multiSampleQuality = 0;
+    presentParameters.swapEffect = Gfx::SWAPEFFECT_COPY;
+    presentParameters.deviceWindow = window.GetHandle();
+    presentParameters.windowed = app->GetSetting(App::WINDOWED) != 0;
+    presentParameters.enableAutoDepthStencil = true;
+    presentParameters.autoDepthStencilFormat = Gfx::FMT_D24S8;
+    presentParameters.flags = 0;
+    presentParameters.fullScreenRefreshRate = 0;
+    presentParameters.presentationInterval = Gfx::PRESENT_INTERVAL_IMMEDIATE;
+}
+
+void Graphics::SetDefaultRenderStates() {
+    if (!device) {
+        return;
+    }
+    device->SetRenderState(Gfx::RS_ZENABLE, 1);
+    device->SetRenderState(Gfx::RS_LIGHTING, 1);
+    device->SetRenderState(Gfx::RS_ALPHABLENDENABLE, 0);
+    device->SetRenderState(Gfx::RS_SRCBLEND, Gfx::BLEND_SRCALPHA);
+    device->SetRenderState(Gfx::RS_DESTBLEND, Gfx::BLEND_INVSRCALPHA);
+    device->SetRenderState(Gfx::RS_POINTSPRITEENABLE, 1);
+    device->SetRenderState(Gfx::RS_POINTSCALEENABLE, 1);
+    device->SetRenderState(Gfx::RS_POINTSCALE_A, Gfx::FloatBits(1.0f));
+    device->SetRenderState(Gfx::RS_POINTSCALE_B, Gfx::FloatBits(1.0f));
+    device->SetRenderState(Gfx::RS_POINTSCALE_C, Gfx::FloatBits(1.0f));
+    device->SetRenderState(Gfx::RS_LOCALVIEWER, 0);
+    // A reset returns the fill mode to solid; the wireframe toggle outlives resets.
+    device->SetRenderState(Gfx::RS_FILLMODE, IsWireframe() ? Gfx::FILL_WIREFRAME : Gfx::FILL_SOLID);
+
+    device->SetTextureStageState(0, Gfx::TSS_COLORARG1, Gfx::TA_TEXTURE);
+    device->SetTextureStageState(0, Gfx::TSS_COLORARG2, Gfx::TA_DIFFUSE);
+    device->SetTextureStageState(0, Gfx::TSS_ALPHAARG1, Gfx::TA_DIFFUSE);
+    device->SetTextureStageState(0, Gfx::TSS_ALPHAARG2, Gfx::TA_TEXTURE);
+    device->SetTextureStageState(0, Gfx::TSS_ALPHAOP, Gfx::TOP_MODULATE);
+    device->SetSamplerState(0, Gfx::SAMP_MAGFILTER, Gfx::TEXF_LINEAR);
+    device->SetSamplerState(0, Gfx::SAMP_MIPFILTER, Gfx::TEXF_LINEAR);
+    device->SetSamplerState(0, Gfx::SAMP_MINFILTER, Gfx::TEXF_LINEAR);
+
+    const App* app = GetApp();
+    viewport.x = 0;
+    viewport.y = 0;
+    viewport.width = static_cast<uint32_t>(app->GetSetting(App::WIDTHSAVED));
+    viewport.height = static_cast<uint32_t>(app->GetSetting(App::HEIGHTSAVED));
+    viewport.minZ = 0.0f;
+    viewport.maxZ = 1.0f;
+    if (device->SetViewport(viewport) != Gfx::OK) {
+        Platform::ShowMessageBox("Problem setting the viewport", CAPTION, nullptr);
+    }
+}
+
+void Graphics::ComputeLayoutScale() {
+    const App* app = GetApp();
+    layoutScale.x = Ratio(app->GetSetting(App::WIDTHSAVED), app->GetSetting(App::WIDTHDEFAULT));
+    layoutScale.y = Ratio(app->GetSetting(App::HEIGHTSAVED), app->GetSetting(App::HEIGHTDEFAULT));
+}
+
+void Graphics::CreateDeviceResources() {
+    if (!device) {
+        return;
+    }
+    device->CreateVertexBuffer(QUAD_BYTES, 0, QUAD_FVF, Gfx::POOL_DEFAULT, quadBuffer);
+    device->CreateVertexBuffer(POINT_BYTES, 0, POINT_FVF, Gfx::POOL_DEFAULT, pointBuffer);
+    // The FontManager's start comes here once fonts exist, so the fonts are remade with the
+    // device; the texture manager then loads again what it had loaded.
+    if (Singleton<TextureManager>::Exists()) {
+        Singleton<TextureManager>::Get()->ReactivateAll();
+    }
+}
+
+void Graphics::ReleaseDeviceResources() {
+    // The FontManager's stop comes first here once fonts exist.
+    if (Singleton<TextureManager>::Exists()) {
+        Singleton<TextureManager>::Get()->ReleaseAll();
+    }
+    quadBuffer.reset();
+    pointBuffer.reset();
+}
+
+void Graphics::ResetDevice() {
+    BuildPresentParameters();
+    if (device) {
+        device->Reset(presentParameters);
+    }
+    SetDefaultRenderStates();
+}
+
+bool Graphics::IsDisplayModeSupported(int width, int height) const {
+    if (!direct3D) {
+        return false;
+    }
+    std::vector<Gfx::DisplayMode> modes;
+    const uint32_t count = direct3D->GetAdapterModeCount(0, Gfx::FMT_X8R8G8B8);
+    for (uint32_t i = 0; i < count; ++i) {
+        Gfx::DisplayMode mode;
+        if (direct3D->EnumAdapterModes(0, Gfx::FMT_X8R8G8B8, i, mode) != Gfx::OK) {
+            return false;
+        }
+        modes.push_back(mode);
+    }
+    return ListsModeAtSixtyHertz(modes, width, height);
+}
+
+bool Graphics::ListsModeAtSixtyHertz(const std::vector<Gfx::DisplayMode>& modes, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    for (const Gfx::DisplayMode& mode : modes) {
+        if (mode.width == static_cast<uint32_t>(width) && mode.height == static_cast<uint32_t>(height) &&
+            mode.refreshRate >= 60) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Graphics::UpdateResourceFlush(float frameTime) {
+    if (!device) {
+        return;
+    }
+    flushTimer += frameTime;
+    if (flushTimer > FLUSH_PERIOD && static_cast<float>(device->GetAvailableTextureMem()) <
+                                         FLUSH_FRACTION * static_cast<float>(startTextureMemory)) {
+        flushTimer = 0.0f;
+        device->EvictManagedResources();
+        GetConsole()->Print("Flushed the Device Resources");
+    }
+}

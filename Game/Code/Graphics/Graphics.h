@@ -1,0 +1,157 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Graphics/Camera.h"
+#include "Graphics/Windows/Window.h"
+#include "Platform/Gfx/Device.h"
+#include "Platform/Gfx/Direct3D.h"
+#include "Platform/Gfx/Texture.h"
+#include "Platform/Gfx/VertexBuffer.h"
+#include "Platform/Math/Math.h"
+#include "System/Event/MessageHandler.h"
+#include "System/Event/MessageListener.h"
+#include "System/System.h"
+
+class Graphics;
+
+// Runs one of the graphics commands of Graphics for the bus message it was registered for.
+class GraphicsCommandHandler : public MessageHandler {
+public:
+    using Operation = void (Graphics::*)(const Message& message);
+    GraphicsCommandHandler(Graphics& graphics, Operation operation) : graphics(graphics), operation(operation) {}
+    void Handle(const Message& message) override { (graphics.*operation)(message); }
+
+private:
+    Graphics& graphics;
+    Operation operation;
+};
+
+// The system "Graphics": owns the window and the device, draws each frame, offers the small
+// drawing operations the HUD, widgets, console, loading screens, particles and level share,
+// and handles the graphics commands. When the device cannot be made, start-up goes on and
+// Graphics draws nothing: every operation tests for the device first.
+class Graphics : public ClientSystem, public MessageListener {
+public:
+    // The fixed vertex formats of the quad and point buffers.
+    static constexpr uint32_t QUAD_FVF = Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE | Gfx::FVF_TEX1;
+    static constexpr uint32_t POINT_FVF = Gfx::FVF_XYZ | Gfx::FVF_DIFFUSE;
+    static constexpr uint32_t PRINT_SCREEN_SCAN_CODE = 183;
+    static constexpr const char* SCREENSHOT_FORMAT = "Screenshots/ScreenShot - %i.png";
+    enum RenderPathIndex { SHADER_PATH = 0, FIXED_PATH = 1 };
+
+    Graphics();
+    ~Graphics() override;
+
+    // Window, device, default states, layout scale, buffers, built-in textures, camera view.
+    void Start() override;
+    // One frame (Render.cpp).
+    void Update() override;
+    // Releases the device, then the Direct3D object.
+    void Stop() override;
+
+    Gfx::Device* GetDevice() const { return device.get(); }
+    Camera* GetCamera() { return &camera; }
+    Window* GetWindow() { return &window; }
+    Vector2 GetLayoutScale() const { return layoutScale; }
+    int GetRenderPath() const { return renderPath; }
+    void SetRenderPath(int index);
+    uint32_t GetTriangleCount() const { return triangleCount; }
+    void SetTriangleCount(uint32_t count) { triangleCount = count; }
+    void SetBackBufferWidth(uint32_t width) { presentParameters.backBufferWidth = width; }
+    void SetBackBufferHeight(uint32_t height) { presentParameters.backBufferHeight = height; }
+    void SetWindowed(bool windowed) { presentParameters.windowed = windowed; }
+    void SetCollisionDraw(bool value) { collisionDraw = value; }
+    bool GetCollisionDraw() const { return collisionDraw; }
+    const Gfx::PresentParameters& GetPresentParameters() const { return presentParameters; }
+    Gfx::VertexBuffer* GetQuadBuffer() const { return quadBuffer.get(); }
+    Gfx::VertexBuffer* GetPointBuffer() const { return pointBuffer.get(); }
+
+    // Device set-up, also around every reset.
+    void BuildPresentParameters();
+    void SetDefaultRenderStates();
+    void ComputeLayoutScale();
+    void CreateDeviceResources();
+    void ReleaseDeviceResources();
+    void ResetDevice();
+    void CreateGameWindow();
+    // True when the adapter lists the size at 60 Hz or more.
+    bool IsDisplayModeSupported(int width, int height) const;
+    // The rule of IsDisplayModeSupported over a list of modes.
+    static bool ListsModeAtSixtyHertz(const std::vector<Gfx::DisplayMode>& modes, int width, int height);
+
+    // The frame (Render.cpp).
+    void SetupMatrices(const ViewParameters& view);
+    void RenderShaderPath();
+    void RenderFixedPath();
+
+    // Drawing primitives (Primitives.cpp). Rectangles are in layout units: the reference size
+    // WIDTHDEFAULT x HEIGHTDEFAULT, scaled to the back buffer.
+    // Screen quads: the textured-quad format, no lighting, alpha blending, clamped addressing.
+    void SetTextured2DStates();
+    // The level: the map effect's vertex declaration (the level renderer passes the shader
+    // manager's), no lighting, no blending, wrapped addressing.
+    void SetMapShaderStates(const Gfx::VertexDeclaration* mapDeclaration);
+    void DrawTexturedRect(const Vector2& topLeft, const Vector2& bottomRight, Color color, Gfx::Texture* texture);
+    void DrawTexturedRectUV(const Vector2& topLeft, const Vector2& bottomRight, const Vector2& uRange,
+                            const Vector2& vRange, Color color, Gfx::Texture* texture);
+    void Draw3DPoint(const Vector3& position, Color color);
+    void DrawTriangleFan(int unused, uint32_t startVertex, uint32_t vertexCount);
+    void TakeScreenshot();
+
+    // Graphics commands (GraphicsCommands.cpp).
+    void OnResolutionMessage(const Message& message);
+    void OnWindowedMessage(const Message& message);
+    void OnFovMessage(const Message& message);
+    void OnWireframeMessage(const Message& message);
+    void OnCollisionDrawMessage(const Message& message);
+    void OnKeyDownMessage(const Message& message);
+
+    // The resource flush: after every 10 seconds of frames, when the texture memory left has
+    // fallen below 0.15 of what it was at start, the managed textures are evicted.
+    void UpdateResourceFlush(float frameTime);
+
+    // The process-wide toggles of the wireframe and collision-draw commands.
+    static bool IsWireframe();
+    static bool IsCollisionDrawOn();
+
+    static constexpr float FLUSH_PERIOD = 10.0f;
+    static constexpr float FLUSH_FRACTION = 0.15f;
+
+private:
+    using RenderPath = void (Graphics::*)();
+    struct CommandBinding {
+        int id;
+        GraphicsCommandHandler::Operation operation;
+    };
+    static const CommandBinding COMMANDS[6];
+
+    void DrawQuad(const float x[2], const float y[2], const float u[2], const float v[2], Color color,
+                  Gfx::Texture* texture);
+    void RegisterCommands();
+
+    std::unique_ptr<Gfx::Device> device;
+    Camera camera;
+    Window window;
+    bool collisionDraw = false;
+    std::unique_ptr<Gfx::Direct3D> direct3D;
+    Gfx::PresentParameters presentParameters;
+    Gfx::Viewport viewport;
+    Vector2 layoutScale{1.0f, 1.0f};
+    std::unique_ptr<Gfx::VertexBuffer> quadBuffer;
+    std::unique_ptr<Gfx::VertexBuffer> pointBuffer;
+    std::unique_ptr<Gfx::Surface> screenshotSurface;
+    std::string title;
+    std::string className;
+    uint32_t triangleCount = 0;
+    int renderPath = SHADER_PATH;
+    std::array<RenderPath, 2> renderPaths{};
+    std::array<std::unique_ptr<GraphicsCommandHandler>, 6> commandHandlers;
+    bool commandsRegistered = false;
+    uint32_t startTextureMemory = 0;
+    float flushTimer = 0.0f;
+};

@@ -1,0 +1,107 @@
+// The graphics commands of the console and the screenshot key, handled in the Graphics update
+// before the frame is drawn.
+
+#include <cmath>
+
+#include "Game/App.h"
+#include "Graphics/Graphics.h"
+#include "Interface/Console/ConsoleMessages.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
+
+namespace {
+
+// Process-wide, off at start; a device reset does not touch them.
+bool wireframe = false;
+bool collisionDrawing = false;
+
+DebugOutput* Output() {
+    return Singleton<DebugOutput>::Get();
+}
+
+constexpr double DEGREES_PER_RADIAN = 180.0 / 3.14159265358979323846;
+
+}  // namespace
+
+bool Graphics::IsWireframe() {
+    return wireframe;
+}
+
+bool Graphics::IsCollisionDrawOn() {
+    return collisionDrawing;
+}
+
+void Graphics::OnResolutionMessage(const Message& message) {
+    const auto* resolution = dynamic_cast<const ResolutionMessage*>(&message);
+    if (resolution == nullptr) {
+        return;
+    }
+    const int width = resolution->width;
+    const int height = resolution->height;
+    if (!IsDisplayModeSupported(width, height)) {
+        Output()->ConsolePrint("The desired mode is un-supported by your video hardware");
+        return;
+    }
+    ReleaseDeviceResources();
+    App* app = GetApp();
+    app->SetSetting(App::WIDTHSAVED, width);
+    app->SetSetting(App::HEIGHTSAVED, height);
+    SetBackBufferWidth(static_cast<uint32_t>(width));
+    SetBackBufferHeight(static_cast<uint32_t>(height));
+    ComputeLayoutScale();
+    ResetDevice();
+    window.Reposition();
+    CreateDeviceResources();
+    // The view keeps the shape of the new back buffer.
+    camera.GetViewParameters().SetAspect(static_cast<float>(width) / static_cast<float>(height));
+    Output()->ConsolePrint("Resolution successfully changed");
+}
+
+void Graphics::OnWindowedMessage(const Message& message) {
+    const auto* flag = dynamic_cast<const FlagMessage*>(&message);
+    if (flag == nullptr) {
+        return;
+    }
+    ReleaseDeviceResources();
+    GetApp()->SetSetting(App::WINDOWED, flag->flag);
+    SetWindowed(flag->flag != 0);
+    ResetDevice();
+    CreateDeviceResources();
+    Output()->ConsolePrint("Windowed mode successfully changed");
+}
+
+void Graphics::OnFovMessage(const Message& message) {
+    const auto* fov = dynamic_cast<const FovMessage*>(&message);
+    if (fov == nullptr) {
+        return;
+    }
+    // A view of 0 degrees or less, or of 180 or more, has no projection.
+    if (!(fov->angle > 0.0f && fov->angle < 180.0f)) {
+        Output()->ConsolePrint("fov must lie between 0 and 180 degrees");
+        return;
+    }
+    ViewParameters& view = camera.GetViewParameters();
+    view.SetFov(fov->angle * PI / 180.0f);
+    Output()->ConsolePrint("fov %i", static_cast<int>(static_cast<double>(view.GetFov()) * DEGREES_PER_RADIAN));
+}
+
+void Graphics::OnWireframeMessage(const Message&) {
+    wireframe = !wireframe;
+    if (device) {
+        device->SetRenderState(Gfx::RS_FILLMODE, wireframe ? Gfx::FILL_WIREFRAME : Gfx::FILL_SOLID);
+    }
+    Output()->ConsolePrint(wireframe ? "wireframe On" : "wireframe Off");
+}
+
+void Graphics::OnCollisionDrawMessage(const Message&) {
+    collisionDrawing = !collisionDrawing;
+    collisionDraw = collisionDrawing;
+    Output()->ConsolePrint(collisionDrawing ? "collision-draw On" : "collision-draw Off");
+}
+
+void Graphics::OnKeyDownMessage(const Message& message) {
+    const auto* key = dynamic_cast<const KeyMessage*>(&message);
+    if (key != nullptr && key->scanCode == PRINT_SCREEN_SCAN_CODE) {
+        TakeScreenshot();
+    }
+}

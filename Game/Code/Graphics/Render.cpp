@@ -1,0 +1,102 @@
+// One frame: the camera's matrices, the graphics commands that arrived, one of the two render
+// paths, and the camera's first update of the frame.
+//
+// The render paths fix the order in which everything visible is drawn. Each step that belongs
+// to a part of the game not built into this program yet is named in its place below; the part
+// adds its call there: the level (Map::Render, Map::DrawCredits, Map::DrawObjectiveText), the
+// first-person weapon and the HUD (Hud::RenderGun, Hud::Render), the replicated entities
+// (ClientEntityManager::Render with pass 0 and 1), the particles (ParticleManager::Render),
+// the hosted server's physics shapes (Physics::DebugRender, when hosting with collision-draw
+// set), the widgets (WidgetManager::Render) and, on the fixed-function path, the model
+// effect's vertex declaration (ShaderManager::GetModelShader).
+
+#include "Game/App.h"
+#include "Graphics/Graphics.h"
+#include "Interface/Interface.h"
+#include "Platform/Window/Window.h"
+#include "Utility/Singleton.h"
+
+namespace {
+
+const uint32_t CLEAR_FLAGS = Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER;
+
+void DrawConsole() {
+    if (Singleton<Interface>::Exists()) {
+        GetConsole()->Render();
+    }
+}
+
+}  // namespace
+
+void Graphics::Update() {
+    SetupMatrices(camera.GetViewParameters());
+    ProcessQueue();
+    const RenderPath path = renderPaths[static_cast<size_t>(renderPath)];
+    if (device && path != nullptr) {
+        (this->*path)();
+    }
+    camera.Update();
+}
+
+void Graphics::SetupMatrices(const ViewParameters& view) {
+    if (!device) {
+        return;
+    }
+    Matrix viewMatrix;
+    Matrix projectionMatrix;
+    view.GetViewMatrix(viewMatrix);
+    view.GetProjectionMatrix(projectionMatrix);
+    device->SetTransform(Gfx::TS_VIEW, viewMatrix);
+    device->SetTransform(Gfx::TS_PROJECTION, projectionMatrix);
+    // The shader manager then sets view x projection as "ModelViewProj" on every effect, and
+    // the identity as "ModelViewProj" on "PostProcess".
+}
+
+void Graphics::RenderShaderPath() {
+    const Gfx::Result level = device->TestCooperativeLevel();
+    if (level == Gfx::ERR_DEVICELOST) {
+        return;
+    }
+    if (level == Gfx::ERR_DEVICENOTRESET) {
+        ReleaseDeviceResources();
+        ResetDevice();
+        CreateDeviceResources();
+        return;
+    }
+    device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
+    if (device->BeginScene() == Gfx::OK) {
+        triangleCount = 0;
+        // The level, the weapon and the opaque entities draw here.
+        device->SetFVF(POINT_FVF);  // for the particles, which draw next, then the translucent entities
+        // The hosted server's physics shapes, the HUD overlay and the widgets draw here.
+        DrawConsole();
+        // The credits screen draws over the console here.
+        device->EndScene();
+    }
+    device->Present();
+}
+
+void Graphics::RenderFixedPath() {
+    const Gfx::Result level = device->TestCooperativeLevel();
+    if (level == Gfx::ERR_DEVICELOST) {
+        return;
+    }
+    if (level == Gfx::ERR_DEVICENOTRESET) {
+        ReleaseDeviceResources();
+        ResetDevice();
+        CreateDeviceResources();
+        return;
+    }
+    if (device->BeginScene() != Gfx::OK) {
+        Platform::ShowMessageBox("Could not begin render scene.", "Quelmarvik", nullptr);
+    } else {
+        triangleCount = 0;
+        device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
+        // The level, the model declaration, the opaque entities, the weapon, the hosted
+        // server's physics shapes, the widgets and the HUD overlay draw here, in that order.
+        DrawConsole();
+        // The objective text draws here.
+        device->EndScene();
+    }
+    device->Present();
+}

@@ -1,0 +1,464 @@
+#include "Platform/Gfx/Device.h"
+
+#include "Platform/Gfx/DeviceCore.h"
+
+namespace Gfx {
+
+namespace {
+
+uint32_t VertexCount(PrimitiveType type, uint32_t primitives) {
+    switch (type) {
+        case PT_POINTLIST:
+            return primitives;
+        case PT_LINELIST:
+            return primitives * 2;
+        case PT_LINESTRIP:
+            return primitives + 1;
+        case PT_TRIANGLELIST:
+            return primitives * 3;
+        case PT_TRIANGLESTRIP:
+        case PT_TRIANGLEFAN:
+            return primitives + 2;
+        default:
+            return 0;
+    }
+}
+
+GLenum GlPrimitive(PrimitiveType type) {
+    switch (type) {
+        case PT_POINTLIST:
+            return GL_POINTS;
+        case PT_LINELIST:
+            return GL_LINES;
+        case PT_LINESTRIP:
+            return GL_LINE_STRIP;
+        case PT_TRIANGLESTRIP:
+            return GL_TRIANGLE_STRIP;
+        case PT_TRIANGLEFAN:
+            return GL_TRIANGLE_FAN;
+        default:
+            return GL_TRIANGLES;
+    }
+}
+
+// A primitive count no real draw reaches; larger ones are refused rather than overflowing.
+constexpr uint32_t MAX_PRIMITIVES = 1u << 26;
+
+bool ValidStage(int stage) {
+    return stage >= 0 && stage < MAX_TEXTURE_STAGES;
+}
+
+}  // namespace
+
+Device::Device(std::shared_ptr<DeviceCore> deviceCore) : core(std::move(deviceCore)) {}
+
+Device::~Device() {
+    core->Shutdown();
+}
+
+Result Device::TestCooperativeLevel() {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (!core->alive) {
+        return ERR_DEVICELOST;
+    }
+    if (!Platform::IsWindowShown(core->window)) {
+        core->wasLost = true;
+        return ERR_DEVICELOST;
+    }
+    if (core->wasLost) {
+        return ERR_DEVICENOTRESET;
+    }
+    int width = 0;
+    int height = 0;
+    Platform::GetWindowSize(core->window, width, height);
+    if (width == core->windowWidthAtReset && height == core->windowHeightAtReset) {
+        return OK;
+    }
+    if (static_cast<uint32_t>(width) == core->backWidth && static_cast<uint32_t>(height) == core->backHeight) {
+        // The window came back to the back buffer's size (a resolution change moves it there).
+        core->windowWidthAtReset = width;
+        core->windowHeightAtReset = height;
+        return OK;
+    }
+    return ERR_DEVICENOTRESET;
+}
+
+Result Device::Reset(PresentParameters& parameters) {
+    DeviceCall call(*core);
+    if (!call) {
+        return ERR_INVALIDCALL;
+    }
+    if (!Platform::IsWindowShown(core->window)) {
+        return ERR_DEVICELOST;
+    }
+    Platform::SetWindowFullScreen(core->window, !parameters.windowed);
+    SDL_GL_SetSwapInterval(parameters.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    int width = 0;
+    int height = 0;
+    Platform::GetWindowSize(core->window, width, height);
+    const Result made = core->MakeBackBuffer(parameters.backBufferWidth != 0 ? parameters.backBufferWidth : width,
+                                             parameters.backBufferHeight != 0 ? parameters.backBufferHeight : height);
+    if (made != OK) {
+        return made;
+    }
+    core->presentParameters = parameters;
+    core->windowWidthAtReset = width;
+    core->windowHeightAtReset = height;
+    core->wasLost = false;
+    core->inScene = false;
+    core->ResetStates();
+    return OK;
+}
+
+Result Device::BeginScene() {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (!core->alive || core->inScene) {
+        return ERR_INVALIDCALL;
+    }
+    core->inScene = true;
+    return OK;
+}
+
+Result Device::EndScene() {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (!core->alive || !core->inScene) {
+        return ERR_INVALIDCALL;
+    }
+    core->inScene = false;
+    return OK;
+}
+
+Result Device::Clear(uint32_t flags, Color color, float z, uint32_t stencil) {
+    DeviceCall call(*core);
+    if (!call) {
+        return ERR_INVALIDCALL;
+    }
+    ContextState& context = call.Context();
+    core->AttachBackBuffer(context);
+    const Viewport& viewport = core->state.viewport;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
+              static_cast<GLsizei>(viewport.height));
+    GLbitfield mask = 0;
+    if ((flags & CLEAR_TARGET) != 0) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                     ((color >> 24) & 0xFF) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if ((flags & CLEAR_ZBUFFER) != 0) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(z);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & CLEAR_STENCIL) != 0) {
+        glStencilMask(0xFF);
+        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+    context.appliedGeneration = ~0ull;
+    return OK;
+}
+
+Result Device::Present() {
+    DeviceCall call(*core);
+    if (!call) {
+        return ERR_INVALIDCALL;
+    }
+    return core->PresentFrame(call.Context());
+}
+
+Result Device::SetTransform(TransformState which, const Matrix& matrix) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (which < 0 || which >= TRANSFORM_STATE_COUNT) {
+        return ERR_INVALIDCALL;
+    }
+    core->state.transforms[which] = matrix;
+    core->Changed();
+    return OK;
+}
+
+Result Device::GetTransform(TransformState which, Matrix& matrix) const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (which < 0 || which >= TRANSFORM_STATE_COUNT) {
+        return ERR_INVALIDCALL;
+    }
+    matrix = core->state.transforms[which];
+    return OK;
+}
+
+Result Device::SetViewport(const Viewport& viewport) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (viewport.width == 0 || viewport.height == 0 || viewport.x + viewport.width > core->backWidth ||
+        viewport.y + viewport.height > core->backHeight ||
+        !(viewport.minZ >= 0.0f && viewport.maxZ <= 1.0f && viewport.minZ <= viewport.maxZ)) {
+        return ERR_INVALIDCALL;
+    }
+    core->state.viewport = viewport;
+    core->Changed();
+    return OK;
+}
+
+Result Device::GetViewport(Viewport& viewport) const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    viewport = core->state.viewport;
+    return OK;
+}
+
+Result Device::SetRenderState(RenderState which, uint32_t value) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (which < 0 || which >= RENDER_STATE_COUNT) {
+        return ERR_INVALIDCALL;
+    }
+    core->state.renderStates[which] = value;
+    core->Changed();
+    return OK;
+}
+
+uint32_t Device::GetRenderState(RenderState which) const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return which >= 0 && which < RENDER_STATE_COUNT ? core->state.renderStates[which] : 0;
+}
+
+Result Device::SetTextureStageState(int stage, TextureStageState which, uint32_t value) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (!ValidStage(stage) || which < 0 || which >= TEXTURE_STAGE_STATE_COUNT) {
+        return ERR_INVALIDCALL;
+    }
+    core->state.stageStates[stage][which] = value;
+    core->Changed();
+    return OK;
+}
+
+uint32_t Device::GetTextureStageState(int stage, TextureStageState which) const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return ValidStage(stage) && which >= 0 && which < TEXTURE_STAGE_STATE_COUNT ? core->state.stageStates[stage][which]
+                                                                                : 0;
+}
+
+Result Device::SetSamplerState(int sampler, SamplerState which, uint32_t value) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (!ValidStage(sampler) || which < 0 || which >= SAMPLER_STATE_COUNT) {
+        return ERR_INVALIDCALL;
+    }
+    core->state.samplerStates[sampler][which] = value;
+    core->Changed();
+    return OK;
+}
+
+uint32_t Device::GetSamplerState(int sampler, SamplerState which) const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return ValidStage(sampler) && which >= 0 && which < SAMPLER_STATE_COUNT ? core->state.samplerStates[sampler][which]
+                                                                            : 0;
+}
+
+Result Device::SetTexture(int stage, Texture* texture) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (!ValidStage(stage)) {
+        return ERR_INVALIDCALL;
+    }
+    core->state.textures[stage] = texture;
+    return OK;
+}
+
+Texture* Device::GetTexture(int stage) const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return ValidStage(stage) ? core->state.textures[stage] : nullptr;
+}
+
+Result Device::SetFVF(uint32_t fvf) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    auto found = core->fvfLayouts.find(fvf);
+    if (found == core->fvfLayouts.end()) {
+        std::vector<VertexElement> elements;
+        if (!ElementsFromFvf(fvf, elements)) {
+            return ERR_INVALIDCALL;
+        }
+        elements.push_back(DECL_END);
+        auto layout = MakeVertexLayout(elements.data());
+        if (!layout) {
+            return ERR_INVALIDCALL;
+        }
+        auto made = std::make_shared<VertexLayout>(*layout);
+        made->fvf = fvf;
+        found = core->fvfLayouts.emplace(fvf, std::move(made)).first;
+    }
+    core->state.fvf = fvf;
+    core->state.layout = found->second;
+    core->Changed();
+    return OK;
+}
+
+uint32_t Device::GetFVF() const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return core->state.fvf;
+}
+
+Result Device::CreateVertexDeclaration(const VertexElement* elements, std::unique_ptr<VertexDeclaration>& declaration) {
+    auto layout = MakeVertexLayout(elements);
+    if (!layout) {
+        return ERR_INVALIDCALL;
+    }
+    declaration = std::make_unique<VertexDeclaration>(std::move(layout));
+    return OK;
+}
+
+Result Device::SetVertexDeclaration(const VertexDeclaration* declaration) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (declaration == nullptr) {
+        return ERR_INVALIDCALL;
+    }
+    core->state.fvf = 0;
+    core->state.layout = declaration->GetLayout();
+    core->Changed();
+    return OK;
+}
+
+Result Device::SetStreamSource(int stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (stream < 0 || stream >= MAX_STREAMS) {
+        return ERR_INVALIDCALL;
+    }
+    core->state.streams[stream] = {buffer, offset, stride};
+    return OK;
+}
+
+Result Device::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t fvf, Pool pool,
+                                  std::unique_ptr<VertexBuffer>& buffer) {
+    DeviceCall call(*core);
+    if (!call || length == 0) {
+        return ERR_INVALIDCALL;
+    }
+    buffer.reset(new VertexBuffer(core, length, fvf, pool));
+    return OK;
+}
+
+Result Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
+    DeviceCall call(*core);
+    if (!call || !core->state.layout || primitiveCount > MAX_PRIMITIVES) {
+        return ERR_INVALIDCALL;
+    }
+    const uint32_t count = VertexCount(type, primitiveCount);
+    if (count == 0 || primitiveCount == 0) {
+        return count == 0 && primitiveCount != 0 ? ERR_INVALIDCALL : OK;
+    }
+    ContextState& context = call.Context();
+    if (!core->SetUpVertices(context, *core->state.layout, 0, startVertex, count)) {
+        return ERR_INVALIDCALL;
+    }
+    core->ApplyStates(context, GlPrimitive(type));
+    core->BindTextures(context);
+    if (core->effectProgram != 0) {
+        glUseProgram(core->effectProgram);
+    } else {
+        core->ApplyFixedFunction(context, type == PT_POINTLIST);
+    }
+    glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
+    return OK;
+}
+
+Result Device::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
+    DeviceCall call(*core);
+    if (!call || !core->state.layout || vertices == nullptr || stride == 0 || primitiveCount > MAX_PRIMITIVES) {
+        return ERR_INVALIDCALL;
+    }
+    const uint32_t count = VertexCount(type, primitiveCount);
+    if (count == 0 || primitiveCount == 0) {
+        return count == 0 && primitiveCount != 0 ? ERR_INVALIDCALL : OK;
+    }
+    ContextState& context = call.Context();
+    glBindBuffer(GL_ARRAY_BUFFER, context.streamBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<uint64_t>(count) * stride), vertices,
+                 GL_STREAM_DRAW);
+    if (!core->SetUpVertices(context, *core->state.layout, stride, 0, count)) {
+        return ERR_INVALIDCALL;
+    }
+    core->ApplyStates(context, GlPrimitive(type));
+    core->BindTextures(context);
+    if (core->effectProgram != 0) {
+        glUseProgram(core->effectProgram);
+    } else {
+        core->ApplyFixedFunction(context, type == PT_POINTLIST);
+    }
+    glDrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(count));
+    core->state.streams[0] = {};
+    return OK;
+}
+
+Result Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t, Format format, Pool pool,
+                             std::unique_ptr<Texture>& texture) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    constexpr uint32_t LARGEST = 8192;
+    if (!core->alive || width == 0 || height == 0 || width > LARGEST || height > LARGEST) {
+        return ERR_INVALIDCALL;
+    }
+    if (GlFormatOf(format).internalFormat == 0) {
+        return ERR_INVALIDCALL;
+    }
+    if (!core->IsCompressedFormatSupported(format)) {
+        format = FMT_A8R8G8B8;
+    }
+    uint32_t chain = 1;
+    for (uint32_t size = std::max(width, height); size > 1; size /= 2) {
+        ++chain;
+    }
+    const uint32_t count = levels == 0 || levels == DEFAULT_VALUE || levels > chain ? chain : levels;
+    texture.reset(new Texture(core, width, height, count, format, pool));
+    return OK;
+}
+
+Result Device::GetRenderTarget(int index, std::unique_ptr<Surface>& surface) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (index != 0 || !core->alive) {
+        return ERR_INVALIDCALL;
+    }
+    surface.reset(new Surface(core));
+    return OK;
+}
+
+uint32_t Device::GetAvailableTextureMem() const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    const uint64_t left = core->memoryBudget > core->allocatedBytes ? core->memoryBudget - core->allocatedBytes : 0;
+    const uint64_t rounded = left & ~((1ull << 20) - 1);
+    return static_cast<uint32_t>(std::min<uint64_t>(rounded, 0xFFF00000ull));
+}
+
+Result Device::EvictManagedResources() {
+    DeviceCall call(*core);
+    if (!call) {
+        return ERR_INVALIDCALL;
+    }
+    for (Resource* resource : core->resources) {
+        auto* texture = dynamic_cast<Texture*>(resource);
+        if (texture != nullptr && texture->GetPool() == POOL_MANAGED && texture->uploaded) {
+            glDeleteTextures(1, &texture->glTexture);
+            texture->glTexture = 0;
+            core->allocatedBytes -= std::min(core->allocatedBytes, texture->gpuBytes);
+            texture->gpuBytes = 0;
+            texture->uploaded = false;
+        }
+    }
+    return OK;
+}
+
+uint32_t Device::GetBackBufferWidth() const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return core->backWidth;
+}
+
+uint32_t Device::GetBackBufferHeight() const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return core->backHeight;
+}
+
+bool Device::SupportsCompressedTextures() const {
+    return core->s3tc;
+}
+
+std::string Device::GetRendererName() const {
+    return core->renderer;
+}
+
+}  // namespace Gfx

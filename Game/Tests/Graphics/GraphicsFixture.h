@@ -1,0 +1,103 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/App.h"
+#include "Graphics/Graphics.h"
+#include "Graphics/TextureManager.h"
+#include "Input/KeyMap.h"
+#include "Interface/Interface.h"
+#include "Support/AppCore.h"
+#include "Support/TestSupport.h"
+#include "System/Event/MessageBus.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
+
+// The App's core, the Texture Manager and Graphics started in a working directory of their own
+// that sees the generated "Art Assets": a real window and device, headless.
+class GraphicsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QUELMARVIK_TEST_RUN", "1", 0);
+        directory = std::make_unique<TemporaryWorkingDirectory>();
+        std::filesystem::create_directory_symlink(GameDirectory() / "Art Assets", "Art Assets");
+        std::filesystem::create_directory("Screenshots");
+        core = std::make_unique<ScopedAppCore>();
+        App* app = GetApp();
+        app->LoadSettings();
+        app->SetSetting(App::TEXTURE_DETAIL, 32);  // small loads keep the tests quick
+        Configure(*app);
+        Singleton<TextureManager>::Create();
+        Singleton<Graphics>::Create();
+        textures = Singleton<TextureManager>::Get();
+        graphics = Singleton<Graphics>::Get();
+        textures->Start();
+        graphics->Start();
+    }
+
+    void TearDown() override {
+        Singleton<Graphics>::Destroy();
+        Singleton<TextureManager>::Destroy();
+        Singleton<KeyMap>::Destroy();
+        Singleton<Interface>::Destroy();
+        core.reset();
+        Singleton<DebugOutput>::Destroy();
+        directory.reset();
+    }
+
+    // Settings to change before the systems start.
+    virtual void Configure(App&) {}
+
+    // Hands the message to the bus as a system would and lets it reach the listeners.
+    void Post(const Message& message, int id) {
+        std::unique_ptr<Message> copy = message.Clone();
+        copy->SetId(id);
+        GetApp()->GetMessageBus()->Post(std::move(copy));
+        GetApp()->GetMessageBus()->Dispatch();
+    }
+
+    std::vector<std::string> ConsoleLines() const {
+        const auto& lines = GetConsole()->GetLines();
+        return {lines.begin(), lines.end()};
+    }
+
+    std::string LastConsoleLine() const {
+        const auto& lines = GetConsole()->GetLines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+
+    std::vector<uint32_t> ReadBack(uint32_t& width, uint32_t& height) const {
+        std::unique_ptr<Gfx::Surface> surface;
+        std::vector<uint32_t> pixels;
+        if (graphics->GetDevice()->GetRenderTarget(0, surface) == Gfx::OK) {
+            surface->ReadPixels(pixels, width, height);
+        }
+        for (uint32_t& pixel : pixels) {
+            pixel &= 0x00FFFFFF;
+        }
+        return pixels;
+    }
+
+    // Draws rectangles in layout units into the back buffer, as the HUD and widgets do.
+    void Draw2D(const std::vector<std::pair<Vector2, Vector2>>& rectangles, Color color) {
+        Gfx::Device* device = graphics->GetDevice();
+        device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        graphics->SetTextured2DStates();
+        for (const auto& [topLeft, bottomRight] : rectangles) {
+            graphics->DrawTexturedRect(topLeft, bottomRight, color, nullptr);
+        }
+        device->EndScene();
+    }
+
+    std::unique_ptr<TemporaryWorkingDirectory> directory;
+    std::unique_ptr<ScopedAppCore> core;
+    TextureManager* textures = nullptr;
+    Graphics* graphics = nullptr;
+};

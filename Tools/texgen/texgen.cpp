@@ -1,0 +1,237 @@
+// Draws the game's built-in textures (the white and circle sprites, the stand-ins for missing
+// textures, the console background, the reticle, the loading pictures, the interface images
+// and the thirteen intro slides) and the surfaces the shipped levels name, each with its normal
+// map, and writes them as PNG files under the directory it is given.
+//
+//   texgen <Art Assets/Textures directory>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+#include "LevelSurfaces.h"
+
+using namespace texgen;
+
+namespace {
+
+Canvas White() {
+    Canvas c(64, 64);
+    c.Fill([](float, float) { return Rgba{1, 1, 1, 1}; });
+    return c;
+}
+
+// The particle sprite: a white disc whose alpha falls off towards the rim.
+Canvas Circle() {
+    Canvas c(64, 64);
+    c.Fill([](float x, float y) {
+        const float d = std::hypot(x - 0.5f, y - 0.5f) * 2.0f;
+        return Rgba{1, 1, 1, 1.0f - SmoothStep(0.55f, 1.0f, d)};
+    });
+    return c;
+}
+
+Canvas Reticle() {
+    Canvas c(64, 64);
+    c.Fill([](float, float) { return Rgba{1, 1, 1, 0}; });
+    const Rgba line{0.95f, 0.95f, 0.9f, 0.9f};
+    c.Ring(32, 32, 17, 19, line);
+    c.Rect(31, 6, 33, 22, line);
+    c.Rect(31, 42, 33, 58, line);
+    c.Rect(6, 31, 22, 33, line);
+    c.Rect(42, 31, 58, 33, line);
+    c.Ring(32, 32, 0, 2, Rgba{1.0f, 0.25f, 0.2f, 1});
+    return c;
+}
+
+// What stands in for a missing texture: a grey checkerboard with a fine grid.
+Canvas NoTexture() {
+    Canvas c(256, 256);
+    c.Fill([](float x, float y) {
+        const int cx = static_cast<int>(x * 8);
+        const int cy = static_cast<int>(y * 8);
+        const float shade = ((cx + cy) & 1) != 0 ? 0.55f : 0.38f;
+        const float gx = std::fabs(std::fmod(x * 32.0f, 1.0f) - 0.5f);
+        const float gy = std::fabs(std::fmod(y * 32.0f, 1.0f) - 0.5f);
+        const float grid = (gx > 0.46f || gy > 0.46f) ? 0.08f : 0.0f;
+        return Rgba{shade - grid, shade - grid, shade - grid + 0.03f, 1};
+    });
+    return c;
+}
+
+// A flat normal map: every normal straight out of the surface.
+Canvas NoTextureNormals() {
+    Canvas c(64, 64);
+    c.Fill([](float, float) { return Rgba{128.0f / 255.0f, 128.0f / 255.0f, 1, 1}; });
+    return c;
+}
+
+Canvas ConsoleBackground() {
+    Canvas c(256, 256);
+    c.Fill([](float x, float y) {
+        const Rgba top{0.05f, 0.08f, 0.14f, 0.85f};
+        const Rgba bottom{0.02f, 0.03f, 0.06f, 0.92f};
+        Rgba p = Mix(top, bottom, y);
+        const float scan = (static_cast<int>(y * 256) % 4 == 0) ? 0.03f : 0.0f;
+        p.r += scan;
+        p.g += scan;
+        p.b += scan * 2 + 0.04f * (1.0f - std::fabs(x - 0.5f) * 2.0f);
+        return p;
+    });
+    c.Rect(0, 0, 256, 2, Rgba{0.3f, 0.55f, 0.8f, 1});
+    c.Rect(0, 254, 256, 256, Rgba{0.3f, 0.55f, 0.8f, 1});
+    return c;
+}
+
+Canvas Banner(int width, int height, const std::string& text, float hue) {
+    Canvas c(width, height);
+    c.Fill([hue](float x, float y) {
+        Rgba base = Mix(Rgba{0.02f, 0.02f, 0.05f, 1}, Hue(hue), 0.25f * (1.0f - y));
+        const float glow = 0.15f * std::exp(-std::pow((x - 0.5f) * 3.0f, 2.0f) - std::pow((y - 0.5f) * 3.0f, 2.0f));
+        base.r += glow;
+        base.g += glow;
+        base.b += glow;
+        return base;
+    });
+    const float scale = std::min(height * 0.45f / 7.0f, width * 0.8f / (6.0f * static_cast<float>(text.size())));
+    c.Text(text, width / 2.0f + scale * 0.6f, height / 2.0f + scale * 0.6f, scale, Rgba{0, 0, 0, 0.6f});
+    c.Text(text, width / 2.0f, height / 2.0f, scale, Mix(Hue(hue), Rgba{1, 1, 1, 1}, 0.6f));
+    return c;
+}
+
+Canvas LoadBarFrame() {
+    Canvas c(256, 32);
+    c.Fill([](float, float) { return Rgba{0, 0, 0, 0}; });
+    const Rgba edge{0.75f, 0.8f, 0.9f, 1};
+    c.Rect(0, 0, 256, 3, edge);
+    c.Rect(0, 29, 256, 32, edge);
+    c.Rect(0, 0, 3, 32, edge);
+    c.Rect(253, 0, 256, 32, edge);
+    return c;
+}
+
+Canvas LoadBar() {
+    Canvas c(256, 32);
+    c.Fill([](float x, float y) {
+        Rgba p = Mix(Rgba{0.1f, 0.45f, 0.9f, 1}, Rgba{0.4f, 0.9f, 1.0f, 1}, x);
+        const float shine = 0.25f * (1.0f - std::fabs(y - 0.35f) * 3.0f);
+        p.r += std::max(0.0f, shine);
+        p.g += std::max(0.0f, shine);
+        p.b += std::max(0.0f, shine);
+        return p;
+    });
+    return c;
+}
+
+Canvas StatBox() {
+    Canvas c(256, 128);
+    c.Fill([](float, float y) { return Mix(Rgba{0.08f, 0.1f, 0.16f, 0.8f}, Rgba{0.03f, 0.04f, 0.08f, 0.85f}, y); });
+    const Rgba edge{0.55f, 0.7f, 0.9f, 0.9f};
+    c.Rect(0, 0, 256, 2, edge);
+    c.Rect(0, 126, 256, 128, edge);
+    c.Rect(0, 0, 2, 128, edge);
+    c.Rect(254, 0, 256, 128, edge);
+    return c;
+}
+
+Canvas HealthElement() {
+    Canvas c(32, 32);
+    c.Fill([](float, float) { return Rgba{0, 0, 0, 0}; });
+    c.Ring(16, 16, 0, 15, Rgba{0.15f, 0.02f, 0.02f, 0.8f});
+    c.Rect(13, 6, 19, 26, Rgba{0.95f, 0.15f, 0.12f, 1});
+    c.Rect(6, 13, 26, 19, Rgba{0.95f, 0.15f, 0.12f, 1});
+    return c;
+}
+
+Canvas HealthBar() {
+    Canvas c(256, 32);
+    c.Fill([](float x, float y) {
+        Rgba p = Mix(Rgba{0.6f, 0.05f, 0.05f, 1}, Rgba{1.0f, 0.35f, 0.25f, 1}, x);
+        const float shade = 1.0f - 0.4f * std::fabs(y - 0.4f);
+        return Rgba{p.r * shade, p.g * shade, p.b * shade, 1};
+    });
+    return c;
+}
+
+// The pitch colours from 0 to 1: red, yellow, green, cyan, blue, magenta.
+Canvas AuraSpectrum() {
+    Canvas c(256, 16);
+    c.Fill([](float x, float) { return Hue(x * 5.0f / 6.0f); });
+    return c;
+}
+
+// Thirteen slides, each a field of its own colour with rings and waves; the first names the
+// game and the others carry their number.
+Canvas IntroSlide(int number) {
+    Canvas c(512, 512);
+    const float hue = static_cast<float>(number - 1) / 13.0f;
+    c.Fill([hue, number](float x, float y) {
+        const float wave = 0.5f + 0.5f * std::sin((x * (3.0f + number % 4) + y * 2.0f) * 6.2831853f + number);
+        Rgba deep = Mix(Rgba{0.01f, 0.01f, 0.03f, 1}, Hue(hue), 0.35f);
+        Rgba light = Mix(Hue(hue + 0.08f), Rgba{1, 1, 1, 1}, 0.2f);
+        Rgba p = Mix(deep, light, 0.18f * wave * (1.0f - y));
+        const float vignette = 1.0f - 0.6f * (std::pow(x - 0.5f, 2.0f) + std::pow(y - 0.5f, 2.0f));
+        return Rgba{p.r * vignette, p.g * vignette, p.b * vignette, 1};
+    });
+    for (int ring = 0; ring < 3 + number % 3; ++ring) {
+        const float radius = 60.0f + ring * 45.0f;
+        c.Ring(256.0f + 40.0f * std::cos(number * 1.7f), 230.0f + 30.0f * std::sin(number * 1.3f), radius - 2.0f,
+               radius, Rgba{1, 1, 1, 0.12f + 0.04f * ring});
+    }
+    if (number == 1) {
+        c.Text("QUELMARVIK", 256, 240, 7.0f, Rgba{0.95f, 0.95f, 1.0f, 1});
+    } else {
+        c.Text(std::to_string(number), 256, 240, 14.0f, Rgba{0.95f, 0.95f, 1.0f, 0.85f});
+    }
+    c.Rect(96, 400, 416, 404, Mix(Hue(hue), Rgba{1, 1, 1, 1}, 0.5f));
+    return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: texgen <textures directory>\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    struct Output {
+        std::string file;
+        std::function<Canvas()> draw;
+    };
+    std::vector<Output> outputs = {
+        {"whiteTexture.png", White},
+        {"circleTexture.png", Circle},
+        {"targetingRedicule.png", Reticle},
+        {"noTexture.png", NoTexture},
+        {"noTextureNM.png", NoTextureNormals},
+        {"debugConsoleBackground.png", ConsoleBackground},
+        {"Loading.png", [] { return Banner(512, 512, "LOADING", 0.58f); }},
+        {"LoadBarFrame.png", LoadBarFrame},
+        {"LoadBar.png", LoadBar},
+        {"Interface/statbox.png", StatBox},
+        {"Interface/healthelement.png", HealthElement},
+        {"Interface/healthbar.png", HealthBar},
+        {"auraSpectrum.png", AuraSpectrum},
+        {"Start Game Now.png", [] { return Banner(512, 128, "START GAME NOW", 0.33f); }},
+    };
+    for (int number = 1; number <= 13; ++number) {
+        outputs.push_back(
+            {"Intro/Intro Screen " + std::to_string(number) + ".png", [number] { return IntroSlide(number); }});
+    }
+    for (const Output& output : outputs) {
+        if (!output.draw().Save(root / output.file)) {
+            std::fprintf(stderr, "texgen: cannot write %s\n", (root / output.file).string().c_str());
+            return 1;
+        }
+    }
+    if (!WriteLevelSurfaces(root)) {
+        return 1;
+    }
+    return 0;
+}
