@@ -18,6 +18,7 @@
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
 #include "Graphics/Graphics.h"
+#include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
 #include "Input/KeyMap.h"
@@ -48,6 +49,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
     &Singleton<Map>::Create,
+    &Singleton<LightManager>::Create,
     &Singleton<ClientEntityManager>::Create,
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
@@ -66,6 +68,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Client>::Destroy,
     &Singleton<NetworkManager>::Destroy,
     &Singleton<ClientEntityManager>::Destroy,
+    &Singleton<LightManager>::Destroy,
     &Singleton<MenuController>::Destroy,
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
