@@ -49,9 +49,10 @@ private:
 
 // The level system: owns the loaded level (the arrays of its file, the face records, the
 // vertex buffer's contents, the visibility data and the per-frame draw lists), loads and
-// unloads level files and answers "map" and "disp". Everything here is CPU data, so a server
-// without a window loads levels, builds the physics mesh from them and answers visibility. As
-// a physics object it holds the hosted level's static actor.
+// unloads level files and answers "map" and "disp". The arrays stay on the CPU; the vertex
+// buffer, lightmap pages and level textures are made only when a graphics device exists, so a
+// server without a window loads levels, builds the physics mesh from them and answers
+// visibility. As a physics object it holds the hosted level's static actor.
 class Map : public ClientSystem, public MessageListener, public PhysicsObject {
 public:
     using EntityVisitor = std::function<void(std::string classname, std::string text)>;
