@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -30,9 +31,23 @@ public:
     void ComputeLinkLengths();
     // False when the node does not exist (position untouched).
     bool GetNodePosition(int id, Vector3& position) const;
+    // The node nearest to the point that the point can see (level geometry alone blocks the
+    // sight); the lower id of two at the same distance. False, with id -1, when none is seen.
+    bool NearestVisibleNode(const Vector3& point, int& id) const;
+    // A chain of linked nodes from start to goal, the goal first and the start last. Each node's
+    // links are followed once, depth first, when it is first reached, so the chain found is not
+    // always the shortest. False, with the path untouched, when the goal is not reached or
+    // either node does not exist.
+    bool FindPath(int start, int goal, std::vector<int>& path);
 
     const std::map<int, WaypointNode>& GetNodes() const { return nodes; }
 
 private:
+    // Offers the node a route of the cost from the parent; a node reached for the first time
+    // (and not the goal) has its links followed. Written with a stack of its own, in the order
+    // of the depth-first recursion, so a long chain of nodes needs no deep call stack.
+    void Relax(int goal, int node, int parent, float cost);
+    float LinkLength(const WaypointNode& node, size_t link) const;
+
     std::map<int, WaypointNode> nodes;
 };

@@ -18,6 +18,7 @@
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
 #include "Graphics/Graphics.h"
+#include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
 #include "Input/Input.h"
@@ -53,6 +54,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<DebugOutput>::Create,
     &Singleton<Hud>::Create,
     &Singleton<Map>::Create,
+    &Singleton<LightManager>::Create,
     &Singleton<ClientEntityManager>::Create,
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
@@ -74,6 +76,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Client>::Destroy,
     &Singleton<NetworkManager>::Destroy,
     &Singleton<ClientEntityManager>::Destroy,
+    &Singleton<LightManager>::Destroy,
     &Singleton<MenuController>::Destroy,
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,

@@ -12,6 +12,7 @@
 
 #include "Graphics/LevelGeometry.h"
 #include "Graphics/MapFormat.h"
+#include "Physics/PhysicsObject.h"
 #include "Platform/Math/Math.h"
 #include "System/Event/MessageHandler.h"
 #include "System/Event/MessageListener.h"
@@ -48,9 +49,11 @@ private:
 
 // The level system: owns the loaded level (the arrays of its file, the face records, the
 // vertex buffer's contents, the visibility data and the per-frame draw lists), loads and
-// unloads level files and answers "map" and "disp". Everything here is CPU data, so a server
-// without a window loads levels, builds the physics mesh from them and answers visibility.
-class Map : public ClientSystem, public MessageListener {
+// unloads level files and answers "map" and "disp". The arrays stay on the CPU; the vertex
+// buffer, lightmap pages and level textures are made only when a graphics device exists, so a
+// server without a window loads levels, builds the physics mesh from them and answers
+// visibility. As a physics object it holds the hosted level's static actor.
+class Map : public ClientSystem, public MessageListener, public PhysicsObject {
 public:
     using EntityVisitor = std::function<void(std::string classname, std::string text)>;
     using Traversal = void (Map::*)(const Vector3& view);
@@ -245,6 +248,10 @@ private:
 // when the level has no clusters or either point lies outside it, otherwise the visibility of
 // a's cluster from b's. The server's state flush and the grenade explosion use it.
 bool IsPotentiallyVisible(const Vector3& a, const Vector3& b);
+// The same test in two halves, for a caller that tests many pairs of few points: the cluster
+// of a point (negative outside the level or with none loaded), and the test on two clusters.
+int16_t VisibilityClusterOf(const Vector3& point);
+bool IsClusterPotentiallyVisible(int16_t clusterOfA, int16_t clusterOfB);
 
 // A level name that may become a file name: letters, digits, '_', '-' and '.', without "..".
 bool IsPlainLevelName(const std::string& name);

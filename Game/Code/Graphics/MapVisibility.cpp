@@ -182,6 +182,17 @@ bool Map::IsFaceDrawn(int face) const {
 }
 
 bool IsPotentiallyVisible(const Vector3& a, const Vector3& b) {
+    return IsClusterPotentiallyVisible(VisibilityClusterOf(a), VisibilityClusterOf(b));
+}
+
+int16_t VisibilityClusterOf(const Vector3& point) {
+    if (!Singleton<Map>::Exists() || !Singleton<Map>::Get()->IsLoaded()) {
+        return -1;
+    }
+    return Singleton<Map>::Get()->GetClusterOfPoint(point.x, point.y, point.z, 0);
+}
+
+bool IsClusterPotentiallyVisible(int16_t clusterOfA, int16_t clusterOfB) {
     if (!Singleton<Map>::Exists()) {
         return false;
     }
@@ -189,12 +200,7 @@ bool IsPotentiallyVisible(const Vector3& a, const Vector3& b) {
     if (!map->IsLoaded()) {
         return false;
     }
-    if (map->GetClusterCount() < 1) {
-        return true;
-    }
-    const int16_t clusterOfA = map->GetClusterOfPoint(a.x, a.y, a.z, 0);
-    const int16_t clusterOfB = map->GetClusterOfPoint(b.x, b.y, b.z, 0);
-    if (clusterOfA < 0 || clusterOfB < 0) {
+    if (map->GetClusterCount() < 1 || clusterOfA < 0 || clusterOfB < 0) {
         return true;
     }
     return map->GetVisibility(clusterOfB, clusterOfA) != 0;

@@ -3,11 +3,15 @@
 #include <cstdlib>
 #include <span>
 
+#include "Graphics/Map.h"
+#include "Network/GameObject.h"
 #include "Network/NetworkConfig.h"
 #include "Network/Packet.h"
 #include "Network/PacketRouter.h"
 #include "Network/ServerEntityManager.h"
+#include "Network/ServerFunctors.h"
 #include "Network/ServerPacketRouter.h"
+#include "Physics/Physics.h"
 #include "System/Event/MessageBus.h"
 #include "System/SystemHandler.h"
 #include "Utility/DebugOutput.h"
@@ -49,12 +53,18 @@ void Server::Start(const std::string& ip, uint16_t port) {
     entityManager = std::make_unique<ServerEntityManager>();
     // Each server system joins this server's handler as it is made, so the order of creation is
     // the order in which they start and update.
+    Singleton<Physics>::Create();
+    Singleton<ServerFunctors>::Create();
     Singleton<ServerTimerManager>::Create();
     announcementAccumulator = 0.0f;
     timer->Start();
     systemHandler->StartAll();
     timer->Mark(tickMark);
     entityManager->Initialize();
+    // The level's entities make their objects and spawn points on this server as it loads.
+    Map* map = Singleton<Map>::Get();
+    map->LoadMap(mapName);
+    Singleton<Physics>::Get()->CookLevelMesh(*map);
     running = true;
 }
 
@@ -90,10 +100,18 @@ void Server::Stop() {
         return;
     }
     spawnPoints.clear();
+    if (Singleton<Map>::Exists()) {
+        Map* map = Singleton<Map>::Get();
+        Singleton<Physics>::Get()->ReleaseObject(*map);
+        map->Unload();
+    }
+    entityManager->Clear();
     socket.Close();
     systemHandler->StopAll();
     packetRouter->Clear();
     RemoveAllClients();
+    Singleton<Physics>::Destroy();
+    Singleton<ServerFunctors>::Destroy();
     Singleton<ServerTimerManager>::Destroy();
     // Packets still queued for sending go with the router.
     packetRouter.reset();
@@ -123,6 +141,8 @@ void Server::Tick() {
     packetRouter->ProcessIncoming();
     messageBus->Dispatch();
     systemHandler->UpdateAll();
+    entityManager->Update();
+    entityManager->BroadcastStates();
     packetRouter->FlushOutgoing();
     AnnounceToLan();
     tickStep = 0.0f;
@@ -211,6 +231,15 @@ void Server::RemoveClient(int slot) {
         return;
     }
     --clientCount;
+    // The player goes in the removal pass; when that pass is what removes it, this second entry
+    // finds it gone.
+    const ClientRecord& record = *clientRecords[static_cast<size_t>(slot)];
+    GameObject* player = entityManager != nullptr ? entityManager->GetPlayer(record.playerIndex) : nullptr;
+    if (player != nullptr && player->GetClientRecord() == &record) {
+        // The player forgets the record before it is deleted.
+        player->SetClientRecord(nullptr);
+        entityManager->QueueRemoval(*player);
+    }
     clientRecords.erase(clientRecords.begin() + slot);
     // The player list closes its gap in the same removal, so slot, position and player index
     // stay one number and a later request or flush never reaches a missing or wrong player.

@@ -1,8 +1,13 @@
 #include "Network/ServerPacketRouter.h"
 
+#include <vector>
+
+#include "Graphics/Map.h"
 #include "Network/ClientRecord.h"
+#include "Network/GameObject.h"
 #include "Network/PacketBody.h"
 #include "Network/Server.h"
+#include "Network/ServerEntityManager.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
 
@@ -95,10 +100,31 @@ const ClientRecord* FindSender(const IncomingPacketRecord& record) {
     return client;
 }
 
-// Whether the client may receive the state packet: its object must be potentially visible from
-// the client's player. Without the level's visibility data every object passes.
-bool PassesVisibilityTest(const Packet& /*state*/, const ClientRecord& /*client*/) {
-    return true;
+// A client as the flush sees it: its record and the cluster its player stands in, looked up
+// once a flush.
+struct ClientView {
+    const ClientRecord* client;
+    bool hasPlayer;
+    int16_t playerCluster;
+};
+
+std::vector<ClientView> ViewsOfClients() {
+    std::vector<ClientView> views;
+    const Server* server = Singleton<Server>::Get();
+    const ServerEntityManager* manager = server->GetEntityManager();
+    for (int slot = 0; const ClientRecord* client = server->GetClient(slot); ++slot) {
+        GameObject* player = manager != nullptr ? manager->GetPlayer(client->playerIndex) : nullptr;
+        views.push_back(
+            {client, player != nullptr, player != nullptr ? VisibilityClusterOf(player->GetPosition()) : int16_t{-1}});
+    }
+    return views;
+}
+
+// Whether the client may receive the state packet of an object in the cluster: the object
+// must be potentially visible from the client's player (IsPotentiallyVisible of the two
+// positions). A client whose player is not there (yet) is not held back.
+bool PassesVisibilityTest(int16_t objectCluster, const ClientView& view) {
+    return !view.hasPlayer || IsClusterPotentiallyVisible(objectCluster, view.playerCluster);
 }
 
 }  // namespace
@@ -147,14 +173,20 @@ void ServerPacketRouter::QueueOutgoing(const Packet& packet) {
 
 void ServerPacketRouter::FlushOutgoing() {
     Server* server = Singleton<Server>::Get();
+    const std::vector<ClientView> views = ViewsOfClients();
     while (!outgoing.empty()) {
         Packet& packet = *outgoing.front();
-        for (int slot = 0; const ClientRecord* client = server->GetClient(slot); ++slot) {
-            if (packet.type == PKT_STATE && !PassesVisibilityTest(packet, *client)) {
+        const bool state = packet.type == PKT_STATE;
+        Vector3 objectPosition;
+        // A state packet whose position cannot be read goes to nobody.
+        const bool readable = !state || ReadStatePosition(packet, objectPosition);
+        const int16_t objectCluster = state && readable ? VisibilityClusterOf(objectPosition) : int16_t{-1};
+        for (const ClientView& view : views) {
+            if (state && (!readable || !PassesVisibilityTest(objectCluster, view))) {
                 continue;
             }
-            packet.id = client->slot;
-            server->SendTo(packet, client->address);
+            packet.id = view.client->slot;
+            server->SendTo(packet, view.client->address);
         }
         outgoing.pop_front();
     }

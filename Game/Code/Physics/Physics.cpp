@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Graphics/Map.h"
 #include "Network/GameObject.h"
 #include "Network/Server.h"
 #include "Physics/DebugRenderer.h"
@@ -165,6 +166,11 @@ void Physics::CookLevelMesh(PhysicsObject& level, const Vector3* vertices, uint3
         actor->SetGroup(OBJECT_GROUP);
         actor->SetUserData(nullptr);
     }
+}
+
+void Physics::CookLevelMesh(Map& map) {
+    const std::vector<Vector3>& vertices = map.GetVertices();
+    CookLevelMesh(map, vertices.data(), static_cast<uint32_t>(vertices.size()), map.GetTriangleIndices());
 }
 
 namespace {

@@ -18,6 +18,7 @@ class Scene;
 class ContactReport;
 class DebugRenderer;
 class GameObject;
+class Map;
 class PhysicsObject;
 class PhysicsRaycastReport;
 class TriggerReport;
@@ -49,6 +50,8 @@ public:
     // vertex positions and the index triples into them; unusable triangles are left out.
     void CookLevelMesh(PhysicsObject& level, const Vector3* vertices, uint32_t vertexCount,
                        const std::vector<int>& triangleIndices);
+    // The same for the loaded level: its engine-space vertices and triangle index list.
+    void CookLevelMesh(Map& map);
     // A box actor of the given full size; static unless dynamic.
     void CreateBox(GameObject& object, Vector3 position, Vector3 size, float density, bool gravity, bool collidable,
                    bool dynamic);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Graphics/Map.h"
 #include "Interface/Interface.h"
 #include "Network/ClientRecord.h"
 #include "Network/NetworkTestSupport.h"
@@ -27,6 +28,7 @@ protected:
 
     void TearDown() override {
         Singleton<Server>::Destroy();
+        Singleton<Map>::Destroy();
         Singleton<Interface>::Destroy();
         Singleton<DebugOutput>::Destroy();
     }

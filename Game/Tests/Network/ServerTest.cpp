@@ -10,7 +10,9 @@
 #include "Network/PacketBody.h"
 #include "Network/ServerEntityManager.h"
 #include "Network/ServerFixture.h"
+#include "Network/ServerFunctors.h"
 #include "Network/ServerPacketRouter.h"
+#include "Physics/Physics.h"
 #include "System/SystemHandler.h"
 #include "Utility/TimerManager.h"
 
@@ -52,9 +54,17 @@ TEST_F(ServerTest, AStartMakesEverythingAndAStopTakesItAway) {
     EXPECT_EQ(390.0f, server->GetEntityManager()->GetInnerExplosionRadius());
     EXPECT_EQ(1000.0f, server->GetEntityManager()->GetOuterExplosionRadius());
     ASSERT_TRUE(Singleton<ServerTimerManager>::Exists());
-    ASSERT_EQ(1u, server->GetSystemHandler()->GetSystems().size());
-    EXPECT_EQ(Singleton<ServerTimerManager>::Get(), server->GetSystemHandler()->GetSystems()[0]);
-    EXPECT_TRUE(server->GetSystemHandler()->GetSystems()[0]->IsStarted());
+    // The three server systems, in the order they start and update.
+    const std::vector<System*>& systems = server->GetSystemHandler()->GetSystems();
+    ASSERT_EQ(3u, systems.size());
+    EXPECT_EQ(Singleton<Physics>::Get(), systems[0]);
+    EXPECT_EQ(Singleton<ServerFunctors>::Get(), systems[1]);
+    EXPECT_EQ(Singleton<ServerTimerManager>::Get(), systems[2]);
+    EXPECT_EQ("Physics", systems[0]->GetName());
+    EXPECT_EQ("Server Functors", systems[1]->GetName());
+    for (const System* system : systems) {
+        EXPECT_TRUE(system->IsStarted()) << system->GetName();
+    }
     server->AddSpawnPoint({1, 2, 3});
     Peer peer;
     Admit(peer);
@@ -66,6 +76,8 @@ TEST_F(ServerTest, AStartMakesEverythingAndAStopTakesItAway) {
     EXPECT_EQ(nullptr, server->GetPacketRouter());
     EXPECT_EQ(nullptr, server->GetEntityManager());
     EXPECT_FALSE(Singleton<ServerTimerManager>::Exists());
+    EXPECT_FALSE(Singleton<Physics>::Exists());
+    EXPECT_FALSE(Singleton<ServerFunctors>::Exists());
     EXPECT_EQ(0u, server->GetSpawnPointCount());
     EXPECT_EQ(0, server->GetClientCount());
     EXPECT_EQ(nullptr, server->GetClient(0));
@@ -79,7 +91,7 @@ TEST_F(ServerTest, AStoppedServerStartsAgainWithFreshParts) {
     server->Start("127.0.0.1", 0);
     ASSERT_TRUE(server->IsRunning());
     EXPECT_TRUE(Singleton<ServerTimerManager>::Exists());
-    EXPECT_EQ(1u, server->GetSystemHandler()->GetSystems().size());
+    EXPECT_EQ(3u, server->GetSystemHandler()->GetSystems().size());
     Peer peer;
     Admit(peer);
     peer.Send(BuildPacket(PKT_PING, 0), server->GetAddress());
@@ -290,8 +302,19 @@ TEST_F(ServerTest, OnlyAJoinAndAnInformationRequestComeFromStrangers) {
     EXPECT_TRUE(Platform::SameEndpoint(first.Address(), recorded[2].sender));
     EXPECT_EQ(MSG_SV_FORWARD_DOWN, recorded[3].id);
     EXPECT_TRUE(Platform::SameEndpoint(second.Address(), recorded[3].sender));
-    EXPECT_FALSE(first.TakeWaiting().has_value());
-    EXPECT_FALSE(stranger.TakeWaiting().has_value());
+    // The handlers answered the join and the information request, and nothing else: no spoofed
+    // ping was answered and no spoofed chat relayed.
+    std::vector<uint32_t> toStranger;
+    while (const std::optional<Packet> packet = stranger.TakeWaiting()) {
+        toStranger.push_back(packet->type);
+    }
+    ASSERT_GE(toStranger.size(), 2u);
+    EXPECT_EQ(PKT_WELCOME, toStranger[0]);
+    EXPECT_EQ(PKT_INFO_REPLY, toStranger[1]);
+    while (const std::optional<Packet> packet = first.TakeWaiting()) {
+        EXPECT_NE(PKT_PING_REPLY, packet->type);
+        EXPECT_NE(PKT_CHAT_RELAY, packet->type);
+    }
 }
 
 std::vector<uint8_t> Coded(const Packet& packet) {

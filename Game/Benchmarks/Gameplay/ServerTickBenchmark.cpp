@@ -1,0 +1,243 @@
+// One full server tick of a hosted game on "vask2.qmp": 16 joined clients on loopback, 200
+// level objects besides their players, the clients' players walking and turning. A tick
+// receives the clients' requests, steps the physics, runs every behaviour and sends each
+// client the state of every object its player may see.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Graphics/EntityLoader.h"
+#include "Graphics/LightManager.h"
+#include "Graphics/Map.h"
+#include "Interface/Interface.h"
+#include "Network/NetworkManager.h"
+#include "Network/NetworkTestSupport.h"
+#include "Network/PacketBody.h"
+#include "Network/Server.h"
+#include "Network/ServerEntityManager.h"
+#include "Network/ServerPacketRouter.h"
+#include "Platform/Clock/Clock.h"
+#include "Support/AppCore.h"
+#include "Support/TestSupport.h"
+#include "System/Event/MessageBus.h"
+#include "System/SystemHandler.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
+#include "Utility/Timer.h"
+
+namespace {
+
+constexpr int CLIENTS = 16;
+constexpr size_t OBJECTS = 200;
+
+// Level objects that move: drifting cubes, vases that fall and settle, torches in the air.
+const char* const PROPS[] = {"quelmarvik_FloatingCube", "quelmarvik_Vase1", "quelmarvik_torch"};
+
+// The rooms and the atrium of the level, in level-file units: where the props are put.
+struct Area {
+    float minX, minY, maxX, maxY;
+};
+const Area AREAS[] = {
+    {-480, 1320, 480, 1880},   {-480, -1880, 480, -1320}, {1320, -480, 1880, 480},
+    {-1880, -480, -1320, 480}, {160, -600, 600, 600},     {-600, -600, -160, 600},
+};
+
+class HostedGame {
+public:
+    HostedGame() {
+        std::filesystem::create_directories("Code/Debug Output");
+        std::filesystem::create_directories("Art Assets/Maps");
+        std::filesystem::copy_file(GameDirectory() / "Art Assets" / "Maps" / "vask2.qmp", "Art Assets/Maps/vask2.qmp",
+                                   std::filesystem::copy_options::overwrite_existing);
+        Singleton<NetworkManager>::Get()->SetHosting(true);
+        Singleton<LightManager>::Create();
+        server = Singleton<Server>::Get();
+        server->SetMode(Server::MODE_INTERNET);
+        server->SetMapName("vask2.qmp");
+        server->Start("127.0.0.1", 0);
+        server->SetMaxClients(CLIENTS);
+        AddProps();
+        for (int i = 0; i < CLIENTS; ++i) {
+            peers.push_back(std::make_unique<Peer>());
+            peers.back()->Send(BuildTextPacket(PKT_JOIN, -1, "Player" + std::to_string(i)).value(),
+                               server->GetAddress());
+        }
+        while (server->GetClientCount() < CLIENTS) {
+            Tick();
+        }
+        // Everyone walks, and the players spread out for a few seconds first.
+        for (int i = 0; i < CLIENTS; ++i) {
+            Send(i, BuildPacket(PKT_FORWARD_DOWN, i));
+        }
+        for (int i = 0; i < 150; ++i) {
+            Steer(i);
+            Tick();
+        }
+    }
+
+    ~HostedGame() {
+        Singleton<Server>::Destroy();
+        Singleton<Map>::Destroy();
+        Singleton<LightManager>::Destroy();
+        Singleton<NetworkManager>::Destroy();
+        Singleton<Interface>::Destroy();
+        Singleton<DebugOutput>::Destroy();
+    }
+
+    // Waits out the tick interval, then times one tick; the clients' traffic is read and
+    // written outside it.
+    double TimedTick(int iteration) {
+        Steer(iteration);
+        for (;;) {
+            Platform::SleepMilliseconds(1);
+            const double before = server->GetTimer()->GetTotalTime();
+            const auto start = std::chrono::steady_clock::now();
+            server->Tick();
+            const auto end = std::chrono::steady_clock::now();
+            if (server->GetTimer()->GetTotalTime() != before) {
+                Drain();
+                return std::chrono::duration<double>(end - start).count();
+            }
+        }
+    }
+
+    // The steps of one tick made one by one and timed apart, without the wait for the tick
+    // interval: each at the tick step of 120 ticks a second. Adds each part's seconds to
+    // the totals.
+    void PartedTick(double parts[4]) {
+        server->SetTickStep(1.0f / 120.0f);
+        server->GetTimer()->Tick();
+        ServerPacketRouter& router = *server->GetPacketRouter();
+        ServerEntityManager& manager = *server->GetEntityManager();
+        const auto t0 = std::chrono::steady_clock::now();
+        router.ProcessIncoming();
+        server->GetMessageBus()->Dispatch();
+        server->GetSystemHandler()->UpdateAll();
+        const auto t1 = std::chrono::steady_clock::now();
+        manager.Update();
+        const auto t2 = std::chrono::steady_clock::now();
+        manager.BroadcastStates();
+        const auto t3 = std::chrono::steady_clock::now();
+        router.FlushOutgoing();
+        const auto t4 = std::chrono::steady_clock::now();
+        server->SetTickStep(0.0f);
+        parts[0] += std::chrono::duration<double>(t1 - t0).count();
+        parts[1] += std::chrono::duration<double>(t2 - t1).count();
+        parts[2] += std::chrono::duration<double>(t3 - t2).count();
+        parts[3] += std::chrono::duration<double>(t4 - t3).count();
+        Drain();
+    }
+
+    size_t ObjectCount() const {
+        const ServerEntityManager& manager = *server->GetEntityManager();
+        return manager.GetPlayers().size() + manager.GetEnemies().size() + manager.GetMapObjects().size() +
+               manager.GetProjectiles().size();
+    }
+    size_t received = 0;
+
+private:
+    void AddProps() {
+        ServerEntityManager& manager = *server->GetEntityManager();
+        for (size_t i = 0; manager.GetMapObjects().size() < OBJECTS; ++i) {
+            const Area& area = AREAS[i % (sizeof(AREAS) / sizeof(AREAS[0]))];
+            const float u = static_cast<float>((i * 37) % 100) / 100.0f;
+            const float v = static_cast<float>((i * 61) % 100) / 100.0f;
+            const float x = area.minX + (area.maxX - area.minX) * u;
+            const float y = area.minY + (area.maxY - area.minY) * v;
+            const std::string entity = std::string("{ \"origin\" \"") + std::to_string(static_cast<int>(x)) + " " +
+                                       std::to_string(static_cast<int>(y)) + " 100\" \"classname\" \"" +
+                                       PROPS[i % (sizeof(PROPS) / sizeof(PROPS[0]))] + "\" }";
+            Map::ForEachEntity(entity, [](std::string classname, std::string text) {
+                Singleton<EntityLoader>::Get()->Load(std::move(classname), std::move(text));
+            });
+        }
+    }
+
+    void Tick() {
+        Platform::SleepMilliseconds(9);
+        server->Tick();
+        Drain();
+    }
+
+    // Each client turns now and then, as a player looks round.
+    void Steer(int iteration) {
+        for (int i = 0; i < CLIENTS; ++i) {
+            if ((iteration + i) % 8 == 0) {
+                Send(i, BuildValuePacket(PKT_MOUSE_X, i, 40 + 10 * (i % 5)));
+            }
+        }
+    }
+
+    void Send(int client, const Packet& packet) {
+        peers[static_cast<size_t>(client)]->Send(packet, server->GetAddress());
+    }
+
+    void Drain() {
+        for (const std::unique_ptr<Peer>& peer : peers) {
+            while (peer->TakeWaiting()) {
+                ++received;
+            }
+        }
+    }
+
+    Server* server = nullptr;
+    std::vector<std::unique_ptr<Peer>> peers;
+};
+
+// The game is hosted once, on first use, for every run of both benchmarks; it ends with the
+// program.
+struct HostedWorld {
+    TemporaryWorkingDirectory directory;
+    ScopedAppCore app;
+    HostedGame game;
+};
+
+HostedGame& World() {
+    static HostedWorld world;
+    return world.game;
+}
+
+void BM_ServerTick16Clients200Objects(benchmark::State& state) {
+    HostedGame* game = &World();
+    int iteration = 0;
+    const size_t receivedBefore = game->received;
+    for (auto _ : state) {
+        state.SetIterationTime(game->TimedTick(iteration++));
+    }
+    state.counters["objects"] = static_cast<double>(game->ObjectCount());
+    state.counters["packets_per_tick"] =
+        static_cast<double>(game->received - receivedBefore) / static_cast<double>(std::max(iteration, 1));
+}
+BENCHMARK(BM_ServerTick16Clients200Objects)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same tick in its parts: the physics step and request handlers, the behaviours, building
+// and queueing the state packets, and the flush that sends them (where the datagrams' own
+// cost lies: one per visible object per client).
+void BM_ServerTickParts(benchmark::State& state) {
+    HostedGame* game = &World();
+    double parts[4] = {0.0, 0.0, 0.0, 0.0};
+    const size_t receivedBefore = game->received;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        double before[4] = {parts[0], parts[1], parts[2], parts[3]};
+        game->PartedTick(parts);
+        state.SetIterationTime((parts[0] - before[0]) + (parts[1] - before[1]) + (parts[2] - before[2]) +
+                               (parts[3] - before[3]));
+        ++ticks;
+    }
+    const double perTick = 1000.0 / static_cast<double>(std::max<int64_t>(ticks, 1));
+    state.counters["physics_requests_ms"] = parts[0] * perTick;
+    state.counters["behaviours_ms"] = parts[1] * perTick;
+    state.counters["states_ms"] = parts[2] * perTick;
+    state.counters["flush_ms"] = parts[3] * perTick;
+    state.counters["datagrams_per_tick"] =
+        static_cast<double>(game->received - receivedBefore) / static_cast<double>(std::max<int64_t>(ticks, 1));
+}
+BENCHMARK(BM_ServerTickParts)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,475 @@
+#include "Network/ServerFunctors.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Network/ClientRecord.h"
+#include "Network/GameObject.h"
+#include "Network/PacketBody.h"
+#include "Network/Server.h"
+#include "Network/ServerEntityManager.h"
+#include "Network/ServerPacketMessage.h"
+#include "Network/ServerPacketRouter.h"
+#include "Physics/Physics.h"
+#include "Physics/PhysicsReports.h"
+#include "Platform/Physics/PhysicsSdk.h"
+#include "System/Event/MessageIds.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
+
+namespace {
+
+const Vector3 UP{0.0f, 1.0f, 0.0f};
+const Vector3 STANDING_EXTENTS{20.0f, 50.0f, 20.0f};
+const Vector3 CROUCHING_EXTENTS{20.0f, 40.0f, 20.0f};
+// A player starts this far above its spawn point, facing +z.
+const Vector3 SPAWN_RAISE{0.0f, 50.0f, 0.0f};
+const Vector3 JOIN_FACING{0.0f, 0.0f, 1.0f};
+constexpr float JUMP_SPEED = 130.0f;
+// A turn or look request's value is in units of a 1440th of half a turn.
+constexpr float TURN_UNIT = PI / 1440.0f;
+// A look request that would tilt the facing beyond this of straight up or down is refused.
+constexpr float STEEPEST_LOOK = 0.99f;
+// Shots leave from this far in front of the player, this high above its centre.
+constexpr float MUZZLE_DISTANCE = 150.0f;
+const Vector3 MUZZLE_RAISE{0.0f, 30.0f, 0.0f};
+const Vector3 TRACE_RAISE{0.0f, 40.0f, 0.0f};
+constexpr float TRACE_LENGTH = 400.0f;
+constexpr float GRENADE_RADIUS = 10.0f;
+constexpr float GRENADE_DENSITY = 100.0f;
+constexpr float GRENADE_SPEED = 400.0f;
+constexpr float GRENADE_STRENGTH = 100.0f;
+const Vector3 BOULDER_START{-1245.0f, 1287.0f, 7740.0f};
+constexpr float BOULDER_RADIUS = 70.0f;
+constexpr float BOULDER_DENSITY = 5.0f;
+
+Server* GetServer() {
+    return Singleton<Server>::Get();
+}
+
+ServerEntityManager* Manager() {
+    return GetServer()->GetEntityManager();
+}
+
+Physics* PhysicsSystem() {
+    return Singleton<Physics>::Exists() ? Singleton<Physics>::Get() : nullptr;
+}
+
+// What a request handler reads: the received record, the sender's client record and its player.
+struct Request {
+    const IncomingPacketRecord* received = nullptr;
+    ClientRecord* client = nullptr;
+    GameObject* player = nullptr;
+
+    // A live player to act on.
+    bool HasLivePlayer() const { return player != nullptr && !player->HasState(GameObject::STATE_DEAD); }
+};
+
+// The request of a message; its client and player stay null when the header id names none.
+Request ReadRequest(const Message& message) {
+    Request request;
+    const auto* packetMessage = dynamic_cast<const ServerPacketMessage*>(&message);
+    if (packetMessage == nullptr) {
+        return request;
+    }
+    request.received = &packetMessage->record;
+    request.client = GetServer()->GetClient(packetMessage->record.packet.id);
+    if (request.client != nullptr && Manager() != nullptr) {
+        request.player = Manager()->GetPlayer(request.client->playerIndex);
+    }
+    return request;
+}
+
+// The shot or grenade of a player: flying (state 1) from in front of it along its facing.
+GameObject& LaunchShot(GameObject& player, std::unique_ptr<GameObject> shot, const char* name, float pitch) {
+    shot->SetSpawned(true);
+    shot->SetKind(GameObject::KIND_PROJECTILE);
+    shot->SetRemoveFlag(false);
+    shot->SetName(name);
+    shot->AddState(GameObject::STATE_FORWARD);
+    GameObject& placed = *shot;
+    placed.SetIndex(Manager()->AddProjectile(std::move(shot)));
+    placed.SetOwner(player.GetIndex(), player.GetIdentity());
+    placed.SetPitch(pitch);
+    return placed;
+}
+
+void AnnounceShot(GameObject& shot) {
+    SpawnBody body;
+    body.kind = GameObject::KIND_PROJECTILE;
+    body.position = shot.GetPosition();
+    body.name = shot.GetName();
+    body.pitch = shot.GetPitch();
+    if (const std::optional<Packet> spawn = BuildSpawnPacket(PKT_SPAWN, -1, body)) {
+        QueueForAllClients(*spawn);
+    }
+}
+
+Vector3 MuzzleOf(GameObject& player) {
+    return player.GetPosition() + MUZZLE_RAISE + player.GetDirection() * MUZZLE_DISTANCE;
+}
+
+struct Subscription {
+    int id;
+    MessageHandler* handler;
+};
+
+}  // namespace
+
+void StateRequestHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    if (request.client == nullptr || Manager() == nullptr) {
+        return;
+    }
+    Server* server = GetServer();
+    server->SendTo(BuildPacket(PKT_READY_ACK, -1), request.client->address);
+    Manager()->SendAllStates(request.client->address);
+    server->SendTo(BuildPacket(PKT_ENTER_GAME, -1), request.client->address);
+}
+
+void IgnoredRequestHandler::Handle(const Message&) {
+    // Packet type 28 is routed but asks for nothing.
+}
+
+void JoinHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    ServerEntityManager* manager = Manager();
+    if (request.received == nullptr || manager == nullptr) {
+        return;
+    }
+    Server* server = GetServer();
+    const Platform::SocketAddress& sender = request.received->sender;
+    if (server->GetClientCount() >= server->GetMaxClients()) {
+        server->SendTo(BuildPacket(PKT_SERVER_FULL, -1), sender);
+        return;
+    }
+    std::string name;
+    ReadTextBody(request.received->packet, name, ClientRecord::NAME_CAPACITY);
+
+    auto created = std::make_unique<GameObject>();
+    GameObject& player = *created;
+    player.SetSpawned(true);
+    player.SetKind(GameObject::KIND_PLAYER);
+    if (Physics* physics = PhysicsSystem()) {
+        physics->CreateController(player, server->PickSpawnPoint() + SPAWN_RAISE, STANDING_EXTENTS, 1.0f, true, true,
+                                  false);
+    }
+    player.SetDirection(JOIN_FACING);
+    const int32_t index = manager->AddPlayer(std::move(created));
+    player.SetIndex(index);
+    player.SetName(name);
+    player.SetAnimation("ZilpaRun");
+
+    auto record = std::make_unique<ClientRecord>();
+    record->name = name;
+    record->address = sender;
+    record->slot = server->GetClientCount();
+    record->playerIndex = index;
+    const int32_t slot = record->slot;
+    player.SetClientRecord(record.get());
+    server->AddClient(std::move(record));
+
+    if (Singleton<ServerFunctors>::Exists() && Singleton<ServerTimerManager>::Exists()) {
+        if (ClientTimeoutHandler* timeout = Singleton<ServerFunctors>::Get()->GetTimeoutHandler(slot)) {
+            auto entry = std::make_unique<TimerEntry>();
+            entry->elapsed = 0.0f;
+            entry->period = ServerFunctors::TIMEOUT_PERIOD;
+            entry->callback = timeout;
+            entry->repeat = true;
+            Singleton<ServerTimerManager>::Get()->Add(std::move(entry));
+        }
+    }
+
+    server->SendTo(BuildValuePacket(PKT_WELCOME, slot, index), sender);
+    SpawnBody body;
+    body.kind = GameObject::KIND_PLAYER;
+    body.position = player.GetPosition();
+    body.name = name;
+    body.pitch = 0.0f;
+    const std::optional<Packet> spawn = BuildSpawnPacket(PKT_OBJECT_SPAWN, -1, body);
+    for (int other = 0; const ClientRecord* client = server->GetClient(other); ++other) {
+        if (client->slot != slot && spawn) {
+            server->SendTo(*spawn, client->address);
+        }
+    }
+}
+
+void LeaveHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    if (request.player == nullptr) {
+        return;
+    }
+    Manager()->QueueRemoval(*request.player);
+    request.player->SetRemoveFlag(true);
+}
+
+void ServerInfoRequestHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    if (request.received == nullptr) {
+        return;
+    }
+    Server* server = GetServer();
+    if (const std::optional<Packet> reply = BuildServerInfoPacket(PKT_INFO_REPLY, -1, server->GetServerInfoBody())) {
+        server->SendTo(*reply, request.received->sender);
+    }
+}
+
+void ChatHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    if (request.received == nullptr) {
+        return;
+    }
+    Packet relay = request.received->packet;
+    relay.kind = 0;
+    relay.type = PKT_CHAT_RELAY;
+    relay.id = -1;
+    QueueForAllClients(relay);
+}
+
+void MoveStartHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    if (!request.HasLivePlayer()) {
+        return;
+    }
+    if (message.GetId() == MSG_SV_FORWARD_DOWN) {
+        request.player->AddState(GameObject::STATE_FORWARD);
+    } else if (message.GetId() == MSG_SV_BACK_DOWN) {
+        request.player->AddState(GameObject::STATE_BACKWARD);
+    }
+}
+
+void MoveStopHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    if (!request.HasLivePlayer()) {
+        return;
+    }
+    if (message.GetId() == MSG_SV_FORWARD_UP) {
+        request.player->RemoveState(GameObject::STATE_FORWARD);
+    } else if (message.GetId() == MSG_SV_BACK_UP) {
+        request.player->RemoveState(GameObject::STATE_BACKWARD);
+    }
+}
+
+void StrafeStartHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    if (!request.HasLivePlayer()) {
+        return;
+    }
+    if (message.GetId() == MSG_SV_LEFT_DOWN) {
+        request.player->AddState(GameObject::STATE_LEFT);
+    } else if (message.GetId() == MSG_SV_RIGHT_DOWN) {
+        request.player->AddState(GameObject::STATE_RIGHT);
+    }
+}
+
+void StrafeStopHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    if (!request.HasLivePlayer()) {
+        return;
+    }
+    if (message.GetId() == MSG_SV_LEFT_UP) {
+        request.player->RemoveState(GameObject::STATE_LEFT);
+    } else if (message.GetId() == MSG_SV_RIGHT_UP) {
+        request.player->RemoveState(GameObject::STATE_RIGHT);
+    }
+}
+
+void ProjectileHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    float pitch = 0.0f;
+    if (!request.HasLivePlayer() || !ReadPitchBody(request.received->packet, pitch)) {
+        return;
+    }
+    GameObject& player = *request.player;
+    auto shot = std::make_unique<GameObject>();
+    const Vector3 facing = player.GetDirection();
+    if (Physics* physics = PhysicsSystem()) {
+        physics->CreateSphere(*shot, MuzzleOf(player), (1.0f - pitch * pitch) * 10.0f + 20.0f, 1.0f, false, true, true);
+    }
+    GameObject& placed = LaunchShot(player, std::move(shot), "Projectile", pitch);
+    placed.SetLinearVelocity(facing * (300.0f + 700.0f * pitch * pitch));
+    AnnounceShot(placed);
+}
+
+void GrenadeHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    float pitch = 0.0f;
+    if (!request.HasLivePlayer() || !ReadPitchBody(request.received->packet, pitch)) {
+        return;
+    }
+    GameObject& player = *request.player;
+    auto grenade = std::make_unique<GameObject>();
+    const Vector3 facing = player.GetDirection();
+    if (Physics* physics = PhysicsSystem()) {
+        physics->CreateSphere(*grenade, MuzzleOf(player), GRENADE_RADIUS, GRENADE_DENSITY, true, true, true);
+    }
+    GameObject& placed = LaunchShot(player, std::move(grenade), "Grenade", pitch);
+    placed.SetLinearVelocity(facing * GRENADE_SPEED);
+    placed.SetExplosionStrength(GRENADE_STRENGTH);
+    AnnounceShot(placed);
+}
+
+void TraceRequestHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    Physics* physics = PhysicsSystem();
+    if (!request.HasLivePlayer() || physics == nullptr || physics->GetScene() == nullptr) {
+        return;
+    }
+    GameObject& player = *request.player;
+    const Vector3 facing = player.GetDirection();
+    const Vector3 direction = Vec3Normalize(facing);
+    if (direction == Vector3()) {
+        return;
+    }
+    const Vector3 from = player.GetPosition() + TRACE_RAISE + facing * MUZZLE_DISTANCE;
+    physics->GetScene()->RaycastAllShapes(from, direction, *physics->GetRaycastReport(), Platform::ALL_SHAPES,
+                                          0xFFFFFFFF, TRACE_LENGTH);
+}
+
+void TurnHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    int32_t value = 0;
+    if (!request.HasLivePlayer() || !ReadValueBody(request.received->packet, value)) {
+        return;
+    }
+    const Matrix turn = MatrixRotationY(static_cast<float>(value) * TURN_UNIT);
+    request.player->SetDirection(Vec3TransformCoord(request.player->GetDirection(), turn));
+}
+
+void PitchHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    int32_t value = 0;
+    if (!request.HasLivePlayer() || !ReadValueBody(request.received->packet, value)) {
+        return;
+    }
+    const Vector3 facing = request.player->GetDirection();
+    const float d = Vec3Dot(facing, UP);
+    if ((d >= STEEPEST_LOOK && value < 0) || (d <= -STEEPEST_LOOK && value > 0)) {
+        return;
+    }
+    // A facing with no horizontal part has no axis to tilt about; it stays as it is.
+    const Vector3 axis = Vec3Cross(UP, facing);
+    if (Vec3Normalize(axis) == Vector3()) {
+        return;
+    }
+    const Matrix tilt = MatrixRotationAxis(axis, static_cast<float>(value) * TURN_UNIT);
+    request.player->SetDirection(Vec3TransformCoord(facing, tilt));
+}
+
+void JumpHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    if (!request.HasLivePlayer() || request.player->HasState(GameObject::STATE_AIRBORNE)) {
+        return;
+    }
+    request.player->Jump(JUMP_SPEED);
+    request.player->AddState(GameObject::STATE_AIRBORNE);
+}
+
+void CrouchHandler::Handle(const Message& message) {
+    const Request request = ReadRequest(message);
+    if (!request.HasLivePlayer()) {
+        return;
+    }
+    GameObject& player = *request.player;
+    player.SetBlend(0.0f);
+    if (request.received->packet.type == PKT_CROUCH_DOWN) {
+        player.SetTargetExtents(CROUCHING_EXTENTS);
+        player.AddState(GameObject::STATE_CROUCH_DOWN);
+        player.RemoveState(GameObject::STATE_STAND_UP);
+    } else if (request.received->packet.type == PKT_CROUCH_UP) {
+        player.SetTargetExtents(STANDING_EXTENTS);
+        player.RemoveState(GameObject::STATE_CROUCH_DOWN);
+        player.AddState(GameObject::STATE_STAND_UP);
+    }
+}
+
+void BoulderHandler::Handle(const Message&) {
+    ServerEntityManager* manager = Manager();
+    if (manager == nullptr) {
+        return;
+    }
+    auto created = std::make_unique<GameObject>();
+    GameObject& boulder = *created;
+    boulder.SetSpawned(true);
+    boulder.SetKind(GameObject::KIND_LEVEL_OBJECT);
+    boulder.SetRemoveFlag(false);
+    boulder.SetName("Boulder");
+    if (Physics* physics = PhysicsSystem()) {
+        physics->CreateSphere(boulder, BOULDER_START, BOULDER_RADIUS, BOULDER_DENSITY, true, true, true);
+    }
+    boulder.SetIndex(manager->AddMapObject(std::move(created)));
+    boulder.SetPitch(static_cast<float>(std::rand() % 1000) / 1000.0f);
+    boulder.SetLinearVelocity(Vector3(static_cast<float>(std::rand() % 200 - 100), 0.0f, -100.0f));
+    if (std::optional<Packet> spawn = BuildObjectSpawnMessage(boulder)) {
+        spawn->type = PKT_SPAWN;
+        QueueForAllClients(*spawn);
+    }
+}
+
+void ClientTimeoutHandler::Call() {
+    const Server* server = GetServer();
+    if (server->GetMode() != Server::MODE_LOCAL && server->GetClientCount() >= number) {
+        Singleton<DebugOutput>::Get()->ConsolePrint("Client %d Timed Out!!!", number);
+    }
+}
+
+ServerFunctors::ServerFunctors() {
+    name = "Server Functors";
+}
+
+ServerFunctors::~ServerFunctors() {
+    for (const int id : subscribedIds) {
+        UnregisterHandler(id);
+    }
+}
+
+void ServerFunctors::Initialize() {
+    if (!subscribedIds.empty()) {
+        return;
+    }
+    const Subscription subscriptions[] = {
+        {MSG_SV_CLIENT_READY, &stateRequestHandler},
+        {MSG_SV_RESERVED_28, &ignoredRequestHandler},
+        {MSG_SV_JOIN, &joinHandler},
+        {MSG_SV_LEAVE, &leaveHandler},
+        {MSG_SV_INFO_REQUEST, &serverInfoRequestHandler},
+        {MSG_SV_CHAT, &chatHandler},
+        {MSG_SV_FORWARD_DOWN, &moveStartHandler},
+        {MSG_SV_BACK_DOWN, &moveStartHandler},
+        {MSG_SV_FORWARD_UP, &moveStopHandler},
+        {MSG_SV_BACK_UP, &moveStopHandler},
+        {MSG_SV_LEFT_DOWN, &strafeStartHandler},
+        {MSG_SV_RIGHT_DOWN, &strafeStartHandler},
+        {MSG_SV_LEFT_UP, &strafeStopHandler},
+        {MSG_SV_RIGHT_UP, &strafeStopHandler},
+        {MSG_SV_CAST, &projectileHandler},
+        {MSG_SV_ACTION_8, &traceRequestHandler},
+        {MSG_SV_MOUSE_X, &turnHandler},
+        {MSG_SV_MOUSE_Y, &pitchHandler},
+        {MSG_SV_JUMP, &jumpHandler},
+        {MSG_SV_GRENADE, &grenadeHandler},
+        {MSG_SV_CROUCH, &crouchHandler},
+        {MSG_SV_SPAWN_BOULDER, &boulderHandler},
+    };
+    for (const Subscription& subscription : subscriptions) {
+        RegisterHandler(subscription.id, subscription.handler);
+        subscribedIds.push_back(subscription.id);
+    }
+    timeoutHandlers.clear();
+    for (ClientTimeoutHandler& handler : timeoutHandlerObjects) {
+        timeoutHandlers.push_back(&handler);
+    }
+}
+
+void ServerFunctors::Update() {
+    ProcessQueue();
+}
+
+ClientTimeoutHandler* ServerFunctors::GetTimeoutHandler(int slot) const {
+    if (slot < 0 || static_cast<size_t>(slot) >= timeoutHandlers.size()) {
+        return nullptr;
+    }
+    return timeoutHandlers[static_cast<size_t>(slot)];
+}
