@@ -104,7 +104,7 @@ TEST_F(LanList, HostingALanGameReadsItsTextAndHearsNotItsOwnAnnouncements) {
     } hosts[] = {
         {"lan_start Arena vask2.qmp 4", "Arena", "vask2.qmp", 4},
         {"lan_start Crowd vask2.qmp 99", "Crowd", "vask2.qmp", 32},
-        {"quelmarvik.qmp", "Default Name", "quelmarvik.qmp", 8},
+        {"vask2.qmp", "Default Name", "vask2.qmp", 8},
     };
     for (const auto& host : hosts) {
         Post(StringMessage(host.text), MSG_HOST_LAN);

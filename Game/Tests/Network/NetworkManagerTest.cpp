@@ -225,25 +225,24 @@ TEST_F(NetworkManagerTest, HostingALocalGameStartsTheServerAndJoinsItsOwnClient)
     EXPECT_TRUE(Platform::SameEndpoint(server->GetAddress(), client->GetServerAddress()));
     EXPECT_EQ(NetworkManager::LOCAL_SERVER_NAME, client->GetCurrentServer().name);
 
-    // The join reaches the server in a tick that the Network Manager's update runs.
-    ServerRecordingListener joins;
-    joins.ListenTo(MSG_SV_JOIN, MSG_SV_JOIN);
-    NetworkFramesUntil([&] { return server->GetTimer()->GetTimeSinceStart() > 0.02; });
-    const auto& recorded = joins.Take();
-    ASSERT_EQ(1u, recorded.size());
-    EXPECT_EQ(PKT_JOIN, recorded[0].packet.type);
-    EXPECT_EQ(0, recorded[0].packet.id);
+    // The server admits the join in a tick that the Network Manager's update runs, and the
+    // welcome completes it.
+    NetworkFramesUntil([&] { return client->IsConnected(); });
+    EXPECT_EQ(1, server->GetClientCount());
+    EXPECT_EQ(0, client->GetClientId());
+    EXPECT_EQ(0u, client->GetOwnPlayerIndex());
 }
 
 TEST_F(NetworkManagerTest, AHostRequestWhileHostingClosesTheRunningGameFirst) {
     Post(StringMessage("vask2.qmp"), MSG_HOST_LOCAL);
     NetworkFrame();
     ASSERT_TRUE(server->IsRunning());
-    Post(StringMessage("quelmarvik.qmp"), MSG_HOST_LOCAL);
+    server->SetName("renamed");
+    Post(StringMessage("vask2.qmp"), MSG_HOST_LOCAL);
     NetworkFrame();
     EXPECT_TRUE(server->IsRunning());
     EXPECT_TRUE(network->IsHosting());
-    EXPECT_EQ("quelmarvik.qmp", server->GetMapName());
+    EXPECT_EQ(NetworkManager::LOCAL_SERVER_NAME, server->GetName());
     EXPECT_EQ(localPort, Platform::GetPort(server->GetAddress()));
 }
 
@@ -251,8 +250,9 @@ TEST_F(NetworkManagerTest, ClosingAHostedGameStopsTheServer) {
     Post(StringMessage("vask2.qmp"), MSG_HOST_LOCAL);
     NetworkFrame();
     ASSERT_TRUE(server->IsRunning());
-    client->SetConnected(true);
-    Singleton<ClientEntityManager>::Get()->AddPlayer(std::make_unique<ClientEntity>());
+    NetworkFramesUntil([this] {
+        return client->IsConnected() && Singleton<ClientEntityManager>::Get()->GetCount(ClientEntity::KIND_PLAYER) > 0;
+    });
     Post(ValueMessage(0), MSG_CLOSE_GAME);
     NetworkFrame();
     EXPECT_FALSE(server->IsRunning());
