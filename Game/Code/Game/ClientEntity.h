@@ -6,6 +6,8 @@
 
 #include "Platform/Math/Math.h"
 
+class Light;
+
 // The client's replica of one object the server announced: its spawn name, kind, the model it
 // is drawn with, and the state the server last sent (position, facing, orientation, health,
 // age, a player's kills and deaths, the animation). What it does each update and each draw
@@ -77,6 +79,10 @@ public:
     void SetOrientation(const Quaternion& value) { orientation = value; }
     Color GetColour() const { return colour; }
     void SetColour(Color value) { colour = value; }
+    // A projectile's light, which the Light Manager owns; it may have expired since (the
+    // Client Entity Manager tells).
+    Light* GetLight() const { return light; }
+    void SetLight(Light* value) { light = value; }
     // Alpha below 255 draws in the translucent pass.
     bool IsOpaque() const { return (colour >> 24) == 0xFF; }
 
@@ -84,6 +90,7 @@ private:
     std::string name;
     std::string modelKey;
     float scale = 1.0f;
+    Light* light = nullptr;
     uint32_t kind = KIND_PLAYER;
     float health = 100.0f;
     float age = 0.0f;

@@ -1,5 +1,7 @@
 #include "Game/ClientEntityManager.h"
 
+#include "Graphics/Light.h"
+#include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Network/Client.h"
 #include "Utility/Singleton.h"
@@ -103,13 +105,48 @@ int ClientEntityManager::AddProjectile(std::unique_ptr<ClientEntity> projectile)
 bool ClientEntityManager::Remove(EntityList& list, const ClientEntity* entity) {
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->get() == entity) {
-            // A projectile's light and emitter belong to their managers, which release them with
-            // the entity once they hold them.
+            Release(**it);
             list.erase(it);
             return true;
         }
     }
     return false;
+}
+
+void ClientEntityManager::Release(ClientEntity& entity) {
+    // The light stays until the Light Manager's next update: it must not follow the entity
+    // that goes now.
+    if (Light* light = GetLiveLight(entity)) {
+        light->SetOwner(nullptr);
+        Singleton<LightManager>::Get()->RemoveLight(light, LightManager::DYNAMIC_LIGHTS);
+    }
+    entity.SetLight(nullptr);
+}
+
+Light* ClientEntityManager::CreateRandomLight() {
+    if (!Singleton<LightManager>::Exists()) {
+        return nullptr;
+    }
+    auto light = std::make_unique<TimedLight>();
+    light->SetColor(Singleton<ColourTable>::Get()->GetRandom());
+    Light* created = light.get();
+    Singleton<LightManager>::Get()->AddLight(std::move(light), LightManager::DYNAMIC_LIGHTS);
+    return created;
+}
+
+Light* ClientEntityManager::GetLiveLight(const ClientEntity& entity) const {
+    const Light* light = entity.GetLight();
+    if (light == nullptr || !Singleton<LightManager>::Exists()) {
+        return nullptr;
+    }
+    // Only pointers are compared until the light is found: an expired light is gone, and a
+    // new light made at its address belongs to another entity.
+    for (const std::unique_ptr<Light>& held : Singleton<LightManager>::Get()->GetDynamicLights()) {
+        if (held.get() == light && held->GetOwner() == &entity) {
+            return held.get();
+        }
+    }
+    return nullptr;
 }
 
 bool ClientEntityManager::RemovePlayer(const ClientEntity* player) {
@@ -136,6 +173,9 @@ bool ClientEntityManager::RemoveEntity(uint32_t kind, int index) {
 
 void ClientEntityManager::ClearAll() {
     for (const uint32_t kind : CLEARING_ORDER) {
+        for (const std::unique_ptr<ClientEntity>& entity : lists[kind]) {
+            Release(*entity);
+        }
         lists[kind].clear();
     }
 }

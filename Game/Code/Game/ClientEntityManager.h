@@ -58,12 +58,21 @@ public:
     // loaded, true in a level without clusters.
     bool IsVisible(const Vector3& point) const;
 
+    // A new timed light in a colour of the colour table, among the Light Manager's dynamic
+    // lights; null without a Light Manager.
+    Light* CreateRandomLight();
+    // The entity's light while the Light Manager still holds it for the entity; null once it
+    // has expired (a timed light goes by itself after ten seconds) or when there is none.
+    Light* GetLiveLight(const ClientEntity& entity) const;
+
     // The list of a kind (0 to 3); null for any other kind.
     const EntityList* GetList(uint32_t kind) const;
     size_t GetCount(uint32_t kind) const;
 
 private:
     EntityList* List(uint32_t kind);
+    // What goes with an entity before it is deleted: its light.
+    void Release(ClientEntity& entity);
     bool Remove(EntityList& list, const ClientEntity* entity);
     // Whether an entity of the list belongs to the pass.
     bool InPass(const ClientEntity& entity, uint32_t kind, int index, int pass) const;

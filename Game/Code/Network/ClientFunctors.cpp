@@ -9,6 +9,7 @@
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
+#include "Graphics/Light.h"
 #include "Graphics/Map.h"
 #include "Input/KeyMap.h"
 #include "Interface/Console/Console.h"
@@ -281,6 +282,13 @@ void Client::OnSpawnEntity(const Message& message) {
             const float scale = body.name == GRENADE ? rest * 4.0f + 1.0f : rest * 5.0f;
             entity->SetModel(PROJECTILE_MODEL, scale);
             entity->SetColour(pitchColour);
+            // The shot lights its way in its own colour.
+            if (Light* light = entities->CreateRandomLight()) {
+                light->SetOwner(entity.get());
+                light->SetPosition(body.position);
+                light->SetColor(pitchColour);
+                entity->SetLight(light);
+            }
             entities->AddProjectile(std::move(entity));
             if (Singleton<SoundManager>::Exists()) {
                 Singleton<SoundManager>::Get()->PlayPitchTone(body.pitch);

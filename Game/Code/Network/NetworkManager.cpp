@@ -9,6 +9,7 @@
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
 #include "Graphics/Graphics.h"
+#include "Graphics/LightManager.h"
 #include "Interface/Console/ConsoleMessages.h"
 #include "Network/Client.h"
 #include "Network/NetworkConfig.h"
@@ -283,6 +284,9 @@ void NetworkManager::OnCloseGame(const Message& /*message*/) {
     hosting = false;
     if (Singleton<ClientEntityManager>::Exists()) {
         Singleton<ClientEntityManager>::Get()->ClearAll();
+    }
+    if (Singleton<LightManager>::Exists()) {
+        Singleton<LightManager>::Get()->RemoveAllLights();
     }
     if (Singleton<Graphics>::Exists()) {
         Singleton<Graphics>::Get()->GetCamera()->StopFollowing();

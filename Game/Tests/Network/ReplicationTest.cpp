@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/Light.h"
+#include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Level/LevelTestSupport.h"
 #include "Network/ClientSideFixture.h"
@@ -30,9 +32,12 @@ protected:
         std::filesystem::create_directory_symlink(GameDirectory() / "Art Assets", "Art Assets");
         sound = Singleton<SoundManager>::Get();
         sound->Start();
+        lights = Singleton<LightManager>::Get();
     }
 
     void TearDown() override {
+        Singleton<ClientEntityManager>::Destroy();
+        Singleton<LightManager>::Destroy();
         Singleton<SoundManager>::Destroy();
         Singleton<Map>::Destroy();
         ClientSideFixture::TearDown();
@@ -70,6 +75,7 @@ protected:
     int ToneFrequency() const { return sound->GetAudio().GetSampleFrequency(sound->GetSample("LOWEST")); }
 
     SoundManager* sound = nullptr;
+    LightManager* lights = nullptr;
     JoinRecorder joins;
 };
 
@@ -122,6 +128,41 @@ TEST_F(Replication, AShotsSizeColourAndToneFollowItsPitch) {
         EXPECT_EQ(AmmoGraph::ValueToColor(shot.pitch), projectile->GetColour());
         EXPECT_EQ(shot.tone, ToneFrequency()) << shot.name << " " << shot.pitch;
     }
+}
+
+TEST_F(Replication, AShotCarriesADynamicLightOfItsColourThatGoesWithIt) {
+    Spawn(ClientEntity::KIND_PROJECTILE, "Shot", 0.6f, Vector3(10.0f, 20.0f, 30.0f));
+    Spawn(ClientEntity::KIND_PROJECTILE, "Shot", 0.2f);
+    UntilCount(ClientEntity::KIND_PROJECTILE, 2);
+    ASSERT_EQ(2u, lights->GetDynamicLights().size());
+    ClientEntity* first = entities->GetProjectile(0);
+    Light* light = entities->GetLiveLight(*first);
+    ASSERT_NE(nullptr, light);
+    EXPECT_EQ(first, light->GetOwner());
+    EXPECT_FLOAT_EQ(20.0f, light->GetPosition().y);
+    EXPECT_FLOAT_EQ(1.0f, light->GetColor().b);  // 0.6 is cyan
+    EXPECT_FLOAT_EQ(1.0f, light->GetColor().g);
+    EXPECT_FLOAT_EQ(0.0f, light->GetColor().r);
+
+    // The light goes with its entity, at the Light Manager's next update.
+    Remove(ClientEntity::KIND_PROJECTILE, 0);
+    UntilCount(ClientEntity::KIND_PROJECTILE, 1);
+    EXPECT_EQ(1u, lights->GetPendingRemovalCount());
+    lights->Update();
+    ASSERT_EQ(1u, lights->GetDynamicLights().size());
+
+    // A light that expired first is gone; the entity then goes without it.
+    ClientEntity* second = entities->GetProjectile(0);
+    auto* timed = dynamic_cast<TimedLight*>(entities->GetLiveLight(*second));
+    ASSERT_NE(nullptr, timed);
+    timed->SetElapsed(TimedLight::DEFAULT_LIFETIME + 1.0f);
+    lights->Update();  // queues itself
+    lights->Update();  // deleted
+    EXPECT_TRUE(lights->GetDynamicLights().empty());
+    EXPECT_EQ(nullptr, entities->GetLiveLight(*second));
+    Remove(ClientEntity::KIND_PROJECTILE, 0);
+    UntilCount(ClientEntity::KIND_PROJECTILE, 0);
+    EXPECT_EQ(0u, lights->GetPendingRemovalCount());
 }
 
 TEST_F(Replication, ASpawnOfAnUnknownKindMakesNothing) {
@@ -245,6 +286,7 @@ TEST_F(Replication, ClosingTheGameClearsEveryReplica) {
     network->OnCloseGame(ValueMessage(0));
     EXPECT_EQ(0u, entities->GetCount(ClientEntity::KIND_PLAYER));
     EXPECT_EQ(0u, entities->GetCount(ClientEntity::KIND_PROJECTILE));
+    EXPECT_TRUE(lights->GetDynamicLights().empty());
     EXPECT_FALSE(client->IsConnected());
     // Nothing goes to a server this program does not host.
     EXPECT_TRUE(Received().empty());
