@@ -1,31 +1,119 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "Platform/Math/Math.h"
 
-// The client's replica of one object the server announced: what the camera follows and what
-// the replication updates (its name, kind, health, position and facing).
+class Light;
+
+// The client's replica of one object the server announced: its spawn name, kind, the model it
+// is drawn with, and the state the server last sent (position, facing, orientation, health,
+// age, a player's kills and deaths, the animation). What it does each update and each draw
+// depends on its kind, through the hook tables.
 class ClientEntity {
 public:
+    // 0 player, 1 enemy, 2 level object, 3 projectile or effect.
+    enum Kind : uint32_t {
+        KIND_PLAYER = 0,
+        KIND_ENEMY = 1,
+        KIND_LEVEL_OBJECT = 2,
+        KIND_PROJECTILE = 3,
+        KIND_COUNT = 4
+    };
+
+    using Hook = void (*)(ClientEntity& entity);
+
+    static constexpr const char* NO_ANIMATION = "Nothing";
+    static constexpr Color WHITE = 0xFFFFFFFF;
+
+    ClientEntity() = default;
+    ClientEntity(uint32_t kind, const Vector3& position) : kind(kind), position(position) {}
     virtual ~ClientEntity() = default;
 
+    // Runs the draw hook of the entity's kind.
+    virtual void Draw();
+    // Runs the update hook of the entity's kind.
+    virtual void Update();
+
+    // The hooks of each kind; the Client Entity Manager fills them when it is made.
+    static void SetHooks(uint32_t kind, Hook update, Hook draw);
+    // The players' update: the hurt flash of the post-process effect.
+    static void UpdatePlayer(ClientEntity& entity);
+    // Every kind's draw: the entity's model, when it has one and the camera may see it.
+    static void DrawModel(ClientEntity& entity);
+    // An update that does nothing, for the kinds that need none.
+    static void UpdateNothing(ClientEntity& entity);
+    // The hurt flash's intensity, which the player update hands to the post-process effect.
+    static float GetHurtFlashIntensity();
+
+    const std::string& GetName() const { return name; }
+    void SetName(const std::string& value) { name = value; }
+    uint32_t GetKind() const { return kind; }
+    void SetKind(uint32_t value) { kind = value; }
+    // The model the entity is drawn with and the scale it is drawn at.
+    const std::string& GetModelKey() const { return modelKey; }
+    void SetModel(const std::string& key, float drawScale) {
+        modelKey = key;
+        scale = drawScale;
+    }
+    float GetScale() const { return scale; }
+    float GetHealth() const { return health; }
+    void SetHealth(float value) { health = value; }
+    float GetAge() const { return age; }
+    void SetAge(float value) { age = value; }
+    int32_t GetKills() const { return kills; }
+    void SetKills(int32_t value) { kills = value; }
+    int32_t GetDeaths() const { return deaths; }
+    void SetDeaths(int32_t value) { deaths = value; }
+    const std::string& GetAnimationToApply() const { return animationToApply; }
+    void SetAnimationToApply(const std::string& value) { animationToApply = value; }
+    const std::string& GetCurrentAnimation() const { return currentAnimation; }
+    void SetCurrentAnimation(const std::string& value) { currentAnimation = value; }
     const Vector3& GetPosition() const { return position; }
     void SetPosition(const Vector3& value) { position = value; }
     const Vector3& GetDirection() const { return direction; }
     void SetDirection(const Vector3& value) { direction = value; }
-    float GetHealth() const { return health; }
-    void SetHealth(float value) { health = value; }
-    uint32_t GetKind() const { return kind; }
-    void SetKind(uint32_t value) { kind = value; }
-    const std::string& GetName() const { return name; }
-    void SetName(const std::string& value) { name = value; }
+    const Quaternion& GetOrientation() const { return orientation; }
+    void SetOrientation(const Quaternion& value) { orientation = value; }
+    Color GetColour() const { return colour; }
+    void SetColour(Color value) { colour = value; }
+    // A projectile's light, which the Light Manager owns; it may have expired since (the
+    // Client Entity Manager tells).
+    Light* GetLight() const { return light; }
+    void SetLight(Light* value) { light = value; }
+    // Alpha below 255 draws in the translucent pass.
+    bool IsOpaque() const { return (colour >> 24) == 0xFF; }
 
 private:
     std::string name;
-    uint32_t kind = 0;  // 0 player, 1 enemy, 2 level object, 3 projectile or effect
+    std::string modelKey;
+    float scale = 1.0f;
+    Light* light = nullptr;
+    uint32_t kind = KIND_PLAYER;
     float health = 100.0f;
+    float age = 0.0f;
+    int32_t kills = 0;
+    int32_t deaths = 0;
+    std::string animationToApply;
+    std::string currentAnimation = NO_ANIMATION;
     Vector3 position{0.0f, 0.0f, 0.0f};
     Vector3 direction{0.0f, 0.0f, -1.0f};
+    Quaternion orientation;
+    Color colour = WHITE;
+};
+
+// Eight colours, one of which a new projectile's light takes at random.
+class ColourTable {
+public:
+    static constexpr int COLOUR_COUNT = 8;
+
+    ColourTable();
+    // The entry at rand() & 7.
+    Color GetRandom() const;
+    Color GetColour(int index) const { return colours[static_cast<size_t>(index & (COLOUR_COUNT - 1))]; }
+
+private:
+    std::array<Color, COLOUR_COUNT> colours{};
 };

@@ -1,28 +1,82 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "Game/ClientEntity.h"
+#include "Platform/Math/Math.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
 
-// The "Client Entity Manager": the client's replicas of the server's objects, kept per kind in
-// the server's order so an index names the same object on both sides. Holds the players.
+// The "Client Entity Manager": the client's replicas of the server's objects, one list per kind
+// in the server's order, so that a kind and an index name the same object on both sides: both
+// append on spawn and close the gap on removal. It updates every replica each frame and draws
+// them in an opaque and a translucent pass. It binds no messages.
 class ClientEntityManager : public ClientSystem, public MessageListener {
 public:
+    using EntityList = std::vector<std::unique_ptr<ClientEntity>>;
+
+    // Fills the update and draw hooks of the four kinds.
     ClientEntityManager();
     ~ClientEntityManager() override;
 
+    // Every replica's update: level objects, players, enemies, projectiles.
+    void Update() override;
+    // Deletes every replica.
     void Stop() override;
 
-    // The player at the index, or null outside the list.
+    // The entity at the index of its list, or null outside the list.
     ClientEntity* GetPlayer(int index) const;
-    // Appends a player; returns the new count.
+    ClientEntity* GetEnemy(int index) const;
+    ClientEntity* GetLevelObject(int index) const;
+    ClientEntity* GetProjectile(int index) const;
+    // The same by kind (0 to 3); null for any other kind.
+    ClientEntity* GetEntity(uint32_t kind, int index) const;
+
+    // Appends to the list and returns the new count.
     int AddPlayer(std::unique_ptr<ClientEntity> player);
-    // Deletes every replica.
+    int AddEnemy(std::unique_ptr<ClientEntity> enemy);
+    int AddLevelObject(std::unique_ptr<ClientEntity> levelObject);
+    int AddProjectile(std::unique_ptr<ClientEntity> projectile);
+
+    // Deletes the entity when its list holds it, closing the gap; false when it does not.
+    bool RemovePlayer(const ClientEntity* player);
+    bool RemoveEnemy(const ClientEntity* enemy);
+    bool RemoveLevelObject(const ClientEntity* levelObject);
+    bool RemoveProjectile(const ClientEntity* projectile);
+
+    // Deletes the entity at the index of the kind's list; false when there is none.
+    bool RemoveEntity(uint32_t kind, int index);
+    // Deletes every entity: players, enemies, projectiles, level objects.
     void ClearAll();
 
+    // Draws one pass (0 opaque, any other translucent) of the replicas the camera may see, the
+    // own player left out; returns how many went to their draw hook.
+    int Render(int pass);
+    // Whether the point is potentially visible from the camera's cluster; false with no level
+    // loaded, true in a level without clusters.
+    bool IsVisible(const Vector3& point) const;
+
+    // A new timed light in a colour of the colour table, among the Light Manager's dynamic
+    // lights; null without a Light Manager.
+    Light* CreateRandomLight();
+    // The entity's light while the Light Manager still holds it for the entity; null once it
+    // has expired (a timed light goes by itself after ten seconds) or when there is none.
+    Light* GetLiveLight(const ClientEntity& entity) const;
+
+    // The list of a kind (0 to 3); null for any other kind.
+    const EntityList* GetList(uint32_t kind) const;
+    size_t GetCount(uint32_t kind) const;
+
 private:
-    std::vector<std::unique_ptr<ClientEntity>> players;
+    EntityList* List(uint32_t kind);
+    // What goes with an entity before it is deleted: its light.
+    void Release(ClientEntity& entity);
+    bool Remove(EntityList& list, const ClientEntity* entity);
+    // Whether an entity of the list belongs to the pass.
+    bool InPass(const ClientEntity& entity, uint32_t kind, int index, int pass) const;
+
+    // By kind: players, enemies, level objects, projectiles.
+    std::array<EntityList, ClientEntity::KIND_COUNT> lists;
 };

@@ -21,7 +21,10 @@
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
+#include "Input/Input.h"
 #include "Input/KeyMap.h"
+#include "Interface/Hud/AmmoGraph.h"
+#include "Interface/Hud/Hud.h"
 #include "Interface/Interface.h"
 #include "Interface/Menu/MenuController.h"
 #include "Network/Client.h"
@@ -45,23 +48,28 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<Client>::Create,
     &Singleton<TimerManager>::Create,
     &Singleton<TextureManager>::Create,
+    &Singleton<Input>::Create,
     &Singleton<Graphics>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
+    &Singleton<Hud>::Create,
     &Singleton<Map>::Create,
     &Singleton<LightManager>::Create,
     &Singleton<ClientEntityManager>::Create,
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
+    &Singleton<AmmoGraph>::Create,
 };
 
 const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Profile>::Destroy,
     &Singleton<KeyMap>::Destroy,
     &Singleton<TextureManager>::Destroy,
+    &Singleton<Input>::Destroy,
     &Singleton<Graphics>::Destroy,
     &Singleton<Interface>::Destroy,
+    &Singleton<Hud>::Destroy,
     &Singleton<Map>::Destroy,
     &Singleton<Server>::Destroy,
     &Singleton<TimerManager>::Destroy,
@@ -73,6 +81,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
     &Singleton<SoundManager>::Destroy,
+    &Singleton<AmmoGraph>::Destroy,
 };
 
 }  // namespace

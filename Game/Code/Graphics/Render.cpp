@@ -4,13 +4,14 @@
 // The render paths fix the order in which everything visible is drawn. Each step that belongs
 // to a part of the game not built into this program yet is named in its place below; the part
 // adds its call there: the level (Map::Render, Map::DrawCredits, Map::DrawObjectiveText), the
-// first-person weapon and the HUD (Hud::RenderGun, Hud::Render), the replicated entities
-// (ClientEntityManager::Render with pass 0 and 1), the particles (ParticleManager::Render),
+// first-person weapon and the HUD (Hud::RenderGun, Hud::Render), the particles
+// (ParticleManager::Render),
 // the hosted server's physics shapes (Physics::DebugRender, when hosting with collision-draw
 // set), the widgets (WidgetManager::Render) and, on the fixed-function path, the model
 // effect's vertex declaration (ShaderManager::GetModelShader).
 
 #include "Game/App.h"
+#include "Game/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Interface/Interface.h"
 #include "Platform/Window/Window.h"
@@ -19,6 +20,13 @@
 namespace {
 
 const uint32_t CLEAR_FLAGS = Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER;
+
+// Pass 0 draws the opaque replicas, any other the translucent ones.
+void DrawEntities(int pass) {
+    if (Singleton<ClientEntityManager>::Exists()) {
+        Singleton<ClientEntityManager>::Get()->Render(pass);
+    }
+}
 
 void DrawConsole() {
     if (Singleton<Interface>::Exists()) {
@@ -66,8 +74,10 @@ void Graphics::RenderShaderPath() {
     device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
     if (device->BeginScene() == Gfx::OK) {
         triangleCount = 0;
-        // The level, the weapon and the opaque entities draw here.
-        device->SetFVF(POINT_FVF);  // for the particles, which draw next, then the translucent entities
+        // The level and the weapon draw here.
+        DrawEntities(0);
+        device->SetFVF(POINT_FVF);  // for the particles, which draw here
+        DrawEntities(1);
         // The hosted server's physics shapes, the HUD overlay and the widgets draw here.
         DrawConsole();
         // The credits screen draws over the console here.
@@ -92,8 +102,10 @@ void Graphics::RenderFixedPath() {
     } else {
         triangleCount = 0;
         device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
-        // The level, the model declaration, the opaque entities, the weapon, the hosted
-        // server's physics shapes, the widgets and the HUD overlay draw here, in that order.
+        // The level and the model declaration draw here.
+        DrawEntities(0);
+        // The weapon, the hosted server's physics shapes, the widgets and the HUD overlay draw
+        // here, in that order.
         DrawConsole();
         // The objective text draws here.
         device->EndScene();

@@ -149,11 +149,18 @@ uint32_t KeyMap::Bind(uint32_t& entry, uint32_t action) {
 }
 
 uint32_t KeyMap::BindKey(int scanCode, uint32_t action) {
-    return Bind(keyActions[scanCode], action);
+    // A code outside the table binds nothing and moves nothing.
+    if (scanCode < 0 || scanCode >= KEY_COUNT) {
+        return 0;
+    }
+    return Bind(keyActions[static_cast<size_t>(scanCode)], action);
 }
 
 uint32_t KeyMap::BindMouseButton(int button, uint32_t action) {
-    return Bind(mouseActions[button], action);
+    if (button < 0 || button >= MOUSE_BUTTON_COUNT) {
+        return 0;
+    }
+    return Bind(mouseActions[static_cast<size_t>(button)], action);
 }
 
 uint32_t KeyMap::FindKey(uint32_t action) const {

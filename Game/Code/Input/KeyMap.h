@@ -33,7 +33,8 @@ public:
     }
 
     // Binds the action to the key (0 to 255) and returns the key's previous action; a non-zero
-    // action first leaves the lowest key and the lowest button that held it.
+    // action first leaves the lowest key and the lowest button that held it. Another code
+    // changes nothing and returns 0.
     uint32_t BindKey(int scanCode, uint32_t action);
     // The same for a mouse button (0 to 2).
     uint32_t BindMouseButton(int button, uint32_t action);

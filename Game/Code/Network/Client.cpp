@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include "Game/Profile.h"
 #include "Network/ClientPacketRouter.h"
 #include "Network/NetworkConfig.h"
+#include "Network/NetworkManager.h"
 #include "Network/Packet.h"
 #include "Network/PacketBody.h"
 #include "Network/PacketRouter.h"
@@ -25,9 +27,40 @@ struct HandlerBinding {
 
 // The client's messages, bound in this order; one handler object serves both mouse axes.
 const HandlerBinding HANDLER_BINDINGS[] = {
-    {MSG_PING, &Client::OnPingRequest},      {MSG_CHAT, &Client::OnChat},  {MSG_MOUSE_MOVE, &Client::OnMouseAxis},
-    {MSG_MOUSE_WHEEL, &Client::OnMouseAxis}, {MSG_NET_PACKET_44, nullptr},
+    {MSG_PING, &Client::OnPingRequest},
+    {MSG_CHAT, &Client::OnChat},
+    {MSG_NET_WELCOME, &Client::OnWelcome},
+    {MSG_KEY_DOWN, &Client::OnKeyDown},
+    {MSG_KEY_UP, &Client::OnKeyUp},
+    {MSG_MOUSE_BUTTON_DOWN, &Client::OnMouseButtonDown},
+    {MSG_MOUSE_BUTTON_UP, &Client::OnMouseButtonUp},
+    {MSG_MOUSE_MOVE, &Client::OnMouseAxis},
+    {MSG_MOUSE_WHEEL, &Client::OnMouseAxis},
+    {MSG_NET_PACKET_44, nullptr},
+    {MSG_NET_SPAWN, &Client::OnSpawnEntity},
+    {MSG_NET_REMOVE, &Client::OnRemoveEntity},
+    {MSG_NET_STATE, &Client::OnEntityState},
 };
+
+struct ActionBinding {
+    uint32_t action;
+    void (Client::*operation)();
+};
+
+const ActionBinding ACTION_BINDINGS[] = {
+    {1, &Client::ActionForward},       {2, &Client::ActionBack},
+    {3, &Client::ActionLeft},          {4, &Client::ActionRight},
+    {5, &Client::ActionCrouch},        {6, &Client::ActionJump},
+    {7, &Client::ActionCast},          {8, &Client::Action8},
+    {9, &Client::ActionGrenade},       {10, &Client::ActionSelectPitch0},
+    {11, &Client::ActionSelectPitch1}, {12, &Client::ActionSelectPitch2},
+    {13, &Client::ActionSelectPitch3}, {14, &Client::ActionSelectPitch4},
+    {15, &Client::ActionScoreboard},
+};
+
+bool IsHostingGame() {
+    return Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
+}
 
 void LogRefusedPacket(const Packet& packet) {
     Singleton<DebugOutput>::Get()->Write("client",
@@ -56,6 +89,17 @@ void Client::Initialize() {
     }
     router = std::make_unique<ClientPacketRouter>();
     BindHandlers();
+    FillActionTable();
+    if (Singleton<Profile>::Exists() && Singleton<Profile>::Get()->GetPlayerName()[0] != '\0') {
+        playerName = Singleton<Profile>::Get()->GetPlayerName();
+    }
+}
+
+void Client::FillActionTable() {
+    actionTable.fill(nullptr);
+    for (const ActionBinding& binding : ACTION_BINDINGS) {
+        actionTable[binding.action] = binding.operation;
+    }
 }
 
 void Client::BindHandlers() {
@@ -127,7 +171,8 @@ bool Client::Receive(std::span<const uint8_t> datagram, const Platform::SocketAd
 
 bool Client::Accepts(const Packet& packet, const Platform::SocketAddress& sender, Channel channel) const {
     if (channel == Channel::LAN_SOCKET) {
-        return packet.type == PKT_LAN_ANNOUNCE;
+        // A program that hosts a game hears its own announcements: they are not servers to join.
+        return packet.type == PKT_LAN_ANNOUNCE && !IsHostingGame();
     }
     if (packet.type == PKT_INTERNET_SERVER) {
         return IsMasterServer(sender);

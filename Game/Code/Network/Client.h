@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -12,6 +13,7 @@
 #include "System/Event/MessageListener.h"
 #include "Utility/Timer.h"
 
+class ClientEntity;
 class ClientPacketRouter;
 struct Packet;
 
@@ -26,13 +28,23 @@ public:
     // Which socket a datagram came through.
     enum class Channel { MAIN_SOCKET, LAN_SOCKET };
 
+    // Input actions 1 to 15 (0 is none).
+    static constexpr uint32_t ACTION_COUNT = 16;
+    // What a cast costs at the pitch s is CAST_COST - s^3 x CAST_COST_FALL; a grenade costs
+    // GRENADE_COST at any pitch.
+    static constexpr double CAST_COST = 0.3;
+    static constexpr double CAST_COST_FALL = 0.28;
+    static constexpr float GRENADE_COST = 0.9f;
+    // The App's active systems while in a game.
+    static constexpr uint32_t IN_GAME_SYSTEMS = 0x10;
+
     // Opens the "client" log channel.
     Client();
     ~Client() override;
 
     // Once at start-up: reads "network.ini", opens both sockets on the configured ports, makes the
-    // router and binds the message handlers. A socket failure leaves the client without router
-    // and handlers.
+    // router, binds the message handlers, fills the action table and takes the profile's player
+    // name. A socket failure leaves the client without router, handlers and actions.
     void Initialize();
     // Once a frame: the bound handlers run, every pending datagram is received, the router
     // handles what came and sends what waits. Nothing beyond the handlers without a router.
@@ -43,8 +55,8 @@ public:
     void Send(const Packet& packet, const Platform::SocketAddress& address);
     // Decodes one datagram into the router's incoming queue when it is a packet this client takes
     // from that sender and socket: server packets from the current server only, Internet list
-    // entries from the master server only, LAN announcements through the LAN socket only. False
-    // when it was dropped.
+    // entries from the master server only, LAN announcements through the LAN socket only and not
+    // while this program hosts a game. False when it was dropped.
     bool Receive(std::span<const uint8_t> datagram, const Platform::SocketAddress& sender, Channel channel);
     // Takes every datagram waiting on either socket (the receiving step of Update).
     void ReceivePending();
@@ -91,6 +103,45 @@ public:
     // MSG_MOUSE_MOVE and MSG_MOUSE_WHEEL, while connected: the first movement that is not zero
     // (x, y, wheel) as a turn, look or wheel request.
     void OnMouseAxis(const Message& message);
+    // MSG_KEY_DOWN and MSG_KEY_UP, while connected and the console is closed: the key map's
+    // action of the key, pressed or released; a movement key also counts in the Hud's held keys.
+    void OnKeyDown(const Message& message);
+    void OnKeyUp(const Message& message);
+    // MSG_MOUSE_BUTTON_DOWN and MSG_MOUSE_BUTTON_UP: the same for the key map's mouse buttons.
+    void OnMouseButtonDown(const Message& message);
+    void OnMouseButtonUp(const Message& message);
+    // MSG_NET_WELCOME: the join is complete: connected, the own player's index, the server's
+    // level (unless this program hosts it), the camera on the own player, the ready request and
+    // the in-game systems.
+    void OnWelcome(const Message& message);
+    // MSG_NET_SPAWN, MSG_NET_REMOVE, MSG_NET_STATE: the replicas of the Client Entity Manager.
+    void OnSpawnEntity(const Message& message);
+    void OnRemoveEntity(const Message& message);
+    // Applied only while in game.
+    void OnEntityState(const Message& message);
+
+    // Runs the action table's entry for the action (1 to 15) as a press or a release; other
+    // actions do nothing.
+    void RunAction(uint32_t action, bool press);
+    // True while the action being run is a press.
+    bool IsPressed() const { return pressed; }
+
+    // The actions, each reading the pressed flag.
+    void ActionForward();
+    void ActionBack();
+    void ActionLeft();
+    void ActionRight();
+    void ActionCrouch();
+    void ActionJump();
+    void ActionCast();
+    void Action8();
+    void ActionGrenade();
+    void ActionSelectPitch0();
+    void ActionSelectPitch1();
+    void ActionSelectPitch2();
+    void ActionSelectPitch3();
+    void ActionSelectPitch4();
+    void ActionScoreboard();
 
 private:
     // Runs one operation of the client for the messages of the ids it is bound to.
@@ -106,8 +157,23 @@ private:
         Operation operation;
     };
 
+    using Action = void (Client::*)();
+
     void BindHandlers();
     void UnbindHandlers();
+    void FillActionTable();
+    // Keys and buttons act only while connected with the console closed.
+    bool TakesInput() const;
+    void HandleKey(const Message& message, bool press);
+    void HandleMouseButton(const Message& message, bool press);
+    // On a press the first request, on a release the second (0: none).
+    void SendPressOrRelease(uint32_t pressType, uint32_t releaseType);
+    // The own player's replica (the client id's entry of the player list); null when none.
+    ClientEntity* GetOwnPlayer() const;
+    // A shot at the current selection when the own player lives and the ammunition holds the
+    // cost; true when it was sent.
+    bool Shoot(float cost, uint32_t type);
+    void SelectPitch(float selection, uint32_t type);
     bool Accepts(const Packet& packet, const Platform::SocketAddress& sender, Channel channel) const;
     bool IsCurrentServer(const Platform::SocketAddress& sender) const;
     bool IsMasterServer(const Platform::SocketAddress& sender) const;
@@ -132,4 +198,6 @@ private:
     ServerInfo currentServer;
     std::vector<std::unique_ptr<BoundHandler>> handlers;
     std::vector<int> boundIds;
+    std::array<Action, ACTION_COUNT> actionTable{};
+    bool pressed = false;
 };

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "Graphics/Map.h"
 #include "Network/Client.h"
+#include "Network/NetworkManager.h"
 #include "Network/PacketBody.h"
 #include "Platform/Clock/Clock.h"
+#include "Sound/SoundManager.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
@@ -95,6 +98,29 @@ void ClientPacketRouter::Translate(const Packet& packet) {
         case PKT_SERVER_CLOSED:
             if (IsEmptyBody(packet)) {
                 client->SetClientId(0);
+                // The host's level belongs to its own server, which unloads it when it stops.
+                const bool hosting =
+                    Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
+                if (!hosting && Singleton<Map>::Exists()) {
+                    Singleton<Map>::Get()->Unload();
+                }
+            }
+            break;
+        case PKT_PLAY_SOUND: {
+            std::string sound;
+            if (ReadTextBody(packet, sound, SOUND_NAME_CAPACITY) && Singleton<SoundManager>::Exists()) {
+                Singleton<SoundManager>::Get()->PlaySound(sound);
+            }
+            break;
+        }
+        case PKT_INTERNET_SERVER:
+            if (std::unique_ptr<ServerInfo> info = ParseServerInfo(packet)) {
+                Singleton<NetworkManager>::Get()->AddInternetServer(std::move(info));
+            }
+            break;
+        case PKT_LAN_ANNOUNCE:
+            if (std::unique_ptr<ServerInfo> info = ParseServerInfo(packet)) {
+                Singleton<NetworkManager>::Get()->AddLanServer(std::move(info));
             }
             break;
         case PKT_ENTER_GAME:

@@ -9,14 +9,16 @@
 #include "System/Event/MessageListener.h"
 
 // Turns the packets the network client receives into effects: most become messages on the
-// App's bus, handled in the next frame; the client id, the in-game flag and the ping are set at
-// once. Its listener only posts; it binds no handlers.
+// App's bus, handled in the next frame; the client id, the in-game flag, a sound, the ping and
+// the server lists are dealt with at once. Its listener only posts; it binds no handlers.
 class ClientPacketRouter : public PacketRouter, public MessageListener {
 public:
     // The longest server text, name and map a server record keeps.
     static constexpr size_t SERVER_TEXT_CAPACITY = 511;
     static constexpr size_t SERVER_NAME_CAPACITY = 255;
     static constexpr size_t SERVER_MAP_CAPACITY = 259;
+    // The longest sound name a sound packet may carry.
+    static constexpr size_t SOUND_NAME_CAPACITY = 1020;
 
     // Keeps a copy of the packet; the caller keeps its own.
     void QueueIncoming(const Packet& packet);

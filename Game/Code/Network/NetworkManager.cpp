@@ -1,18 +1,141 @@
 #include "Network/NetworkManager.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "Game/ClientEntityManager.h"
+#include "Game/Profile.h"
+#include "Graphics/Graphics.h"
+#include "Graphics/LightManager.h"
+#include "Interface/Console/ConsoleMessages.h"
+#include "Network/Client.h"
+#include "Network/NetworkConfig.h"
+#include "Network/Packet.h"
+#include "Network/PacketBody.h"
+#include "Network/Server.h"
+#include "Network/ServerPacketRouter.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageIds.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
+
+namespace {
+
+struct HandlerBinding {
+    int id;
+    void (NetworkManager::*operation)(const Message&);
+};
+
+// Bound in this order.
+const HandlerBinding HANDLER_BINDINGS[] = {
+    {MSG_REFRESH_SERVER_LIST, &NetworkManager::OnRefreshServerList},
+    {MSG_HOST_LOCAL, &NetworkManager::OnHostLocal},
+    {MSG_HOST_LAN, &NetworkManager::OnHostLan},
+    {MSG_HOST_INTERNET, &NetworkManager::OnHostInternet},
+    {MSG_CLOSE_GAME, &NetworkManager::OnCloseGame},
+    {MSG_SET_SERVER_VALUE, &NetworkManager::OnSetServerValue},
+    {MSG_JOIN_LAN_SERVER, &NetworkManager::OnJoinLanServer},
+    {MSG_JOIN_INTERNET_SERVER, &NetworkManager::OnJoinInternetServer},
+};
+
+// The LAN host text: a command word, the server name, the map and the maximum.
+constexpr int LAN_FIELD_COUNT = 4;
+
+int HoldClientCount(long value) {
+    if (value > NetworkManager::MAX_CLIENTS) {
+        return NetworkManager::MAX_CLIENTS;
+    }
+    if (value < NetworkManager::MIN_CLIENTS) {
+        return NetworkManager::MIN_CLIENTS;
+    }
+    return static_cast<int>(value);
+}
+
+// The decimal number the text begins with, as atoi reads it (0 when none), without overflow.
+long LeadingNumber(const std::string& text) {
+    errno = 0;
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+const std::string* MessageText(const Message& message) {
+    const auto* text = dynamic_cast<const StringMessage*>(&message);
+    return text != nullptr ? &text->text : nullptr;
+}
+
+void PrintConsoleLine(const char* line) {
+    Singleton<DebugOutput>::Get()->ConsolePrint("%s", line);
+}
+
+}  // namespace
 
 NetworkManager::NetworkManager() {
     name = "Network Manager";
 }
 
+NetworkManager::~NetworkManager() {
+    UnbindHandlers();
+}
+
+void NetworkManager::Start() {
+    masterAddressValid =
+        Platform::ParseSocketAddress(NetworkConfig::GetMasterAddress(), NetworkConfig::GetMasterPort(), masterAddress);
+    if (boundIds.empty()) {
+        BindHandlers();
+    }
+}
+
+void NetworkManager::BindHandlers() {
+    for (const HandlerBinding& binding : HANDLER_BINDINGS) {
+        handlers.push_back(std::make_unique<BoundHandler>(*this, binding.operation));
+        RegisterHandler(binding.id, handlers.back().get());
+        boundIds.push_back(binding.id);
+    }
+}
+
+void NetworkManager::UnbindHandlers() {
+    for (const int id : boundIds) {
+        UnregisterHandler(id);
+    }
+    boundIds.clear();
+    handlers.clear();
+}
+
 void NetworkManager::Update() {
     ProcessQueue();
+    Server* server = Singleton<Server>::Get();
+    // A server that failed to start is not ticked.
+    if (hosting && server->IsRunning()) {
+        server->Tick();
+    }
+    Singleton<Client>::Get()->Update();
 }
 
 void NetworkManager::Stop() {
     ClearServerLists();
+    Singleton<Client>::Get()->Shutdown();
+    if (hosting) {
+        Singleton<Server>::Get()->Stop();
+    }
+}
+
+bool NetworkManager::GetMasterAddress(Platform::SocketAddress& address) const {
+    address = masterAddress;
+    return masterAddressValid;
+}
+
+void NetworkManager::AddInternetServer(std::unique_ptr<ServerInfo> info) {
+    if (info == nullptr || internetServers.size() >= MAX_LISTED_SERVERS) {
+        return;
+    }
+    for (const std::unique_ptr<ServerInfo>& entry : internetServers) {
+        if (entry->address.address == info->address.address) {
+            return;
+        }
+    }
+    internetServers.push_back(std::move(info));
 }
 
 void NetworkManager::AddLanServer(std::unique_ptr<ServerInfo> info) {
@@ -25,6 +148,9 @@ void NetworkManager::AddLanServer(std::unique_ptr<ServerInfo> info) {
             return;
         }
     }
+    if (lanServers.size() >= MAX_LISTED_SERVERS) {
+        return;
+    }
     lanServers.push_back(std::move(info));
     ValueMessage changed(0);
     changed.SetId(MSG_SERVER_LIST_CHANGED);
@@ -34,4 +160,178 @@ void NetworkManager::AddLanServer(std::unique_ptr<ServerInfo> info) {
 void NetworkManager::ClearServerLists() {
     internetServers.clear();
     lanServers.clear();
+}
+
+bool NetworkManager::IsPlainMapName(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '_' && c != '-' && c != '.' && c != ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void NetworkManager::OnRefreshServerList(const Message& /*message*/) {
+    ClearServerLists();
+    if (masterAddressValid) {
+        Singleton<Client>::Get()->Send(BuildPacket(PKT_MASTER_LIST_REQUEST, -1), masterAddress);
+    }
+}
+
+void NetworkManager::Host(const std::string& serverName, const std::string& mapName, int mode, int maxClients,
+                          const std::string& address) {
+    Server* server = Singleton<Server>::Get();
+    // A running game is closed first: a new start beside it would fail on its address and leave
+    // the old level running under the new name.
+    if (hosting && server->IsRunning()) {
+        OnCloseGame(ValueMessage(0));
+    }
+    server->SetMapName(mapName);
+    server->SetName(serverName);
+    server->SetMode(mode);
+    server->SetMaxClients(maxClients);
+    hosting = true;
+    server->Start(address, NetworkConfig::GetLocalServerPort());
+    ConnectToHostedServer(*server, *Singleton<Client>::Get());
+}
+
+void NetworkManager::OnHostLocal(const Message& message) {
+    if (const std::string* mapName = MessageText(message)) {
+        Host(LOCAL_SERVER_NAME, *mapName, Server::MODE_LOCAL, 1, NetworkConfig::GetLocalServerAddress());
+    }
+}
+
+void NetworkManager::OnHostLan(const Message& message) {
+    const std::string* text = MessageText(message);
+    if (text == nullptr) {
+        return;
+    }
+    char command[32] = {};
+    char serverName[256] = {};
+    char mapName[256] = {};
+    int maximum = 0;
+    const int fields = std::sscanf(text->c_str(), "%31s %255s %255s %i", command, serverName, mapName, &maximum);
+    // Missing fields keep the server's values; a lone word (as "start 1" sends) is the map.
+    Server* server = Singleton<Server>::Get();
+    std::string name = server->GetName();
+    std::string map = server->GetMapName();
+    int clients = server->GetMaxClients();
+    if (fields == 1) {
+        map = command;
+    }
+    if (fields >= 2) {
+        name = serverName;
+    }
+    if (fields >= 3) {
+        map = mapName;
+    }
+    if (fields >= LAN_FIELD_COUNT) {
+        clients = HoldClientCount(maximum);
+    }
+    Host(name, map, Server::MODE_LAN, clients, NetworkConfig::GetOwnAddress());
+}
+
+void NetworkManager::OnHostInternet(const Message& message) {
+    if (const std::string* mapName = MessageText(message)) {
+        Host(INTERNET_SERVER_NAME, *mapName, Server::MODE_INTERNET, INTERNET_MAX_CLIENTS,
+             NetworkConfig::GetOwnAddress());
+        RegisterWithMaster(*Singleton<Server>::Get());
+    }
+}
+
+void NetworkManager::ConnectToHostedServer(Server& server, Client& client) {
+    ServerInfo info;
+    info.address = server.GetAddress();
+    info.name = server.GetName();
+    info.map = server.GetMapName();
+    info.maximum = static_cast<uint32_t>(server.GetMaxClients());
+    info.players = static_cast<uint32_t>(server.GetClientCount());
+    info.ping = 0.0f;
+    client.SetServerInfo(info);
+    if (Singleton<Profile>::Exists() && Singleton<Profile>::Get()->GetPlayerName()[0] != '\0') {
+        client.SetPlayerName(Singleton<Profile>::Get()->GetPlayerName());
+    }
+    if (const std::optional<Packet> join = BuildTextPacket(PKT_JOIN, 0, client.GetPlayerName())) {
+        client.Send(*join, info.address);
+    }
+}
+
+void NetworkManager::RegisterWithMaster(Server& server) {
+    if (!masterAddressValid) {
+        return;
+    }
+    const std::optional<Packet> registration =
+        BuildServerInfoPacket(PKT_MASTER_REGISTER, -1, server.GetServerInfoBody());
+    if (registration) {
+        server.SendTo(*registration, masterAddress);
+    }
+}
+
+void NetworkManager::OnCloseGame(const Message& /*message*/) {
+    Server* server = Singleton<Server>::Get();
+    if (hosting && server->IsRunning()) {
+        // Every connected client hears of it before the server goes.
+        server->GetPacketRouter()->QueueOutgoing(BuildPacket(PKT_SERVER_CLOSED, 0));
+        server->GetPacketRouter()->FlushOutgoing();
+        server->Stop();
+    }
+    Singleton<Client>::Get()->SetConnected(false);
+    hosting = false;
+    if (Singleton<ClientEntityManager>::Exists()) {
+        Singleton<ClientEntityManager>::Get()->ClearAll();
+    }
+    if (Singleton<LightManager>::Exists()) {
+        Singleton<LightManager>::Get()->RemoveAllLights();
+    }
+    if (Singleton<Graphics>::Exists()) {
+        Singleton<Graphics>::Get()->GetCamera()->StopFollowing();
+    }
+}
+
+void NetworkManager::OnSetServerValue(const Message& message) {
+    const auto* value = dynamic_cast<const ServerValueMessage*>(&message);
+    if (value == nullptr) {
+        return;
+    }
+    Server* server = Singleton<Server>::Get();
+    if (value->key == "svName") {
+        server->SetName(value->value);
+    } else if (value->key == "svMap") {
+        server->SetMapName(value->value);
+    } else if (value->key == "svMapSize") {
+        server->SetMaxClients(HoldClientCount(LeadingNumber(value->value)));
+    }
+}
+
+void NetworkManager::JoinListedServer(const ServerList& list, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+        return;
+    }
+    const ServerInfo& entry = *list[static_cast<size_t>(index)];
+    if (!IsPlainMapName(entry.map)) {
+        PrintConsoleLine("Join refused: the server's map name is not a plain file name");
+        return;
+    }
+    Client* client = Singleton<Client>::Get();
+    client->SetServerInfo(entry);
+    if (const std::optional<Packet> join = BuildTextPacket(PKT_JOIN, -1, client->GetPlayerName())) {
+        client->Send(*join, entry.address);
+    }
+}
+
+void NetworkManager::OnJoinLanServer(const Message& message) {
+    if (const auto* value = dynamic_cast<const ValueMessage*>(&message)) {
+        JoinListedServer(lanServers, value->value);
+    }
+}
+
+void NetworkManager::OnJoinInternetServer(const Message& message) {
+    if (const auto* value = dynamic_cast<const ValueMessage*>(&message)) {
+        JoinListedServer(internetServers, value->value);
+    }
 }

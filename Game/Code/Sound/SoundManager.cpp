@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "Game/ClientEntityManager.h"
+#include "Network/Client.h"
 #include "Platform/Path/Path.h"
+#include "Utility/Singleton.h"
 
 namespace {
 
@@ -35,6 +38,19 @@ void SoundManager::Start() {
     }
     if (music == 0) {
         OpenMusic(MUSIC_FILE);
+    }
+}
+
+void SoundManager::Update() {
+    // The listener stands where the local player is; before there is one, nothing is asked of
+    // the sound library.
+    if (!Singleton<Client>::Exists() || !Singleton<ClientEntityManager>::Exists()) {
+        return;
+    }
+    const ClientEntity* player =
+        Singleton<ClientEntityManager>::Get()->GetPlayer(Singleton<Client>::Get()->GetClientId());
+    if (player != nullptr) {
+        PlaceListener(player->GetPosition(), player->GetDirection());
     }
 }
 

@@ -27,6 +27,8 @@ public:
 
     // Opens the sound library, loads the five samples and opens the music stream.
     void Start() override;
+    // Places the 3D listener at the local player, once there is one.
+    void Update() override;
     // Frees every sample; the library and the music stream stay open.
     void Stop() override;
 

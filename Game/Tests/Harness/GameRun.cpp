@@ -50,7 +50,8 @@ std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra) {
 
 }  // namespace
 
-GameRun::GameRun() : directory(MakeTemporaryDirectory("quelmarvik-run")), logs(MakeTemporaryDirectory("quelmarvik-run-logs")) {
+GameRun::GameRun()
+    : directory(MakeTemporaryDirectory("quelmarvik-run")), logs(MakeTemporaryDirectory("quelmarvik-run-logs")) {
     const fs::path game = GameDirectory();
     if (fs::exists(game / "Scripts")) {
         fs::copy(game / "Scripts", directory / "Scripts", fs::copy_options::recursive);
@@ -143,7 +144,8 @@ GameRunResult GameRun::Run(const GameRunOptions& options) {
             const bool timeToStop = options.terminateAfter >= 0.0 && elapsed >= options.terminateAfter;
             const bool outputSeen = !options.terminateWhenOutput.empty() &&
                                     ReadTextFile(outputPath).find(options.terminateWhenOutput) != std::string::npos;
-            if (timeToStop || outputSeen) {
+            const bool told = options.terminateWhenSet != nullptr && options.terminateWhenSet->load();
+            if (timeToStop || outputSeen || told) {
                 kill(child, SIGTERM);
                 terminated = true;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,6 +18,8 @@ struct GameRunOptions {
     double terminateAfter = -1.0;
     // When not empty, SIGTERM is sent as soon as standard output contains this text.
     std::string terminateWhenOutput;
+    // When not null, SIGTERM is sent as soon as another thread sets the flag.
+    const std::atomic<bool>* terminateWhenSet = nullptr;
     // Extra "NAME=value" entries for the program's environment.
     std::vector<std::string> environment;
 };

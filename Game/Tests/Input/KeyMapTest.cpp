@@ -47,6 +47,19 @@ TEST(KeyMap, BindingActionZeroClearsOnlyThatKey) {
     EXPECT_EQ(9u, keyMap.GetMouseAction(1));
 }
 
+TEST(KeyMap, BindingAKeyOrButtonOutsideTheTablesChangesNothing) {
+    TemporaryWorkingDirectory directory;
+    KeyMap keyMap;
+    keyMap.Load();
+    for (const int code : {-1, 256, 100000}) {
+        EXPECT_EQ(0u, keyMap.BindKey(code, 1)) << code;
+        EXPECT_EQ(0u, keyMap.BindMouseButton(code, 7)) << code;
+    }
+    EXPECT_EQ(0u, keyMap.BindMouseButton(3, 7));
+    EXPECT_EQ(17u, keyMap.FindKey(1));
+    EXPECT_EQ(0u, keyMap.FindMouseButton(7));
+}
+
 TEST(KeyMap, FindAnswers1000ForAnUnboundAction) {
     TemporaryWorkingDirectory directory;
     KeyMap keyMap;

@@ -18,6 +18,7 @@ public:
 
     const std::deque<std::string>& GetLines() const { return lines; }
     int GetState() const { return state; }
+    void SetState(int value) { state = value; }
 
 protected:
     int state = CLOSED;

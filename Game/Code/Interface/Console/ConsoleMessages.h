@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "System/Event/Message.h"
 
@@ -38,4 +40,27 @@ public:
     size_t GetDataSize() const override { return sizeof(angle); }
 
     float angle = 0.0f;
+};
+
+// "refresh": one byte, not read by its receiver.
+class RefreshMessage : public MessageOf<RefreshMessage> {
+public:
+    RefreshMessage() = default;
+    explicit RefreshMessage(uint8_t value) : value(value) {}
+    const void* GetData() const override { return &value; }
+    size_t GetDataSize() const override { return sizeof(value); }
+
+    uint8_t value = 0;
+};
+
+// "set": a server value's key ("svName", "svMap", "svMapSize") and its text.
+class ServerValueMessage : public MessageOf<ServerValueMessage> {
+public:
+    ServerValueMessage() = default;
+    ServerValueMessage(std::string key, std::string value) : key(std::move(key)), value(std::move(value)) {}
+    const void* GetData() const override { return &key; }
+    size_t GetDataSize() const override { return 2 * sizeof(std::string); }
+
+    std::string key;
+    std::string value;
 };

@@ -14,6 +14,9 @@ struct Platform::NativeWindow {
     SDL_Window* window = nullptr;
     WindowProcedure procedure = nullptr;
     uint32_t id = 0;
+    // Set when another program took the keyboard focus, cleared when the window gets it back. A
+    // window that was never told either counts as in front: headless drivers give no focus.
+    bool focusLost = false;
 };
 
 namespace Platform {
@@ -149,6 +152,11 @@ void SortEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 QueueMessage({FindWindow(event.window.windowID), WindowMessageKind::CLOSE});
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                       event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                if (NativeWindow* window = FindWindow(event.window.windowID)) {
+                    window->focusLost = event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+                }
             } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 WindowMessage message{FindWindow(event.window.windowID), WindowMessageKind::SIZE_CHANGED};
                 message.width = event.window.data1;
@@ -298,6 +306,12 @@ bool IsWindowShown(WindowHandle window) {
     }
     const Uint32 flags = SDL_GetWindowFlags(window->window);
     return (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+bool IsWindowInForeground(WindowHandle window) {
+    PumpEvents();
+    NativeWindow* subject = window != nullptr ? window : FirstGameWindow();
+    return subject != nullptr && IsWindowShown(subject) && !subject->focusLost;
 }
 
 bool SetWindowFullScreen(WindowHandle window, bool fullScreen) {

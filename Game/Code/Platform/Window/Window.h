@@ -59,6 +59,9 @@ void GetWindowSize(WindowHandle window, int& width, int& height);
 void SetWindowVisible(WindowHandle window, bool visible);
 // False while the window is hidden or minimised.
 bool IsWindowShown(WindowHandle window);
+// Drains the event queue, then tells whether the window (null: the first window that has a
+// procedure) is shown and has not lost the keyboard focus to another program.
+bool IsWindowInForeground(WindowHandle window);
 // Full screen at the window's size, or back to a window.
 bool SetWindowFullScreen(WindowHandle window, bool fullScreen);
 // The mouse cursor disappears whenever it is over one of the program's windows.

@@ -1,0 +1,342 @@
+// The client's handlers of the player's input and of the server's welcome, spawns, removals and
+// states: key and button actions become requests, and replication keeps the Client Entity
+// Manager's replicas.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Game/App.h"
+#include "Game/ClientEntityManager.h"
+#include "Graphics/Graphics.h"
+#include "Graphics/Light.h"
+#include "Graphics/Map.h"
+#include "Input/KeyMap.h"
+#include "Interface/Console/Console.h"
+#include "Interface/Hud/AmmoGraph.h"
+#include "Interface/Hud/Hud.h"
+#include "Interface/Interface.h"
+#include "Network/Client.h"
+#include "Network/NetworkManager.h"
+#include "Network/PacketBody.h"
+#include "Network/Server.h"
+#include "Sound/SoundManager.h"
+#include "System/Event/Message.h"
+#include "System/Event/MessageIds.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
+
+namespace {
+
+// Actions 1 to 4 move the player; the Hud counts the movement keys held.
+bool IsMovementAction(uint32_t action) {
+    return action >= 1 && action <= 4;
+}
+
+const char* const PLAYER_MODEL = "ZilpaWalk";
+const char* const PROJECTILE_MODEL = "Sphere";
+const char* const GRENADE = "Grenade";
+
+// Level objects that take the colour of their pitch.
+const char* const PITCHED_LEVEL_OBJECTS[] = {"Stalactite1", "Stalactite2", "ExplosionShell", "Boulder"};
+
+bool IsPitchedLevelObject(const std::string& name) {
+    for (const char* pitched : PITCHED_LEVEL_OBJECTS) {
+        if (name == pitched) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsHostingGame() {
+    return Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
+}
+
+}  // namespace
+
+bool Client::TakesInput() const {
+    const bool consoleClosed = !Singleton<Interface>::Exists() || GetConsole()->GetState() == ConsoleOutputBox::CLOSED;
+    return connected && consoleClosed;
+}
+
+void Client::OnKeyDown(const Message& message) {
+    HandleKey(message, true);
+}
+
+void Client::OnKeyUp(const Message& message) {
+    HandleKey(message, false);
+}
+
+void Client::HandleKey(const Message& message, bool press) {
+    const auto* key = dynamic_cast<const KeyMessage*>(&message);
+    if (key == nullptr || !TakesInput()) {
+        return;
+    }
+    const uint32_t action = Singleton<KeyMap>::Get()->GetKeyAction(static_cast<int>(key->scanCode));
+    if (action == 0) {
+        return;
+    }
+    if (IsMovementAction(action)) {
+        Hud* hud = Singleton<Hud>::Get();
+        hud->SetHeldMovementCount(hud->GetHeldMovementCount() + (press ? 1 : -1));
+    }
+    RunAction(action, press);
+}
+
+void Client::OnMouseButtonDown(const Message& message) {
+    HandleMouseButton(message, true);
+}
+
+void Client::OnMouseButtonUp(const Message& message) {
+    HandleMouseButton(message, false);
+}
+
+void Client::HandleMouseButton(const Message& message, bool press) {
+    const auto* mouse = dynamic_cast<const MouseMessage*>(&message);
+    if (mouse == nullptr || !TakesInput()) {
+        return;
+    }
+    const uint32_t action = Singleton<KeyMap>::Get()->GetMouseAction(mouse->button);
+    if (action != 0) {
+        RunAction(action, press);
+    }
+}
+
+void Client::RunAction(uint32_t action, bool press) {
+    pressed = press;
+    if (action < ACTION_COUNT && actionTable[action] != nullptr) {
+        (this->*actionTable[action])();
+    }
+}
+
+void Client::SendPressOrRelease(uint32_t pressType, uint32_t releaseType) {
+    const uint32_t type = pressed ? pressType : releaseType;
+    if (type != 0) {
+        SendRequest(BuildPacket(type, clientId));
+    }
+}
+
+void Client::ActionForward() {
+    SendPressOrRelease(PKT_FORWARD_DOWN, PKT_FORWARD_UP);
+}
+
+void Client::ActionBack() {
+    SendPressOrRelease(PKT_BACK_DOWN, PKT_BACK_UP);
+}
+
+void Client::ActionLeft() {
+    SendPressOrRelease(PKT_LEFT_DOWN, PKT_LEFT_UP);
+}
+
+void Client::ActionRight() {
+    SendPressOrRelease(PKT_RIGHT_DOWN, PKT_RIGHT_UP);
+}
+
+void Client::ActionCrouch() {
+    SendPressOrRelease(PKT_CROUCH_DOWN, PKT_CROUCH_UP);
+}
+
+void Client::ActionJump() {
+    SendPressOrRelease(PKT_JUMP, 0);
+}
+
+void Client::Action8() {
+    SendPressOrRelease(PKT_ACTION_8, 0);
+}
+
+ClientEntity* Client::GetOwnPlayer() const {
+    if (!Singleton<ClientEntityManager>::Exists()) {
+        return nullptr;
+    }
+    return Singleton<ClientEntityManager>::Get()->GetPlayer(clientId);
+}
+
+bool Client::Shoot(float cost, uint32_t type) {
+    const ClientEntity* player = GetOwnPlayer();
+    if (player == nullptr || !(player->GetHealth() > 0.0f)) {
+        return false;
+    }
+    const float selection = Singleton<Hud>::Get()->GetAmmoDisplay().selection;
+    if (!Singleton<AmmoGraph>::Get()->Consume(selection, cost)) {
+        return false;
+    }
+    SendRequest(BuildFloatPacket(type, clientId, selection));
+    return true;
+}
+
+void Client::ActionCast() {
+    if (!pressed) {
+        return;
+    }
+    // The cost falls with the cube of the pitch: 0.3 at pitch 0, 0.02 at pitch 1.
+    const long double selection = Singleton<Hud>::Get()->GetAmmoDisplay().selection;
+    const float cost = static_cast<float>(static_cast<long double>(CAST_COST) -
+                                          selection * selection * selection * static_cast<long double>(CAST_COST_FALL));
+    if (Shoot(cost, PKT_CAST)) {
+        Singleton<Hud>::Get()->PlayShootAnimation(3);
+    }
+}
+
+void Client::ActionGrenade() {
+    if (pressed) {
+        Shoot(GRENADE_COST, PKT_GRENADE);
+    }
+}
+
+void Client::SelectPitch(float selection, uint32_t type) {
+    if (!pressed) {
+        return;
+    }
+    Singleton<Hud>::Get()->GetAmmoDisplay().selection = selection;
+    SendRequest(BuildPacket(type, clientId));
+}
+
+void Client::ActionSelectPitch0() {
+    SelectPitch(0.0f, PKT_SELECT_PITCH_0);
+}
+
+void Client::ActionSelectPitch1() {
+    SelectPitch(0.25f, PKT_SELECT_PITCH_1);
+}
+
+void Client::ActionSelectPitch2() {
+    SelectPitch(0.5f, PKT_SELECT_PITCH_2);
+}
+
+void Client::ActionSelectPitch3() {
+    SelectPitch(0.75f, PKT_SELECT_PITCH_3);
+}
+
+void Client::ActionSelectPitch4() {
+    SelectPitch(1.0f, PKT_SELECT_PITCH_4);
+}
+
+void Client::ActionScoreboard() {
+    // A one-player game has no one to list.
+    if (IsHostingGame() && Singleton<Server>::Get()->GetMode() == Server::MODE_LOCAL) {
+        return;
+    }
+    Singleton<Hud>::Get()->SetScoreboardVisible(pressed);
+}
+
+void Client::OnWelcome(const Message& message) {
+    const auto* welcome = dynamic_cast<const PacketMessage*>(&message);
+    int32_t playerIndex = 0;
+    if (welcome == nullptr || !ReadValueBody(welcome->packet, playerIndex) || playerIndex < 0) {
+        return;
+    }
+    connected = true;
+    ownPlayerIndex = static_cast<uint32_t>(playerIndex);
+    // The host has its level loaded already.
+    if (!IsHostingGame()) {
+        if (NetworkManager::IsPlainMapName(currentServer.map)) {
+            Singleton<Map>::Get()->LoadMap(currentServer.map);
+        } else {
+            Singleton<DebugOutput>::Get()->ConsolePrint("The server's map name is not a plain file name: not loaded");
+        }
+    }
+    if (Singleton<Graphics>::Exists()) {
+        Singleton<Graphics>::Get()->GetCamera()->Follow(playerIndex);
+    }
+    SendRequest(BuildPacket(PKT_CLIENT_READY, clientId));
+    if (GetApp()->GetSystemHandler() != nullptr) {
+        GetApp()->SetActiveSystems(IN_GAME_SYSTEMS);
+    }
+}
+
+void Client::OnSpawnEntity(const Message& message) {
+    const auto* spawn = dynamic_cast<const PacketMessage*>(&message);
+    SpawnBody body;
+    if (spawn == nullptr || !ReadSpawnBody(spawn->packet, body)) {
+        return;
+    }
+    auto entity = std::make_unique<ClientEntity>(body.kind, body.position);
+    entity->SetName(body.name);
+    const Color pitchColour = AmmoGraph::ValueToColor(body.pitch);
+    ClientEntityManager* entities = Singleton<ClientEntityManager>::Get();
+    switch (body.kind) {
+        case ClientEntity::KIND_PLAYER: {
+            StringMessage joined(body.name);
+            joined.SetId(MSG_PLAYER_JOINED);
+            Broadcast(joined);
+            entity->SetModel(PLAYER_MODEL, 1.0f);
+            entities->AddPlayer(std::move(entity));
+            break;
+        }
+        case ClientEntity::KIND_ENEMY:
+            entity->SetModel(body.name, 1.0f);
+            entity->SetColour(pitchColour);
+            entities->AddEnemy(std::move(entity));
+            break;
+        case ClientEntity::KIND_LEVEL_OBJECT:
+            entity->SetModel(body.name, 1.0f);
+            if (IsPitchedLevelObject(body.name)) {
+                entity->SetColour(pitchColour);
+            }
+            entities->AddLevelObject(std::move(entity));
+            break;
+        case ClientEntity::KIND_PROJECTILE: {
+            // Higher pitches fly as smaller spheres; a grenade keeps a core of its own.
+            const float rest = 1.0f - body.pitch;
+            const float scale = body.name == GRENADE ? rest * 4.0f + 1.0f : rest * 5.0f;
+            entity->SetModel(PROJECTILE_MODEL, scale);
+            entity->SetColour(pitchColour);
+            // The shot lights its way in its own colour.
+            if (Light* light = entities->CreateRandomLight()) {
+                light->SetOwner(entity.get());
+                light->SetPosition(body.position);
+                light->SetColor(pitchColour);
+                entity->SetLight(light);
+            }
+            entities->AddProjectile(std::move(entity));
+            if (Singleton<SoundManager>::Exists()) {
+                Singleton<SoundManager>::Get()->PlayPitchTone(body.pitch);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Client::OnRemoveEntity(const Message& message) {
+    const auto* removal = dynamic_cast<const PacketMessage*>(&message);
+    RemovalBody body;
+    if (removal == nullptr || !ReadRemovalBody(removal->packet, body) || body.index > INT32_MAX) {
+        return;
+    }
+    const int index = static_cast<int>(body.index);
+    const bool removed = Singleton<ClientEntityManager>::Get()->RemoveEntity(body.kind, index);
+    // The own player moves down a place only when a player below it really left.
+    if (removed && body.kind == ClientEntity::KIND_PLAYER && index < clientId) {
+        --clientId;
+    }
+}
+
+void Client::OnEntityState(const Message& message) {
+    const auto* state = dynamic_cast<const PacketMessage*>(&message);
+    StateBody body;
+    if (!inGame || state == nullptr || !ReadStateBody(state->packet, body) || body.index > INT32_MAX) {
+        return;
+    }
+    ClientEntity* entity = Singleton<ClientEntityManager>::Get()->GetEntity(body.kind, static_cast<int>(body.index));
+    if (entity == nullptr) {
+        return;
+    }
+    entity->SetPosition(body.position);
+    entity->SetOrientation(body.orientation);
+    entity->SetDirection(body.facing);
+    entity->SetHealth(body.health);
+    entity->SetAge(body.age);
+    if (body.kind == ClientEntity::KIND_PLAYER) {
+        entity->SetKills(static_cast<int32_t>(body.kills));
+        entity->SetDeaths(static_cast<int32_t>(body.deaths));
+    }
+    // Only animated models switch; a new name restarts the animation from its beginning.
+    const bool animated = body.kind == ClientEntity::KIND_PLAYER || body.kind == ClientEntity::KIND_ENEMY;
+    if (animated && body.animation != entity->GetCurrentAnimation()) {
+        entity->SetCurrentAnimation(body.animation);
+        entity->SetAnimationToApply(body.animation);
+    }
+}

@@ -1,0 +1,318 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Graphics/Map.h"
+#include "Input/Input.h"
+#include "Interface/Console/Console.h"
+#include "Network/ClientSideFixture.h"
+#include "Platform/Window/Window.h"
+#include "Platform/Window/WindowNative.h"
+
+namespace {
+
+// Key codes of the default bindings, and G, which nothing binds.
+constexpr uint32_t KEY_W = 17;
+constexpr uint32_t KEY_D = 32;
+constexpr uint32_t KEY_F = 33;
+constexpr uint32_t KEY_G = 34;
+constexpr uint32_t KEY_H = 35;
+constexpr uint32_t KEY_TAB = 15;
+constexpr uint32_t KEY_3 = 4;
+
+class ClientActions : public ClientSideFixture {
+protected:
+    void SetUp() override {
+        ClientSideFixture::SetUp();
+        Connect(2, 3);
+    }
+
+    // Reserves of the two data points around the pitch 0.5.
+    float Middle() const { return ammo->GetReserve(7) + ammo->GetReserve(8); }
+};
+
+TEST_F(ClientActions, EachBoundKeySendsItsRequestOnPressAndRelease) {
+    Singleton<KeyMap>::Get()->BindKey(KEY_G, 8);
+    const struct {
+        uint32_t key;
+        uint32_t press;
+        uint32_t release;  // 0: nothing on release
+        float selection;   // the Hud's selection after the press; -1: unchanged
+    } keys[] = {
+        {KEY_W, PKT_FORWARD_DOWN, PKT_FORWARD_UP, -1.0f},
+        {31, PKT_BACK_DOWN, PKT_BACK_UP, -1.0f},
+        {30, PKT_LEFT_DOWN, PKT_LEFT_UP, -1.0f},
+        {KEY_D, PKT_RIGHT_DOWN, PKT_RIGHT_UP, -1.0f},
+        {29, PKT_CROUCH_DOWN, PKT_CROUCH_UP, -1.0f},
+        {57, PKT_JUMP, 0, -1.0f},
+        {KEY_G, PKT_ACTION_8, 0, -1.0f},
+        {2, PKT_SELECT_PITCH_0, 0, 0.0f},
+        {3, PKT_SELECT_PITCH_1, 0, 0.25f},
+        {KEY_3, PKT_SELECT_PITCH_2, 0, 0.5f},
+        {5, PKT_SELECT_PITCH_3, 0, 0.75f},
+        {6, PKT_SELECT_PITCH_4, 0, 1.0f},
+    };
+    for (const auto& key : keys) {
+        const float before = hud->GetAmmoDisplay().selection;
+        PostKey(key.key, true);
+        const std::vector<Packet> pressed = FrameAndReceive();
+        ASSERT_EQ(1u, pressed.size()) << key.key;
+        EXPECT_EQ(Bytes(BuildPacket(key.press, 2)), Bytes(pressed[0])) << key.key;
+        EXPECT_FLOAT_EQ(key.selection < 0.0f ? before : key.selection, hud->GetAmmoDisplay().selection) << key.key;
+        PostKey(key.key, false);
+        const std::vector<Packet> released = FrameAndReceive();
+        if (key.release == 0) {
+            EXPECT_TRUE(released.empty()) << key.key;
+        } else {
+            ASSERT_EQ(1u, released.size()) << key.key;
+            EXPECT_EQ(Bytes(BuildPacket(key.release, 2)), Bytes(released[0])) << key.key;
+        }
+    }
+}
+
+TEST_F(ClientActions, KeysAndButtonsActOnlyWhileConnectedWithTheConsoleClosed) {
+    GetConsole()->SetState(ConsoleOutputBox::OPEN);
+    PostKey(KEY_W, true);
+    PostButton(0, true);
+    Post(MouseMessage(-1, 4, 0, 0), MSG_MOUSE_MOVE);
+    const std::vector<Packet> withConsole = FrameAndReceive();
+    // Turning does not care about the console.
+    ASSERT_EQ(1u, withConsole.size());
+    EXPECT_EQ(Bytes(BuildValuePacket(PKT_MOUSE_X, 2, 4)), Bytes(withConsole[0]));
+    EXPECT_EQ(0, hud->GetHeldMovementCount());
+
+    GetConsole()->SetState(ConsoleOutputBox::CLOSED);
+    client->SetConnected(false);
+    PostKey(KEY_W, true);
+    PostButton(0, true);
+    EXPECT_TRUE(FrameAndReceive().empty());
+    EXPECT_FLOAT_EQ(2.0f, Middle());
+}
+
+TEST_F(ClientActions, UnboundKeysAndActionsBeyondTheTableDoNothing) {
+    Singleton<KeyMap>::Get()->BindKey(KEY_H, 16);
+    PostKey(KEY_G, true);
+    PostKey(KEY_H, true);
+    PostButton(2, true);
+    EXPECT_TRUE(FrameAndReceive().empty());
+}
+
+TEST_F(ClientActions, TheHeldMovementCountFollowsTheMovementKeys) {
+    PostKey(KEY_W, true);
+    PostKey(KEY_D, true);
+    PostKey(KEY_D, false);
+    PostKey(KEY_3, true);  // not a movement key
+    Frame();
+    EXPECT_EQ(1, hud->GetHeldMovementCount());
+    PostKey(KEY_W, false);
+    Frame();
+    EXPECT_EQ(0, hud->GetHeldMovementCount());
+}
+
+TEST_F(ClientActions, ACastPaysItsCostAtTheSelectedPitchAndSendsThePitch) {
+    const struct {
+        float selection;
+        float cost;
+        int firstPoint;  // the data points the cost is taken from
+        int secondPoint;
+    } casts[] = {
+        {0.5f, 0.265f, 7, 8},
+        {1.0f, 0.02f, 15, 15},
+        {0.0f, 0.3f, 0, 0},
+    };
+    for (const auto& cast : casts) {
+        ammo->Initialize(AmmoGraph::DATA_POINT_COUNT);
+        hud->GetAmmoDisplay().selection = cast.selection;
+        PostButton(0, true);
+        const std::vector<Packet> sent = FrameAndReceive();
+        ASSERT_EQ(1u, sent.size()) << cast.selection;
+        EXPECT_EQ(Bytes(BuildFloatPacket(PKT_CAST, 2, cast.selection)), Bytes(sent[0]));
+        const float left = ammo->GetReserve(cast.firstPoint) +
+                           (cast.firstPoint == cast.secondPoint ? 1.0f : ammo->GetReserve(cast.secondPoint));
+        EXPECT_NEAR(2.0f - cast.cost, left, 1e-5f) << cast.selection;
+        EXPECT_EQ(Hud::SHOOT_ANIMATION, hud->GetGunAnimation());
+        PostButton(0, false);
+        EXPECT_TRUE(FrameAndReceive().empty());
+    }
+}
+
+TEST_F(ClientActions, NoShotWithoutALiveOwnPlayerOrTheAmmunition) {
+    entities->GetPlayer(2)->SetHealth(0.0f);
+    PostButton(0, true);
+    PostKey(KEY_F, true);
+    EXPECT_TRUE(FrameAndReceive().empty());
+    EXPECT_FLOAT_EQ(2.0f, Middle());
+    EXPECT_EQ(Hud::WALK_ANIMATION, hud->GetGunAnimation());
+
+    entities->GetPlayer(2)->SetHealth(50.0f);
+    ammo->SetReserve(7, 0.1f);
+    PostButton(0, true);
+    EXPECT_TRUE(FrameAndReceive().empty());
+    EXPECT_FLOAT_EQ(1.1f, Middle());
+
+    // The own player is the client id's entry of the list.
+    ammo->Initialize(AmmoGraph::DATA_POINT_COUNT);
+    client->SetClientId(5);
+    PostButton(0, true);
+    EXPECT_TRUE(FrameAndReceive().empty());
+}
+
+TEST_F(ClientActions, AGrenadeCostsNineTenthsAtAnyPitch) {
+    hud->GetAmmoDisplay().selection = 0.5f;
+    PostKey(KEY_F, true);
+    const std::vector<Packet> first = FrameAndReceive();
+    ASSERT_EQ(1u, first.size());
+    EXPECT_EQ(Bytes(BuildFloatPacket(PKT_GRENADE, 2, 0.5f)), Bytes(first[0]));
+    EXPECT_NEAR(1.1f, Middle(), 1e-5f);
+    EXPECT_EQ(Hud::WALK_ANIMATION, hud->GetGunAnimation());
+    // Mouse button 1 throws too; then the reserves no longer hold a third.
+    PostButton(1, true);
+    EXPECT_EQ(1u, FrameAndReceive().size());
+    EXPECT_NEAR(0.2f, Middle(), 1e-5f);
+    PostKey(KEY_F, true);
+    EXPECT_TRUE(FrameAndReceive().empty());
+}
+
+TEST_F(ClientActions, TheScoreboardShowsWhileHeldExceptInAOnePlayerGameHostedHere) {
+    PostKey(KEY_TAB, true);
+    Frame();
+    EXPECT_TRUE(hud->IsScoreboardVisible());
+    PostKey(KEY_TAB, false);
+    Frame();
+    EXPECT_FALSE(hud->IsScoreboardVisible());
+
+    network->SetHosting(true);
+    Singleton<Server>::Get()->SetMode(Server::MODE_LOCAL);
+    PostKey(KEY_TAB, true);
+    Frame();
+    EXPECT_FALSE(hud->IsScoreboardVisible());
+    Singleton<Server>::Get()->SetMode(Server::MODE_LAN);
+    PostKey(KEY_TAB, true);
+    Frame();
+    EXPECT_TRUE(hud->IsScoreboardVisible());
+    EXPECT_TRUE(FrameAndReceive().empty());
+}
+
+class ClientWelcome : public ClientSideFixture {
+protected:
+    void SetUp() override {
+        ClientSideFixture::SetUp();
+        std::filesystem::create_directory_symlink(GameDirectory() / "Art Assets", "Art Assets");
+        ServerInfo info = client->GetCurrentServer();
+        info.map = "vask2.qmp";
+        client->SetServerInfo(info);
+    }
+
+    void TearDown() override {
+        Singleton<Map>::Destroy();
+        ClientSideFixture::TearDown();
+    }
+
+    void Welcome(int32_t slot) {
+        scriptedServer.Send(BuildValuePacket(PKT_WELCOME, slot, slot), clientAddress);
+        FramesUntil([this] { return client->IsConnected(); });
+    }
+};
+
+TEST_F(ClientWelcome, AWelcomeCompletesTheJoinAndLoadsTheServersLevel) {
+    Welcome(1);
+    EXPECT_EQ(1, client->GetClientId());
+    EXPECT_EQ(1u, client->GetOwnPlayerIndex());
+    EXPECT_TRUE(Singleton<Map>::Get()->IsLoaded());
+    EXPECT_EQ(Client::IN_GAME_SYSTEMS, app->GetActiveSystems());
+    const std::vector<Packet> sent = Received();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(Bytes(BuildPacket(PKT_CLIENT_READY, 1)), Bytes(sent[0]));
+}
+
+TEST_F(ClientWelcome, TheHostDoesNotLoadItsLevelASecondTime) {
+    network->SetHosting(true);
+    Welcome(0);
+    EXPECT_FALSE(Singleton<Map>::Get()->IsLoaded());
+    EXPECT_EQ(1u, Received().size());
+}
+
+TEST_F(ClientWelcome, AMapNameThatIsNoPlainFileNameIsNotLoaded) {
+    ServerInfo info = client->GetCurrentServer();
+    info.map = "../Maps/vask2.qmp";
+    client->SetServerInfo(info);
+    Welcome(0);
+    EXPECT_FALSE(Singleton<Map>::Get()->IsLoaded());
+    EXPECT_TRUE(client->IsConnected());
+}
+
+}  // namespace
+
+namespace {
+
+long IgnoreWindowMessage(const Platform::WindowMessage&) {
+    return 0;
+}
+
+// The whole input path: events as the window system delivers them, the Input system, the App's
+// bus, the client's handlers, and the requests at the scripted server.
+class InputToRequests : public ClientActions {
+protected:
+    void SetUp() override {
+        ClientActions::SetUp();
+        setenv("QUELMARVIK_TEST_RUN", "1", 0);
+        window = Platform::CreateGameWindow("Input", 0, 0, 64, 64, &IgnoreWindowMessage);
+        ASSERT_NE(nullptr, window);
+        input = Singleton<Input>::Get();
+        input->Start();
+    }
+
+    void TearDown() override {
+        Singleton<Input>::Destroy();
+        Platform::DestroyWindow(window);
+        ClientActions::TearDown();
+    }
+
+    void PushKey(SDL_Scancode scancode, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = scancode;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    }
+
+    void PushButton(Uint8 button, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = button;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    }
+
+    // The frame order of the App: Input posts in one frame, the client acts in the next.
+    std::vector<Packet> InputFrame() {
+        input->Update();
+        return FrameAndReceive();
+    }
+
+    Platform::WindowHandle window = nullptr;
+    Input* input = nullptr;
+};
+
+TEST_F(InputToRequests, KeysAndButtonsFromTheWindowSystemBecomeRequestsOneFrameLater) {
+    hud->GetAmmoDisplay().selection = 0.5f;
+    PushKey(SDL_SCANCODE_W, true);
+    PushKey(SDL_SCANCODE_SPACE, true);
+    PushButton(SDL_BUTTON_LEFT, true);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = -7;
+    ASSERT_EQ(1, SDL_PushEvent(&motion));
+    input->Update();
+    EXPECT_TRUE(Received().empty());
+    const std::vector<Packet> sent = InputFrame();
+    ASSERT_EQ(4u, sent.size());
+    EXPECT_EQ(Bytes(BuildPacket(PKT_FORWARD_DOWN, 2)), Bytes(sent[0]));
+    EXPECT_EQ(Bytes(BuildPacket(PKT_JUMP, 2)), Bytes(sent[1]));
+    EXPECT_EQ(Bytes(BuildFloatPacket(PKT_CAST, 2, 0.5f)), Bytes(sent[2]));
+    EXPECT_EQ(Bytes(BuildValuePacket(PKT_MOUSE_X, 2, -7)), Bytes(sent[3]));
+    PushKey(SDL_SCANCODE_W, false);
+    const std::vector<Packet> released = InputFrame();
+    ASSERT_EQ(1u, released.size());
+    EXPECT_EQ(Bytes(BuildPacket(PKT_FORWARD_UP, 2)), Bytes(released[0]));
+}
+
+}  // namespace

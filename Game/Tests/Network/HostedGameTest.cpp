@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "Game/App.h"
+#include "Game/ClientEntityManager.h"
+#include "Graphics/Map.h"
+#include "Harness/GameRun.h"
+#include "Network/Client.h"
+#include "Network/NetworkConfig.h"
+#include "Network/NetworkManager.h"
+#include "Network/NetworkTestSupport.h"
+#include "Network/Server.h"
+#include "Support/TestSupport.h"
+#include "System/Event/MessageBus.h"
+#include "System/SystemHandler.h"
+#include "Utility/Singleton.h"
+#include "Utility/Timer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ShippedNetworkIni, NamesALocalServerALanGroupAndLetsTheSystemPickTheClientsPort) {
+    TemporaryWorkingDirectory directory;
+    fs::copy_file(GameDirectory() / NetworkConfig::FILE_NAME, NetworkConfig::FILE_NAME);
+    NetworkConfig::Load();
+    Platform::SocketAddress address;
+    EXPECT_TRUE(Platform::ParseSocketAddress(NetworkConfig::GetLocalServerAddress(), 0, address));
+    EXPECT_TRUE(Platform::IsLoopbackAddress(address));
+    EXPECT_NE(0, NetworkConfig::GetLocalServerPort());
+    EXPECT_EQ(0, NetworkConfig::GetClientPort());
+    EXPECT_TRUE(Platform::ParseSocketAddress(NetworkConfig::GetLanGroupAddress(), 0, address));
+    EXPECT_TRUE(Platform::IsMulticastAddress(address));
+    EXPECT_NE(0, NetworkConfig::GetLanPort());
+    EXPECT_TRUE(Platform::ParseSocketAddress(NetworkConfig::GetMasterAddress(), 0, address));
+    EXPECT_TRUE(Platform::IsLoopbackAddress(address));
+}
+
+// The whole program in this process, started as the game starts: its start-up script asks for
+// a level, which hosts a local game that the program's own client joins.
+class HostedGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run = std::make_unique<GameRun>();
+        std::string ini = ReadTextFile(GameDirectory() / NetworkConfig::FILE_NAME);
+        // The shipped file with a local server port of this test's own.
+        const size_t port = ini.find("27960");
+        ASSERT_NE(std::string::npos, port);
+        ini.replace(port, 5, std::to_string(FreePort()));
+        run->WriteFile(NetworkConfig::FILE_NAME, ini);
+        run->WriteFile("Scripts/GameInitialize.lua", "LoadMap(\"vask2\")\n");
+        previous = fs::current_path();
+        fs::current_path(run->GetDirectory());
+        app = GetApp();
+        app->SetRunning(true);
+        app->AcknowledgeEscapeRequest();
+        app->Initialize();
+        initialized = true;
+    }
+
+    void TearDown() override {
+        if (initialized) {
+            app->Shutdown();
+            fs::current_path(previous);
+        }
+    }
+
+    bool FramesUntil(const std::function<bool()>& condition, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            app->GetTimer()->Tick();
+            app->GetMessageBus()->Dispatch();
+            app->GetSystemHandler()->UpdateAll();
+            if (condition()) {
+                return true;
+            }
+        }
+        return condition();
+    }
+
+    std::unique_ptr<GameRun> run;
+    fs::path previous;
+    App* app = nullptr;
+    bool initialized = false;
+};
+
+TEST_F(HostedGame, TheStartUpLevelIsHostedLocallyAndJoinedByTheProgramsOwnClient) {
+    Client* client = Singleton<Client>::Get();
+    ASSERT_TRUE(FramesUntil(
+        [&] { return client->IsInGame() && Singleton<ClientEntityManager>::Get()->GetPlayer(client->GetClientId()); },
+        20.0));
+    Server* server = Singleton<Server>::Get();
+    EXPECT_TRUE(Singleton<NetworkManager>::Get()->IsHosting());
+    EXPECT_TRUE(server->IsRunning());
+    EXPECT_EQ(Server::MODE_LOCAL, server->GetMode());
+    EXPECT_EQ("vask2.qmp", server->GetMapName());
+    EXPECT_EQ(1, server->GetClientCount());
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_EQ(0, client->GetClientId());
+    EXPECT_TRUE(Singleton<Map>::Get()->IsLoaded());
+    EXPECT_EQ(Client::IN_GAME_SYSTEMS, app->GetActiveSystems());
+    EXPECT_GT(Singleton<ClientEntityManager>::Get()->GetCount(ClientEntity::KIND_LEVEL_OBJECT), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Game/ClientEntityManager.h"
+#include "Graphics/Map.h"
+#include "Network/ClientFixture.h"
+#include "Network/NetworkManager.h"
+
+// These tests multicast: they run only inside the test suite's network namespace, where the
+// group is routed through loopback.
+namespace {
+
+std::string TestGroup() {
+    const unsigned id = static_cast<unsigned>(getpid()) + 7;
+    return "239.254." + std::to_string((id >> 8) % 256) + "." + std::to_string(id % 256);
+}
+
+// Whether a server can bind this machine's own address, as LAN and Internet games do.
+bool OwnAddressIsBindable() {
+    Platform::SocketAddress own;
+    Platform::UdpSocket probe;
+    return Platform::ParseSocketAddress(Platform::ResolveOwnAddress(), 0, own) && probe.Open() && probe.Bind(own);
+}
+
+class LanList : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        std::filesystem::create_directory_symlink(GameDirectory() / "Art Assets", "Art Assets");
+        WriteTextFile(NetworkConfig::FILE_NAME, "127.0.0.1 master\n0 master port\n127.0.0.1 local server\n" +
+                                                    std::to_string(FreePort()) + " local port\n0 client port\n" +
+                                                    TestGroup() + " LAN group\n" + std::to_string(FreePort()) +
+                                                    " LAN port\n");
+        StartClient();
+        changes.ListenTo(MSG_SERVER_LIST_CHANGED, MSG_SERVER_LIST_CHANGED);
+        network = Singleton<NetworkManager>::Get();
+        network->Start();
+        server = Singleton<Server>::Get();
+    }
+
+    void TearDown() override {
+        Singleton<NetworkManager>::Destroy();
+        Singleton<ClientEntityManager>::Destroy();
+        Singleton<Map>::Destroy();
+        ClientFixture::TearDown();
+    }
+
+    void Post(const Message& message, int id) {
+        std::unique_ptr<Message> copy = message.Clone();
+        copy->SetId(id);
+        app->GetMessageBus()->Post(std::move(copy));
+    }
+
+    // A frame of the App with a LAN game of this process that the Network Manager does not
+    // host: the server ticks by itself.
+    void Frame() {
+        if (!network->IsHosting() && server->IsRunning()) {
+            server->Tick();
+        }
+        app->GetMessageBus()->Dispatch();
+        network->Update();
+    }
+
+    NetworkManager* network = nullptr;
+    Server* server = nullptr;
+    AppRecordingListener changes;
+};
+
+TEST_F(LanList, AnAnnouncedGameEntersTheListOnceAndIsJoinedFromIt) {
+    server->SetMode(Server::MODE_LAN);
+    server->SetMapName("vask2.qmp");
+    server->Start("127.0.0.1", 0);
+    ASSERT_TRUE(server->IsRunning());
+    ServerRecordingListener joins;
+    joins.ListenTo(MSG_SV_JOIN, MSG_SV_JOIN);
+    EXPECT_TRUE(RunUntil([this] { Frame(); }, [this] { return !network->GetLanServers().empty(); }));
+    RunFor([this] { Frame(); }, 150);  // several more announcements
+    ASSERT_EQ(1u, network->GetLanServers().size());
+    const ServerInfo& entry = *network->GetLanServers()[0];
+    EXPECT_EQ("Default Quelmarvik Server", entry.name);
+    EXPECT_EQ("vask2.qmp", entry.map);
+    EXPECT_EQ(8u, entry.maximum);
+    EXPECT_TRUE(Platform::SameEndpoint(server->GetAddress(), entry.address));
+    EXPECT_EQ(1u, changes.Take().size());
+
+    client->SetPlayerName("Wren");
+    Post(ValueMessage(0), MSG_JOIN_LAN_SERVER);
+    EXPECT_TRUE(RunUntil([this] { Frame(); }, [&] { return !joins.Take().empty(); }));
+    EXPECT_TRUE(Platform::SameEndpoint(server->GetAddress(), client->GetServerAddress()));
+}
+
+TEST_F(LanList, HostingALanGameReadsItsTextAndHearsNotItsOwnAnnouncements) {
+    if (!OwnAddressIsBindable()) {
+        GTEST_SKIP() << "this machine's own address " << Platform::ResolveOwnAddress()
+                     << " cannot be bound here, so no LAN game can be hosted";
+    }
+    const struct {
+        const char* text;
+        const char* name;
+        const char* map;
+        int maximum;
+    } hosts[] = {
+        {"lan_start Arena vask2.qmp 4", "Arena", "vask2.qmp", 4},
+        {"lan_start Crowd vask2.qmp 99", "Crowd", "vask2.qmp", 32},
+        {"vask2.qmp", "Default Name", "vask2.qmp", 8},
+    };
+    for (const auto& host : hosts) {
+        Post(StringMessage(host.text), MSG_HOST_LAN);
+        Frame();
+        ASSERT_TRUE(server->IsRunning()) << host.text;
+        EXPECT_TRUE(network->IsHosting());
+        EXPECT_EQ(Server::MODE_LAN, server->GetMode());
+        EXPECT_EQ(host.name, server->GetName()) << host.text;
+        EXPECT_EQ(host.map, server->GetMapName()) << host.text;
+        EXPECT_EQ(host.maximum, server->GetMaxClients()) << host.text;
+        EXPECT_EQ(Platform::ResolveOwnAddress(), Platform::FormatAddress(server->GetAddress()));
+        RunFor([this] { Frame(); }, 120);
+        EXPECT_TRUE(network->GetLanServers().empty()) << host.text;
+        Post(ValueMessage(0), MSG_CLOSE_GAME);
+        Frame();
+        EXPECT_FALSE(server->IsRunning());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "Game/App.h"
+#include "Game/ClientEntityManager.h"
+#include "Graphics/Map.h"
+#include "Harness/GameRun.h"
+#include "Network/Client.h"
+#include "Network/NetworkManager.h"
+#include "Network/NetworkTestSupport.h"
+#include "Platform/Window/WindowNative.h"
+#include "Scripting/ScriptManager.h"
+#include "System/Event/MessageBus.h"
+#include "System/SystemHandler.h"
+#include "Utility/Singleton.h"
+#include "Utility/Timer.h"
+
+// Two programs on this machine: the real game hosting a LAN game, and this test as a second
+// program that finds it in its LAN list, joins it, receives its world and walks in it. It
+// multicasts: it runs only inside the test suite's network namespace.
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TestGroup() {
+    const unsigned id = static_cast<unsigned>(getpid()) + 13;
+    return "239.253." + std::to_string((id >> 8) % 256) + "." + std::to_string(id % 256);
+}
+
+bool OwnAddressIsBindable() {
+    Platform::SocketAddress own;
+    Platform::UdpSocket probe;
+    return Platform::ParseSocketAddress(Platform::ResolveOwnAddress(), 0, own) && probe.Open() && probe.Bind(own);
+}
+
+class TwoProgramLan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!OwnAddressIsBindable()) {
+            GTEST_SKIP() << "this machine's own address " << Platform::ResolveOwnAddress()
+                         << " cannot be bound here, so no LAN game can be hosted";
+        }
+        const std::string networkIni = "127.0.0.1 master\n0 master port\n127.0.0.1 local server\n" +
+                                       std::to_string(FreePort()) + " local server port\n0 client port\n" +
+                                       TestGroup() + " LAN group\n" + std::to_string(FreePort()) + " LAN port\n";
+        GameRunOptions hostOptions;
+        hostOptions.startupScript = "StartLANServer(\"LanHost vask2.qmp 4\")\n";
+        hostOptions.files["network.ini"] = networkIni;
+        hostOptions.timeLimit = 60.0;
+        hostOptions.terminateWhenSet = &stopHost;
+        host = std::make_unique<GameRun>();
+        hostThread = std::thread([this, hostOptions] { hostResult = host->Run(hostOptions); });
+
+        joiner = std::make_unique<GameRun>();
+        joiner->WriteFile("network.ini", networkIni);
+        joiner->WriteFile("Scripts/GameInitialize.lua", "RefreshLANServerList()\n");
+        previous = fs::current_path();
+        fs::current_path(joiner->GetDirectory());
+        app = GetApp();
+        app->SetRunning(true);
+        app->AcknowledgeEscapeRequest();
+        app->Initialize();
+        initialized = true;
+    }
+
+    void TearDown() override {
+        if (initialized) {
+            app->Shutdown();
+            fs::current_path(previous);
+        }
+        stopHost = true;
+        if (hostThread.joinable()) {
+            hostThread.join();
+        }
+    }
+
+    // One pass of the App's frame loop.
+    void Frame() {
+        app->GetTimer()->Tick();
+        app->GetMessageBus()->Dispatch();
+        app->GetSystemHandler()->UpdateAll();
+    }
+
+    bool FramesUntil(const std::function<bool()>& condition, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Frame();
+            if (condition()) {
+                return true;
+            }
+        }
+        return condition();
+    }
+
+    void FramesFor(double seconds) {
+        FramesUntil([] { return false; }, seconds);
+    }
+
+    void PushKey(SDL_Scancode scancode, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = scancode;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    }
+
+    const ClientEntity* OwnPlayer() const {
+        return Singleton<ClientEntityManager>::Get()->GetPlayer(Singleton<Client>::Get()->GetClientId());
+    }
+
+    std::atomic<bool> stopHost{false};
+    std::unique_ptr<GameRun> host;
+    GameRunResult hostResult;
+    std::thread hostThread;
+    std::unique_ptr<GameRun> joiner;
+    fs::path previous;
+    App* app = nullptr;
+    bool initialized = false;
+};
+
+TEST_F(TwoProgramLan, ASecondProgramJoinsFromItsLanListSeesTheWorldAndWalksInIt) {
+    NetworkManager* network = Singleton<NetworkManager>::Get();
+    Client* client = Singleton<Client>::Get();
+    ClientEntityManager* entities = Singleton<ClientEntityManager>::Get();
+    ASSERT_TRUE(FramesUntil([&] { return !network->GetLanServers().empty(); }, 30.0))
+        << "no announcement heard; the host said:\n"
+        << host->ReadFile("Code/Debug Output/srvDebug.txt");
+    EXPECT_EQ("LanHost", network->GetLanServers()[0]->name);
+    EXPECT_EQ("vask2.qmp", network->GetLanServers()[0]->map);
+
+    ASSERT_TRUE(Singleton<ScriptManager>::Get()->RunString("RefreshLANServerList() JoinLANServer(0)"));
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            return client->IsConnected() && client->IsInGame() && OwnPlayer() != nullptr &&
+                   entities->GetCount(ClientEntity::KIND_LEVEL_OBJECT) > 0;
+        },
+        20.0));
+    // The host's own player came first; this program's player is the second.
+    EXPECT_EQ(1, client->GetClientId());
+    EXPECT_EQ(2u, entities->GetCount(ClientEntity::KIND_PLAYER));
+    EXPECT_TRUE(Singleton<Map>::Get()->IsLoaded());
+    EXPECT_EQ(Client::IN_GAME_SYSTEMS, app->GetActiveSystems());
+
+    // Standing still first, so that only the walk moves the player.
+    FramesFor(1.0);
+    const Vector3 before = OwnPlayer()->GetPosition();
+    PushKey(SDL_SCANCODE_W, true);
+    FramesFor(1.0);
+    PushKey(SDL_SCANCODE_W, false);
+    FramesFor(0.5);
+    const Vector3 after = OwnPlayer()->GetPosition();
+    const float walked = std::hypot(after.x - before.x, after.z - before.z);
+    EXPECT_GT(walked, 20.0f) << "from (" << before.x << ", " << before.z << ") to (" << after.x << ", " << after.z
+                             << ")";
+    FramesFor(0.3);
+    const Vector3 stopped = OwnPlayer()->GetPosition();
+    EXPECT_LT(std::hypot(stopped.x - after.x, stopped.z - after.z), 5.0f) << "the release stops the walk";
+
+    stopHost = true;
+    hostThread.join();
+    EXPECT_FALSE(hostResult.timedOut);
+    EXPECT_EQ(0, hostResult.exitCode) << hostResult.errors;
+}
+
+}  // namespace
