@@ -8,6 +8,7 @@
 #include "Interface/Console/Console.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Path/Path.h"
+#include "Platform/Window/Window.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
@@ -184,7 +185,10 @@ void Map::EndLoadingScreen(const std::string& name) {
         loadingScreen->running = false;
         return;
     }
-    // The intro's screen ends itself, when the player skips it or its pictures have run.
+    // The intro's screen ends itself, when the player skips it or its pictures have run. The
+    // frame loop is not running meanwhile, so this loop keeps the window's events (and with
+    // them the skip keys the screen watches) flowing.
     while (loadingScreen->running) {
+        Platform::PumpWindowEvents();
     }
 }

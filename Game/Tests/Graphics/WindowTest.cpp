@@ -89,6 +89,32 @@ TEST_F(PlatformWindow, EscapeDownIsAWindowMessageEveryRepeatAndAnInputEventOnce)
     EXPECT_TRUE(ReadInput().empty());
 }
 
+TEST_F(PlatformWindow, TheWatchedKeysFollowSpaceAndBothEnterKeys) {
+    const struct {
+        SDL_Scancode scancode;
+        SDL_Keycode key;
+        Platform::WatchedKey watched;
+    } cases[] = {
+        {SDL_SCANCODE_SPACE, SDLK_SPACE, Platform::WatchedKey::SPACE},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, Platform::WatchedKey::ENTER},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, Platform::WatchedKey::ENTER},
+    };
+    for (const auto& key : cases) {
+        PushKey(SDL_KEYDOWN, key.scancode, key.key);
+        Platform::PumpWindowEvents();
+        EXPECT_TRUE(Platform::IsWatchedKeyDown(key.watched)) << key.scancode;
+        PushKey(SDL_KEYUP, key.scancode, key.key);
+        Platform::PumpWindowEvents();
+        EXPECT_FALSE(Platform::IsWatchedKeyDown(key.watched)) << key.scancode;
+    }
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a);
+    Platform::PumpWindowEvents();
+    EXPECT_FALSE(Platform::IsWatchedKeyDown(Platform::WatchedKey::SPACE));
+    EXPECT_FALSE(Platform::IsWatchedKeyDown(Platform::WatchedKey::ENTER));
+    // The pump leaves the keys for the input layer as well.
+    EXPECT_EQ(7u, ReadInput().size());
+}
+
 TEST_F(PlatformWindow, MouseEventsWaitInTheInputBufferInOrder) {
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;

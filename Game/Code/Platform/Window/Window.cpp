@@ -1,6 +1,8 @@
 #include "Platform/Window/Window.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +146,16 @@ int ButtonIndex(Uint8 sdlButton) {
     }
 }
 
+std::array<std::atomic<bool>, static_cast<size_t>(WatchedKey::COUNT)> watchedKeys{};
+
+void WatchKey(SDL_Scancode scanCode, bool down) {
+    if (scanCode == SDL_SCANCODE_SPACE) {
+        watchedKeys[static_cast<size_t>(WatchedKey::SPACE)] = down;
+    } else if (scanCode == SDL_SCANCODE_RETURN || scanCode == SDL_SCANCODE_KP_ENTER) {
+        watchedKeys[static_cast<size_t>(WatchedKey::ENTER)] = down;
+    }
+}
+
 void SortEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
@@ -167,6 +179,7 @@ void SortEvent(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const bool down = event.type == SDL_KEYDOWN;
+            WatchKey(event.key.keysym.scancode, down);
             if (down && event.key.keysym.sym == SDLK_ESCAPE) {
                 NativeWindow* window = FindWindow(event.key.windowID);
                 WindowMessage message{window != nullptr ? window : FirstGameWindow(), WindowMessageKind::KEY_DOWN};
@@ -229,6 +242,15 @@ bool HasText(const char* value) {
 }
 
 }  // namespace
+
+bool IsWatchedKeyDown(WatchedKey key) {
+    const auto index = static_cast<size_t>(key);
+    return index < watchedKeys.size() && watchedKeys[index];
+}
+
+void PumpWindowEvents() {
+    PumpEvents();
+}
 
 SDL_Window* GetSdlWindow(WindowHandle window) {
     return window != nullptr ? window->window : nullptr;

@@ -89,6 +89,16 @@ struct InputEvent {
 // The buffer keeps at most this many events; later ones are lost until it is read.
 constexpr size_t INPUT_BUFFER_CAPACITY = 512;
 
+// Keys whose state a worker thread may read while the main thread is busy elsewhere (the intro
+// loading screen's skip keys): the state as of the main thread's last drain of the event queue.
+enum class WatchedKey { SPACE, ENTER, COUNT };
+// Any thread.
+bool IsWatchedKeyDown(WatchedKey key);
+// Main thread: drains the event queue into the window messages and the input buffer, as every
+// operation here that reads events does. A main thread that runs no frame loop for a while
+// calls it to keep the watched keys current.
+void PumpWindowEvents();
+
 // Drains the event queue, then moves up to capacity buffered input events, oldest first, into
 // events. Returns how many it moved.
 size_t ReadInputEvents(InputEvent* events, size_t capacity);

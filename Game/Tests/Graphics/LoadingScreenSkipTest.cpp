@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "Graphics/LoadingScreen.h"
+#include "Platform/Window/Window.h"
+#include "Platform/Window/WindowNative.h"
+#include "Utility/Singleton.h"
+#include "Utility/ThreadManager.h"
+
+namespace {
+
+long IgnoreMessages(const Platform::WindowMessage&) {
+    return 0;
+}
+
+bool WaitFor(double seconds, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+        Platform::PumpWindowEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+void PushSpace(Platform::WindowHandle window, Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.windowID = SDL_GetWindowID(Platform::GetSdlWindow(window));
+    event.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    event.key.keysym.sym = SDLK_SPACE;
+    ASSERT_EQ(1, SDL_PushEvent(&event));
+    Platform::PumpWindowEvents();
+}
+
+TEST(IntroLoadingScreen, SpaceSkipsThePicturesOnlyOnceTheLevelHasLoaded) {
+    setenv("QUELMARVIK_TEST_RUN", "1", 0);
+    Platform::WindowHandle window = Platform::CreateGameWindow("Loading", 0, 0, 64, 48, &IgnoreMessages);
+    ASSERT_NE(nullptr, window);
+    auto* data = static_cast<LoadingScreenData*>(
+        Singleton<ThreadManager>::Get()->StartThread("LoadScreen", LoadScreenProcedure));
+    data->progress = 0.5f;
+    PushSpace(window, SDL_KEYDOWN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(data->running);  // still loading: the key does nothing
+    data->progress = 1.0f;
+    EXPECT_TRUE(WaitFor(3.0, [&] { return !data->running; }));
+    PushSpace(window, SDL_KEYUP);
+    Platform::DestroyWindow(window);
+}
+
+}  // namespace
