@@ -28,8 +28,13 @@ export ALSOFT_DRIVERS=null
 export QUELMARVIK_TEST_RUN=1
 
 # Tests never reach another machine: the suite runs in a network namespace of its own in which
-# only loopback exists, with multicast routed through it for the LAN games.
-isolate='ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo && exec "$@"'
+# only loopback exists, with multicast routed through it for the LAN games. A LAN game binds to
+# this machine's own address, so that address is put on the namespace's loopback as well.
+own_addresses=$(hostname -i 2>/dev/null || true)
+isolate='ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo &&
+  for address in '"$own_addresses"'; do
+    case "$address" in 127.*|*:*) ;; *) ip addr add "$address/32" dev lo ;; esac
+  done && exec "$@"'
 unshare_flags=(-n)
 [ "$(id -u)" -ne 0 ] && unshare_flags=(-r -n)
 ctest_command=(ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@")
