@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <string>
 
 #include "Network/NetworkManagerFixture.h"
@@ -8,24 +6,12 @@
 // group is routed through loopback.
 namespace {
 
-std::string TestGroup() {
-    const unsigned id = static_cast<unsigned>(getpid()) + 7;
-    return "239.254." + std::to_string((id >> 8) % 256) + "." + std::to_string(id % 256);
-}
-
-// Whether a server can bind this machine's own address, as LAN and Internet games do.
-bool OwnAddressIsBindable() {
-    Platform::SocketAddress own;
-    Platform::UdpSocket probe;
-    return Platform::ParseSocketAddress(Platform::ResolveOwnAddress(), 0, own) && probe.Open() && probe.Bind(own);
-}
-
 class LanList : public NetworkManagerFixture {
 protected:
     void SetUp() override {
         NetworkManagerFixture::SetUp();
         StartNetworkManager("127.0.0.1 master\n0 master port\n127.0.0.1 local server\n" + std::to_string(FreePort()) +
-                            " local port\n0 client port\n" + TestGroup() + " LAN group\n" +
+                            " local port\n0 client port\n" + ProcessLanGroup(254, 7) + " LAN group\n" +
                             std::to_string(FreePort()) + " LAN port\n");
     }
 

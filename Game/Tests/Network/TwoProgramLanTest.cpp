@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,17 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TestGroup() {
-    const unsigned id = static_cast<unsigned>(getpid()) + 13;
-    return "239.253." + std::to_string((id >> 8) % 256) + "." + std::to_string(id % 256);
-}
-
-bool OwnAddressIsBindable() {
-    Platform::SocketAddress own;
-    Platform::UdpSocket probe;
-    return Platform::ParseSocketAddress(Platform::ResolveOwnAddress(), 0, own) && probe.Open() && probe.Bind(own);
-}
-
 class TwoProgramLan : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,7 +38,8 @@ protected:
         }
         const std::string networkIni = "127.0.0.1 master\n0 master port\n127.0.0.1 local server\n" +
                                        std::to_string(FreePort()) + " local server port\n0 client port\n" +
-                                       TestGroup() + " LAN group\n" + std::to_string(FreePort()) + " LAN port\n";
+                                       ProcessLanGroup(253, 13) + " LAN group\n" + std::to_string(FreePort()) +
+                                       " LAN port\n";
         GameRunOptions hostOptions;
         hostOptions.startupScript = "StartLANServer(\"LanHost vask2.qmp 4\")\n";
         hostOptions.files["network.ini"] = networkIni;
