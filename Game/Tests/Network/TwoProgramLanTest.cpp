@@ -1,35 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Map.h"
-#include "Harness/GameRun.h"
+#include "Harness/InProcessGameFixture.h"
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTestSupport.h"
 #include "Platform/Window/WindowNative.h"
 #include "Scripting/ScriptManager.h"
-#include "System/Event/MessageBus.h"
-#include "System/SystemHandler.h"
 #include "Utility/Singleton.h"
-#include "Utility/Timer.h"
 
 // Two programs on this machine: the real game hosting a LAN game, and this test as a second
 // program that finds it in its LAN list, joins it, receives its world and walks in it. It
 // multicasts: it runs only inside the test suite's network namespace.
 namespace {
 
-namespace fs = std::filesystem;
-
-class TwoProgramLan : public ::testing::Test {
+class TwoProgramLan : public InProcessGameFixture {
 protected:
     void SetUp() override {
         if (!OwnAddressIsBindable()) {
@@ -51,42 +44,15 @@ protected:
         joiner = std::make_unique<GameRun>();
         joiner->WriteFile("network.ini", networkIni);
         joiner->WriteFile("Scripts/GameInitialize.lua", "RefreshLANServerList()\n");
-        previous = fs::current_path();
-        fs::current_path(joiner->GetDirectory());
-        app = GetApp();
-        app->SetRunning(true);
-        app->AcknowledgeEscapeRequest();
-        app->Initialize();
-        initialized = true;
+        StartGame(*joiner);
     }
 
     void TearDown() override {
-        if (initialized) {
-            app->Shutdown();
-            fs::current_path(previous);
-        }
+        InProcessGameFixture::TearDown();
         stopHost = true;
         if (hostThread.joinable()) {
             hostThread.join();
         }
-    }
-
-    // One pass of the App's frame loop.
-    void Frame() {
-        app->GetTimer()->Tick();
-        app->GetMessageBus()->Dispatch();
-        app->GetSystemHandler()->UpdateAll();
-    }
-
-    bool FramesUntil(const std::function<bool()>& condition, double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Frame();
-            if (condition()) {
-                return true;
-            }
-        }
-        return condition();
     }
 
     void FramesFor(double seconds) {
@@ -109,9 +75,6 @@ protected:
     GameRunResult hostResult;
     std::thread hostThread;
     std::unique_ptr<GameRun> joiner;
-    fs::path previous;
-    App* app = nullptr;
-    bool initialized = false;
 };
 
 TEST_F(TwoProgramLan, ASecondProgramJoinsFromItsLanListSeesTheWorldAndWalksInIt) {
