@@ -43,6 +43,18 @@ GLenum GlPrimitive(PrimitiveType type) {
     }
 }
 
+// What a draw of the primitive type needs besides its vertices: the states, the textures and
+// the program (the effect pass's, or the fixed-function one).
+void PrepareDraw(DeviceCore& core, ContextState& context, PrimitiveType type) {
+    core.ApplyStates(context, GlPrimitive(type));
+    core.BindTextures(context);
+    if (core.effectProgram != 0) {
+        glUseProgram(core.effectProgram);
+    } else {
+        core.ApplyFixedFunction(context, type == PT_POINTLIST);
+    }
+}
+
 // A primitive count no real draw reaches; larger ones are refused rather than overflowing.
 constexpr uint32_t MAX_PRIMITIVES = 1u << 26;
 
@@ -362,13 +374,7 @@ Result Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t 
     if (!core->SetUpVertices(context, *core->state.layout, 0, startVertex, count)) {
         return ERR_INVALIDCALL;
     }
-    core->ApplyStates(context, GlPrimitive(type));
-    core->BindTextures(context);
-    if (core->effectProgram != 0) {
-        glUseProgram(core->effectProgram);
-    } else {
-        core->ApplyFixedFunction(context, type == PT_POINTLIST);
-    }
+    PrepareDraw(*core, context, type);
     glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
     return OK;
 }
@@ -389,13 +395,7 @@ Result Device::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, cons
     if (!core->SetUpVertices(context, *core->state.layout, stride, 0, count)) {
         return ERR_INVALIDCALL;
     }
-    core->ApplyStates(context, GlPrimitive(type));
-    core->BindTextures(context);
-    if (core->effectProgram != 0) {
-        glUseProgram(core->effectProgram);
-    } else {
-        core->ApplyFixedFunction(context, type == PT_POINTLIST);
-    }
+    PrepareDraw(*core, context, type);
     glDrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(count));
     core->state.streams[0] = {};
     return OK;
