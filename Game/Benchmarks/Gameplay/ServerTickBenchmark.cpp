@@ -6,16 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Graphics/EntityLoader.h"
-#include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
-#include "Interface/Interface.h"
-#include "Network/NetworkManager.h"
 #include "Network/NetworkTestSupport.h"
 #include "Network/PacketBody.h"
 #include "Network/Server.h"
@@ -23,10 +19,10 @@
 #include "Network/ServerPacketRouter.h"
 #include "Platform/Clock/Clock.h"
 #include "Support/AppCore.h"
+#include "Support/HostedServer.h"
 #include "Support/TestSupport.h"
 #include "System/Event/MessageBus.h"
 #include "System/SystemHandler.h"
-#include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -50,13 +46,8 @@ const Area AREAS[] = {
 class HostedGame {
 public:
     HostedGame() {
-        std::filesystem::create_directories("Code/Debug Output");
-        std::filesystem::create_directories("Art Assets/Maps");
-        std::filesystem::copy_file(GameDirectory() / "Art Assets" / "Maps" / "vask2.qmp", "Art Assets/Maps/vask2.qmp",
-                                   std::filesystem::copy_options::overwrite_existing);
-        Singleton<NetworkManager>::Get()->SetHosting(true);
-        Singleton<LightManager>::Create();
-        server = Singleton<Server>::Get();
+        InstallShippedLevel("vask2.qmp", "vask2.qmp");
+        server = SetUpHostedServer();
         server->SetMode(Server::MODE_INTERNET);
         server->SetMapName("vask2.qmp");
         server->Start("127.0.0.1", 0);
@@ -80,14 +71,7 @@ public:
         }
     }
 
-    ~HostedGame() {
-        Singleton<Server>::Destroy();
-        Singleton<Map>::Destroy();
-        Singleton<LightManager>::Destroy();
-        Singleton<NetworkManager>::Destroy();
-        Singleton<Interface>::Destroy();
-        Singleton<DebugOutput>::Destroy();
-    }
+    ~HostedGame() { TearDownHostedServer(); }
 
     // Waits out the tick interval, then times one tick; the clients' traffic is read and
     // written outside it.

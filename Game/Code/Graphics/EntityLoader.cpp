@@ -216,6 +216,13 @@ private:
     size_t position = 2;
 };
 
+// An "origin" value: three numbers of the level file, in engine space.
+Vector3 ReadOrigin(EntityScanner& scanner) {
+    float xyz[3];
+    scanner.ReadNumbers(xyz, 3);
+    return EntityLoader::ToEngineSpace(xyz[0], xyz[1], xyz[2]);
+}
+
 // The entity's origin in engine space, when its "origin" comes before its "classname".
 bool ScanForOrigin(const std::string& text, Vector3& origin) {
     EntityScanner scanner(text);
@@ -225,9 +232,7 @@ bool ScanForOrigin(const std::string& text, Vector3& origin) {
             return false;
         }
         if (key == "origin") {
-            float xyz[3];
-            scanner.ReadNumbers(xyz, 3);
-            origin = EntityLoader::ToEngineSpace(xyz[0], xyz[1], xyz[2]);
+            origin = ReadOrigin(scanner);
             return true;
         }
     }
@@ -285,9 +290,7 @@ void EntityLoader::LoadLight(const std::string& text) {
             return;
         }
         if (key == "origin") {
-            float xyz[3];
-            scanner.ReadNumbers(xyz, 3);
-            light->SetPosition(ToEngineSpace(xyz[0], xyz[1], xyz[2]));
+            light->SetPosition(ReadOrigin(scanner));
         } else if (key == "_light") {
             float values[4];
             scanner.ReadNumbers(values, 4);
@@ -319,9 +322,7 @@ void EntityLoader::LoadNode(const std::string& text) {
             return;
         }
         if (key == "origin") {
-            float xyz[3];
-            scanner.ReadNumbers(xyz, 3);
-            position = ToEngineSpace(xyz[0], xyz[1], xyz[2]);
+            position = ReadOrigin(scanner);
             placed = true;
         } else if (key == "targetname") {
             const int id = scanner.ReadInteger();

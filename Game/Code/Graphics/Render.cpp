@@ -34,6 +34,22 @@ void DrawConsole() {
     }
 }
 
+// Whether the device can draw this frame. A lost device waits; one that can be reset is reset
+// with the resources made on it, and draws from the next frame on.
+bool DeviceReady(Graphics& graphics) {
+    const Gfx::Result level = graphics.GetDevice()->TestCooperativeLevel();
+    if (level == Gfx::ERR_DEVICELOST) {
+        return false;
+    }
+    if (level == Gfx::ERR_DEVICENOTRESET) {
+        graphics.ReleaseDeviceResources();
+        graphics.ResetDevice();
+        graphics.CreateDeviceResources();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Graphics::Update() {
@@ -61,14 +77,7 @@ void Graphics::SetupMatrices(const ViewParameters& view) {
 }
 
 void Graphics::RenderShaderPath() {
-    const Gfx::Result level = device->TestCooperativeLevel();
-    if (level == Gfx::ERR_DEVICELOST) {
-        return;
-    }
-    if (level == Gfx::ERR_DEVICENOTRESET) {
-        ReleaseDeviceResources();
-        ResetDevice();
-        CreateDeviceResources();
+    if (!DeviceReady(*this)) {
         return;
     }
     device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
@@ -87,14 +96,7 @@ void Graphics::RenderShaderPath() {
 }
 
 void Graphics::RenderFixedPath() {
-    const Gfx::Result level = device->TestCooperativeLevel();
-    if (level == Gfx::ERR_DEVICELOST) {
-        return;
-    }
-    if (level == Gfx::ERR_DEVICENOTRESET) {
-        ReleaseDeviceResources();
-        ResetDevice();
-        CreateDeviceResources();
+    if (!DeviceReady(*this)) {
         return;
     }
     if (device->BeginScene() != Gfx::OK) {

@@ -8,39 +8,12 @@ namespace {
 // The growth step of a memory stream beyond what a store needs.
 constexpr uint32_t WRITE_STREAM_GROWTH = 4096;
 
-template <typename T>
-T ReadValue(Platform::PhysicsStream& stream) {
-    T value{};
-    stream.ReadBuffer(&value, sizeof(value));
-    return value;
-}
-
 }  // namespace
 
 void MemoryWriteStream::ReadBuffer(void* buffer, size_t size) {
     if (buffer != nullptr && size > 0) {
         std::memset(buffer, 0, size);
     }
-}
-
-MemoryWriteStream& MemoryWriteStream::StoreByte(uint8_t value) {
-    return StoreBuffer(&value, sizeof(value));
-}
-
-MemoryWriteStream& MemoryWriteStream::StoreWord(uint16_t value) {
-    return StoreBuffer(&value, sizeof(value));
-}
-
-MemoryWriteStream& MemoryWriteStream::StoreDword(uint32_t value) {
-    return StoreBuffer(&value, sizeof(value));
-}
-
-MemoryWriteStream& MemoryWriteStream::StoreFloat(float value) {
-    return StoreBuffer(&value, sizeof(value));
-}
-
-MemoryWriteStream& MemoryWriteStream::StoreDouble(double value) {
-    return StoreBuffer(&value, sizeof(value));
 }
 
 MemoryWriteStream& MemoryWriteStream::StoreBuffer(const void* buffer, size_t size) {
@@ -69,26 +42,6 @@ MemoryWriteStream& MemoryWriteStream::StoreBuffer(const void* buffer, size_t siz
 MemoryReadStream::MemoryReadStream(const uint8_t* data, uint32_t size)
     : cursor(data), end(data == nullptr ? nullptr : data + size) {}
 
-uint8_t MemoryReadStream::ReadByte() {
-    return ReadValue<uint8_t>(*this);
-}
-
-uint16_t MemoryReadStream::ReadWord() {
-    return ReadValue<uint16_t>(*this);
-}
-
-uint32_t MemoryReadStream::ReadDword() {
-    return ReadValue<uint32_t>(*this);
-}
-
-float MemoryReadStream::ReadFloat() {
-    return ReadValue<float>(*this);
-}
-
-double MemoryReadStream::ReadDouble() {
-    return ReadValue<double>(*this);
-}
-
 void MemoryReadStream::ReadBuffer(void* buffer, size_t size) {
     if (buffer == nullptr || size == 0) {
         return;
@@ -111,26 +64,6 @@ FileStream::~FileStream() {
     }
 }
 
-uint8_t FileStream::ReadByte() {
-    return ReadValue<uint8_t>(*this);
-}
-
-uint16_t FileStream::ReadWord() {
-    return ReadValue<uint16_t>(*this);
-}
-
-uint32_t FileStream::ReadDword() {
-    return ReadValue<uint32_t>(*this);
-}
-
-float FileStream::ReadFloat() {
-    return ReadValue<float>(*this);
-}
-
-double FileStream::ReadDouble() {
-    return ReadValue<double>(*this);
-}
-
 void FileStream::ReadBuffer(void* buffer, size_t size) {
     if (buffer == nullptr || size == 0) {
         return;
@@ -139,26 +72,6 @@ void FileStream::ReadBuffer(void* buffer, size_t size) {
     if (read < size) {
         std::memset(static_cast<uint8_t*>(buffer) + read, 0, size - read);
     }
-}
-
-FileStream& FileStream::StoreByte(uint8_t value) {
-    return StoreBuffer(&value, sizeof(value));
-}
-
-FileStream& FileStream::StoreWord(uint16_t value) {
-    return StoreBuffer(&value, sizeof(value));
-}
-
-FileStream& FileStream::StoreDword(uint32_t value) {
-    return StoreBuffer(&value, sizeof(value));
-}
-
-FileStream& FileStream::StoreFloat(float value) {
-    return StoreBuffer(&value, sizeof(value));
-}
-
-FileStream& FileStream::StoreDouble(double value) {
-    return StoreBuffer(&value, sizeof(value));
 }
 
 FileStream& FileStream::StoreBuffer(const void* buffer, size_t size) {

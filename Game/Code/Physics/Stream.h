@@ -9,23 +9,42 @@
 // The streams the level mesh is cooked through. Each supports one direction; the operations
 // of the other direction read zero and store nothing.
 
+// The typed reads and stores, each as the bytes of its value, over the two buffer operations a
+// stream implements.
+class ByteStream : public Platform::PhysicsStream {
+public:
+    uint8_t ReadByte() final { return Read<uint8_t>(); }
+    uint16_t ReadWord() final { return Read<uint16_t>(); }
+    uint32_t ReadDword() final { return Read<uint32_t>(); }
+    float ReadFloat() final { return Read<float>(); }
+    double ReadDouble() final { return Read<double>(); }
+
+    ByteStream& StoreByte(uint8_t value) final { return Store(value); }
+    ByteStream& StoreWord(uint16_t value) final { return Store(value); }
+    ByteStream& StoreDword(uint32_t value) final { return Store(value); }
+    ByteStream& StoreFloat(float value) final { return Store(value); }
+    ByteStream& StoreDouble(double value) final { return Store(value); }
+
+private:
+    template <typename T>
+    T Read() {
+        T value{};
+        ReadBuffer(&value, sizeof(value));
+        return value;
+    }
+    template <typename T>
+    ByteStream& Store(T value) {
+        StoreBuffer(&value, sizeof(value));
+        return *this;
+    }
+};
+
 // Grows a block of memory as values are stored; the level mesh is cooked into one.
-class MemoryWriteStream : public Platform::PhysicsStream {
+class MemoryWriteStream : public ByteStream {
 public:
     MemoryWriteStream() = default;
 
-    uint8_t ReadByte() override { return 0; }
-    uint16_t ReadWord() override { return 0; }
-    uint32_t ReadDword() override { return 0; }
-    float ReadFloat() override { return 0.0f; }
-    double ReadDouble() override { return 0.0; }
     void ReadBuffer(void* buffer, size_t size) override;
-
-    MemoryWriteStream& StoreByte(uint8_t value) override;
-    MemoryWriteStream& StoreWord(uint16_t value) override;
-    MemoryWriteStream& StoreDword(uint32_t value) override;
-    MemoryWriteStream& StoreFloat(float value) override;
-    MemoryWriteStream& StoreDouble(double value) override;
     // Appends the bytes, growing the block to used size + size + 4096 when it is too small. A
     // store that would pass 4 GiB is dropped.
     MemoryWriteStream& StoreBuffer(const void* buffer, size_t size) override;
@@ -42,22 +61,11 @@ private:
 
 // Reads back what a MemoryWriteStream holds, from a cursor that never passes the end: a read
 // beyond it gives zeros and leaves the cursor at the end.
-class MemoryReadStream : public Platform::PhysicsStream {
+class MemoryReadStream : public ByteStream {
 public:
     MemoryReadStream(const uint8_t* data, uint32_t size);
 
-    uint8_t ReadByte() override;
-    uint16_t ReadWord() override;
-    uint32_t ReadDword() override;
-    float ReadFloat() override;
-    double ReadDouble() override;
     void ReadBuffer(void* buffer, size_t size) override;
-
-    MemoryReadStream& StoreByte(uint8_t) override { return *this; }
-    MemoryReadStream& StoreWord(uint16_t) override { return *this; }
-    MemoryReadStream& StoreDword(uint32_t) override { return *this; }
-    MemoryReadStream& StoreFloat(float) override { return *this; }
-    MemoryReadStream& StoreDouble(double) override { return *this; }
     MemoryReadStream& StoreBuffer(const void*, size_t) override { return *this; }
 
     // True once a read asked for more than was left.
@@ -71,7 +79,7 @@ private:
 
 // The same operations over a file opened "rb" (load) or "wb" (store). Reads of a file that
 // did not open, or past its end, give zeros.
-class FileStream : public Platform::PhysicsStream {
+class FileStream : public ByteStream {
 public:
     FileStream(const char* fileName, bool load);
     ~FileStream() override;
@@ -80,18 +88,7 @@ public:
 
     bool IsOpen() const { return file != nullptr; }
 
-    uint8_t ReadByte() override;
-    uint16_t ReadWord() override;
-    uint32_t ReadDword() override;
-    float ReadFloat() override;
-    double ReadDouble() override;
     void ReadBuffer(void* buffer, size_t size) override;
-
-    FileStream& StoreByte(uint8_t value) override;
-    FileStream& StoreWord(uint16_t value) override;
-    FileStream& StoreDword(uint32_t value) override;
-    FileStream& StoreFloat(float value) override;
-    FileStream& StoreDouble(double value) override;
     FileStream& StoreBuffer(const void* buffer, size_t size) override;
 
 private:

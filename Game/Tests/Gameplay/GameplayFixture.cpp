@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "Game/App.h"
-#include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Interface/Console/Console.h"
-#include "Interface/Interface.h"
 #include "Network/ClientRecord.h"
-#include "Network/NetworkManager.h"
 #include "Platform/Clock/Clock.h"
-#include "Utility/DebugOutput.h"
+#include "Support/HostedServer.h"
 #include "Utility/Singleton.h"
 
 Vector3 FromLevelFile(float x, float y, float z) {
@@ -18,25 +15,15 @@ Vector3 FromLevelFile(float x, float y, float z) {
 }
 
 void GameplayTest::SetUp() {
-    std::filesystem::create_directories("Code/Debug Output");
-    server = Singleton<Server>::Get();
-    Singleton<NetworkManager>::Get()->SetHosting(true);
-    Singleton<LightManager>::Create();
+    server = SetUpHostedServer();
 }
 
 void GameplayTest::TearDown() {
-    Singleton<Server>::Destroy();
-    Singleton<Map>::Destroy();
-    Singleton<LightManager>::Destroy();
-    Singleton<NetworkManager>::Destroy();
-    Singleton<Interface>::Destroy();
-    Singleton<DebugOutput>::Destroy();
+    TearDownHostedServer();
 }
 
 void GameplayTest::InstallLevel(const std::string& shipped, const std::string& name) {
-    std::filesystem::create_directories("Art Assets/Maps");
-    std::filesystem::copy_file(GameDirectory() / "Art Assets" / "Maps" / shipped, "Art Assets/Maps/" + name,
-                               std::filesystem::copy_options::overwrite_existing);
+    InstallShippedLevel(shipped, name);
 }
 
 void GameplayTest::Host(const std::string& level, int mode) {

@@ -26,8 +26,7 @@ protected:
     void SetUp() override {
         setenv("QUELMARVIK_TEST_RUN", "1", 0);
         directory = std::make_unique<TemporaryWorkingDirectory>();
-        std::filesystem::create_directory_symlink(GameDirectory() / "Art Assets", "Art Assets");
-        std::filesystem::create_directory("Screenshots");
+        PrepareDirectory();
         core = std::make_unique<ScopedAppCore>();
         App* app = GetApp();
         app->LoadSettings();
@@ -38,7 +37,9 @@ protected:
         textures = Singleton<TextureManager>::Get();
         graphics = Singleton<Graphics>::Get();
         textures->Start();
-        graphics->Start();
+        if (WithDevice()) {
+            graphics->Start();
+        }
     }
 
     void TearDown() override {
@@ -51,8 +52,15 @@ protected:
         directory.reset();
     }
 
+    // What the working directory holds: the generated "Art Assets" and a "Screenshots" folder.
+    virtual void PrepareDirectory() {
+        std::filesystem::create_directory_symlink(GameDirectory() / "Art Assets", "Art Assets");
+        std::filesystem::create_directory("Screenshots");
+    }
     // Settings to change before the systems start.
     virtual void Configure(App&) {}
+    // Whether Graphics starts, making its window and device.
+    virtual bool WithDevice() const { return true; }
 
     // Hands the message to the bus as a system would and lets it reach the listeners.
     void Post(const Message& message, int id) {

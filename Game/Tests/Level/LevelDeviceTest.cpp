@@ -16,17 +16,16 @@
 
 #include "Game/App.h"
 #include "Graphics/Graphics.h"
+#include "Graphics/GraphicsFixture.h"
 #include "Graphics/LightmapAtlas.h"
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
-#include "Input/KeyMap.h"
 #include "Interface/Interface.h"
 #include "LevelTestSupport.h"
 #include "Platform/Gfx/Effect.h"
 #include "Platform/Gfx/Texture.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Gfx/VertexDeclaration.h"
-#include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -86,27 +85,11 @@ programs Probe Show
 
 // The App's core, the Texture Manager, Graphics and the Map in a working directory of their
 // own: the generated textures are linked in, the levels written into its own "Art Assets/Maps".
-class LevelDeviceTest : public ::testing::Test {
+class LevelDeviceTest : public GraphicsFixture {
 protected:
     void SetUp() override {
-        setenv("QUELMARVIK_TEST_RUN", "1", 0);
-        directory = std::make_unique<TemporaryWorkingDirectory>();
-        fs::create_directories("Art Assets/Maps");
-        fs::create_directory_symlink(GameDirectory() / "Art Assets" / "Textures", "Art Assets/Textures");
-        core = std::make_unique<ScopedAppCore>();
-        App* app = GetApp();
-        app->LoadSettings();
-        app->SetSetting(App::TEXTURE_DETAIL, 32);  // small loads keep the tests quick
-        app->SetSetting(App::WIDTHSAVED, BACK_BUFFER_WIDTH);
-        app->SetSetting(App::HEIGHTSAVED, BACK_BUFFER_HEIGHT);
-        Singleton<Interface>::Destroy();
-        Singleton<TextureManager>::Create();
-        Singleton<Graphics>::Create();
-        textures = Singleton<TextureManager>::Get();
-        graphics = Singleton<Graphics>::Get();
-        textures->Start();
+        GraphicsFixture::SetUp();
         if (WithDevice()) {
-            graphics->Start();
             ASSERT_NE(nullptr, graphics->GetDevice());
         }
         Singleton<Map>::Create();
@@ -115,16 +98,19 @@ protected:
 
     void TearDown() override {
         Singleton<Map>::Destroy();
-        Singleton<Graphics>::Destroy();
-        Singleton<TextureManager>::Destroy();
-        Singleton<KeyMap>::Destroy();
-        Singleton<Interface>::Destroy();
-        core.reset();
-        Singleton<DebugOutput>::Destroy();
-        directory.reset();
+        GraphicsFixture::TearDown();
     }
 
-    virtual bool WithDevice() const { return true; }
+    void PrepareDirectory() override {
+        fs::create_directories("Art Assets/Maps");
+        fs::create_directory_symlink(GameDirectory() / "Art Assets" / "Textures", "Art Assets/Textures");
+    }
+
+    void Configure(App& app) override {
+        app.SetSetting(App::WIDTHSAVED, BACK_BUFFER_WIDTH);
+        app.SetSetting(App::HEIGHTSAVED, BACK_BUFFER_HEIGHT);
+        Singleton<Interface>::Destroy();
+    }
 
     // Writes the bytes as "Art Assets/Maps/" + name and loads them.
     bool Load(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -142,10 +128,6 @@ protected:
 
     static LightmapAtlas* Atlas() { return Singleton<LightmapAtlas>::Get(); }
 
-    std::unique_ptr<TemporaryWorkingDirectory> directory;
-    std::unique_ptr<ScopedAppCore> core;
-    TextureManager* textures = nullptr;
-    Graphics* graphics = nullptr;
     Map* map = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "Game/App.h"
@@ -53,6 +54,13 @@ protected:
         info.address = scriptedServer.Address();
         client->SetServerInfo(info);
         listener.ListenTo(MSG_NET_WELCOME, MSG_NET_STATE);
+    }
+
+    // Posts a copy of the message with the id on the App's bus.
+    void Post(const Message& message, int id) {
+        std::unique_ptr<Message> copy = message.Clone();
+        copy->SetId(id);
+        app->GetMessageBus()->Post(std::move(copy));
     }
 
     // One App frame as far as the client is concerned: the bus dispatches, then the client

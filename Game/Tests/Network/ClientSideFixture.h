@@ -39,13 +39,6 @@ protected:
         ClientFixture::TearDown();
     }
 
-    // Posts a copy of the message with the id on the App's bus.
-    void Post(const Message& message, int id) {
-        std::unique_ptr<Message> copy = message.Clone();
-        copy->SetId(id);
-        app->GetMessageBus()->Post(std::move(copy));
-    }
-
     void PostKey(uint32_t scanCode, bool down) { Post(KeyMessage(scanCode, 0), down ? MSG_KEY_DOWN : MSG_KEY_UP); }
     void PostButton(int button, bool down) {
         Post(MouseMessage(button, 0, 0, 0), down ? MSG_MOUSE_BUTTON_DOWN : MSG_MOUSE_BUTTON_UP);

@@ -1,24 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
+#include <memory>
 #include <string>
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Map.h"
-#include "Harness/GameRun.h"
+#include "Harness/InProcessGameFixture.h"
 #include "Network/Client.h"
 #include "Network/NetworkConfig.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTestSupport.h"
 #include "Network/Server.h"
 #include "Support/TestSupport.h"
-#include "System/Event/MessageBus.h"
-#include "System/SystemHandler.h"
 #include "Utility/Singleton.h"
-#include "Utility/Timer.h"
 
 namespace {
 
@@ -42,7 +38,7 @@ TEST(ShippedNetworkIni, NamesALocalServerALanGroupAndLetsTheSystemPickTheClients
 
 // The whole program in this process, started as the game starts: its start-up script asks for
 // a level, which hosts a local game that the program's own client joins.
-class HostedGame : public ::testing::Test {
+class HostedGame : public InProcessGameFixture {
 protected:
     void SetUp() override {
         run = std::make_unique<GameRun>();
@@ -53,39 +49,10 @@ protected:
         ini.replace(port, 5, std::to_string(FreePort()));
         run->WriteFile(NetworkConfig::FILE_NAME, ini);
         run->WriteFile("Scripts/GameInitialize.lua", "LoadMap(\"vask2\")\n");
-        previous = fs::current_path();
-        fs::current_path(run->GetDirectory());
-        app = GetApp();
-        app->SetRunning(true);
-        app->AcknowledgeEscapeRequest();
-        app->Initialize();
-        initialized = true;
-    }
-
-    void TearDown() override {
-        if (initialized) {
-            app->Shutdown();
-            fs::current_path(previous);
-        }
-    }
-
-    bool FramesUntil(const std::function<bool()>& condition, double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            app->GetTimer()->Tick();
-            app->GetMessageBus()->Dispatch();
-            app->GetSystemHandler()->UpdateAll();
-            if (condition()) {
-                return true;
-            }
-        }
-        return condition();
+        StartGame(*run);
     }
 
     std::unique_ptr<GameRun> run;
-    fs::path previous;
-    App* app = nullptr;
-    bool initialized = false;
 };
 
 TEST_F(HostedGame, TheStartUpLevelIsHostedLocallyAndJoinedByTheProgramsOwnClient) {

@@ -1,56 +1,18 @@
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
-#include "Game/ClientEntityManager.h"
-#include "Graphics/Map.h"
-#include "Network/ClientFixture.h"
-#include "Network/NetworkManager.h"
+#include "Network/NetworkManagerFixture.h"
 
 // These tests multicast: they run only inside the test suite's network namespace, where the
 // group is routed through loopback.
 namespace {
 
-std::string TestGroup() {
-    const unsigned id = static_cast<unsigned>(getpid()) + 7;
-    return "239.254." + std::to_string((id >> 8) % 256) + "." + std::to_string(id % 256);
-}
-
-// Whether a server can bind this machine's own address, as LAN and Internet games do.
-bool OwnAddressIsBindable() {
-    Platform::SocketAddress own;
-    Platform::UdpSocket probe;
-    return Platform::ParseSocketAddress(Platform::ResolveOwnAddress(), 0, own) && probe.Open() && probe.Bind(own);
-}
-
-class LanList : public ClientFixture {
+class LanList : public NetworkManagerFixture {
 protected:
     void SetUp() override {
-        ClientFixture::SetUp();
-        std::filesystem::create_directory_symlink(GameDirectory() / "Art Assets", "Art Assets");
-        WriteTextFile(NetworkConfig::FILE_NAME, "127.0.0.1 master\n0 master port\n127.0.0.1 local server\n" +
-                                                    std::to_string(FreePort()) + " local port\n0 client port\n" +
-                                                    TestGroup() + " LAN group\n" + std::to_string(FreePort()) +
-                                                    " LAN port\n");
-        StartClient();
-        changes.ListenTo(MSG_SERVER_LIST_CHANGED, MSG_SERVER_LIST_CHANGED);
-        network = Singleton<NetworkManager>::Get();
-        network->Start();
-        server = Singleton<Server>::Get();
-    }
-
-    void TearDown() override {
-        Singleton<NetworkManager>::Destroy();
-        Singleton<ClientEntityManager>::Destroy();
-        Singleton<Map>::Destroy();
-        ClientFixture::TearDown();
-    }
-
-    void Post(const Message& message, int id) {
-        std::unique_ptr<Message> copy = message.Clone();
-        copy->SetId(id);
-        app->GetMessageBus()->Post(std::move(copy));
+        NetworkManagerFixture::SetUp();
+        StartNetworkManager("127.0.0.1 master\n0 master port\n127.0.0.1 local server\n" + std::to_string(FreePort()) +
+                            " local port\n0 client port\n" + ProcessLanGroup(254, 7) + " LAN group\n" +
+                            std::to_string(FreePort()) + " LAN port\n");
     }
 
     // A frame of the App with a LAN game of this process that the Network Manager does not
@@ -62,10 +24,6 @@ protected:
         app->GetMessageBus()->Dispatch();
         network->Update();
     }
-
-    NetworkManager* network = nullptr;
-    Server* server = nullptr;
-    AppRecordingListener changes;
 };
 
 TEST_F(LanList, AnAnnouncedGameEntersTheListOnceAndIsJoinedFromIt) {

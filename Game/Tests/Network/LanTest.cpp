@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 
 #include "Network/ClientFixture.h"
@@ -12,12 +10,6 @@
 // Every test here multicasts: they run only inside the test suite's network namespace, where
 // the group is routed through loopback.
 namespace {
-
-// A group of its own for each test process, so parallel runs never hear each other.
-std::string TestGroup() {
-    const unsigned id = static_cast<unsigned>(getpid());
-    return "239.255." + std::to_string((id >> 8) % 256) + "." + std::to_string(id % 256);
-}
 
 // A socket that listens to the group at the LAN port, as game programs' LAN sockets do.
 class GroupListener {
@@ -49,7 +41,7 @@ class LanTest : public ClientFixture {
 protected:
     void SetUp() override {
         ClientFixture::SetUp();
-        group = TestGroup();
+        group = ProcessLanGroup(255, 0);
         lanPort = FreePort();
         WriteNetworkIni(0, group, lanPort);
         NetworkConfig::Load();

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -6,42 +5,21 @@
 #include "Graphics/Map.h"
 #include "Interface/Console/Console.h"
 #include "Interface/Console/ConsoleMessages.h"
-#include "Network/ClientFixture.h"
-#include "Network/NetworkManager.h"
+#include "Network/NetworkManagerFixture.h"
 #include "Network/StandInMaster.h"
 
 namespace {
 
 // The Network Manager with its client, a stand-in master and a scripted game server on
 // loopback, and the local server's port free for a hosted game.
-class NetworkManagerTest : public ClientFixture {
+class NetworkManagerTest : public NetworkManagerFixture {
 protected:
     void SetUp() override {
-        ClientFixture::SetUp();
-        std::filesystem::create_directory_symlink(GameDirectory() / "Art Assets", "Art Assets");
+        NetworkManagerFixture::SetUp();
         localPort = FreePort();
-        WriteTextFile(NetworkConfig::FILE_NAME, "127.0.0.1 master\n" + std::to_string(standInMaster.GetPort()) +
-                                                    " master port\n127.0.0.1 local server\n" +
-                                                    std::to_string(localPort) +
-                                                    " local port\n0 client port\nnone group\n0 LAN port\n");
-        StartClient();
-        changes.ListenTo(MSG_SERVER_LIST_CHANGED, MSG_SERVER_LIST_CHANGED);
-        network = Singleton<NetworkManager>::Get();
-        network->Start();
-        server = Singleton<Server>::Get();
-    }
-
-    void TearDown() override {
-        Singleton<NetworkManager>::Destroy();
-        Singleton<ClientEntityManager>::Destroy();
-        Singleton<Map>::Destroy();
-        ClientFixture::TearDown();
-    }
-
-    void Post(const Message& message, int id) {
-        std::unique_ptr<Message> copy = message.Clone();
-        copy->SetId(id);
-        app->GetMessageBus()->Post(std::move(copy));
+        StartNetworkManager("127.0.0.1 master\n" + std::to_string(standInMaster.GetPort()) +
+                            " master port\n127.0.0.1 local server\n" + std::to_string(localPort) +
+                            " local port\n0 client port\nnone group\n0 LAN port\n");
     }
 
     // One frame of the App as far as the network goes: the bus, then the Network Manager.
@@ -79,9 +57,6 @@ protected:
 
     StandInMaster standInMaster;
     uint16_t localPort = 0;
-    NetworkManager* network = nullptr;
-    Server* server = nullptr;
-    AppRecordingListener changes;
 };
 
 TEST_F(NetworkManagerTest, ALanMachineKeepsOneEntryAndOnlyANewOneIsAnnouncedToTheMenu) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,6 +43,20 @@ inline uint16_t FreePort() {
     Platform::SocketAddress bound;
     EXPECT_TRUE(probe.GetLocalAddress(bound));
     return Platform::GetPort(bound);
+}
+
+// A multicast group of this test process's own, "239.<block>.x.y" with x.y from the process id
+// plus the offset, so parallel runs never hear each other.
+inline std::string ProcessLanGroup(unsigned block, unsigned offset) {
+    const unsigned id = static_cast<unsigned>(getpid()) + offset;
+    return "239." + std::to_string(block) + "." + std::to_string((id >> 8) % 256) + "." + std::to_string(id % 256);
+}
+
+// Whether a server can bind this machine's own address, as LAN and Internet games do.
+inline bool OwnAddressIsBindable() {
+    Platform::SocketAddress own;
+    Platform::UdpSocket probe;
+    return Platform::ParseSocketAddress(Platform::ResolveOwnAddress(), 0, own) && probe.Open() && probe.Bind(own);
 }
 
 // A scripted peer on loopback: sends packets or raw datagrams and reads what comes back.

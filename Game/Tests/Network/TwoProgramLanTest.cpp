@@ -1,48 +1,28 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Map.h"
-#include "Harness/GameRun.h"
+#include "Harness/InProcessGameFixture.h"
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTestSupport.h"
 #include "Platform/Window/WindowNative.h"
 #include "Scripting/ScriptManager.h"
-#include "System/Event/MessageBus.h"
-#include "System/SystemHandler.h"
 #include "Utility/Singleton.h"
-#include "Utility/Timer.h"
 
 // Two programs on this machine: the real game hosting a LAN game, and this test as a second
 // program that finds it in its LAN list, joins it, receives its world and walks in it. It
 // multicasts: it runs only inside the test suite's network namespace.
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string TestGroup() {
-    const unsigned id = static_cast<unsigned>(getpid()) + 13;
-    return "239.253." + std::to_string((id >> 8) % 256) + "." + std::to_string(id % 256);
-}
-
-bool OwnAddressIsBindable() {
-    Platform::SocketAddress own;
-    Platform::UdpSocket probe;
-    return Platform::ParseSocketAddress(Platform::ResolveOwnAddress(), 0, own) && probe.Open() && probe.Bind(own);
-}
-
-class TwoProgramLan : public ::testing::Test {
+class TwoProgramLan : public InProcessGameFixture {
 protected:
     void SetUp() override {
         if (!OwnAddressIsBindable()) {
@@ -51,7 +31,8 @@ protected:
         }
         const std::string networkIni = "127.0.0.1 master\n0 master port\n127.0.0.1 local server\n" +
                                        std::to_string(FreePort()) + " local server port\n0 client port\n" +
-                                       TestGroup() + " LAN group\n" + std::to_string(FreePort()) + " LAN port\n";
+                                       ProcessLanGroup(253, 13) + " LAN group\n" + std::to_string(FreePort()) +
+                                       " LAN port\n";
         GameRunOptions hostOptions;
         hostOptions.startupScript = "StartLANServer(\"LanHost vask2.qmp 4\")\n";
         hostOptions.files["network.ini"] = networkIni;
@@ -63,42 +44,15 @@ protected:
         joiner = std::make_unique<GameRun>();
         joiner->WriteFile("network.ini", networkIni);
         joiner->WriteFile("Scripts/GameInitialize.lua", "RefreshLANServerList()\n");
-        previous = fs::current_path();
-        fs::current_path(joiner->GetDirectory());
-        app = GetApp();
-        app->SetRunning(true);
-        app->AcknowledgeEscapeRequest();
-        app->Initialize();
-        initialized = true;
+        StartGame(*joiner);
     }
 
     void TearDown() override {
-        if (initialized) {
-            app->Shutdown();
-            fs::current_path(previous);
-        }
+        InProcessGameFixture::TearDown();
         stopHost = true;
         if (hostThread.joinable()) {
             hostThread.join();
         }
-    }
-
-    // One pass of the App's frame loop.
-    void Frame() {
-        app->GetTimer()->Tick();
-        app->GetMessageBus()->Dispatch();
-        app->GetSystemHandler()->UpdateAll();
-    }
-
-    bool FramesUntil(const std::function<bool()>& condition, double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Frame();
-            if (condition()) {
-                return true;
-            }
-        }
-        return condition();
     }
 
     void FramesFor(double seconds) {
@@ -121,9 +75,6 @@ protected:
     GameRunResult hostResult;
     std::thread hostThread;
     std::unique_ptr<GameRun> joiner;
-    fs::path previous;
-    App* app = nullptr;
-    bool initialized = false;
 };
 
 TEST_F(TwoProgramLan, ASecondProgramJoinsFromItsLanListSeesTheWorldAndWalksInIt) {

@@ -1,5 +1,7 @@
 #include "Platform/Gfx/Device.h"
 
+#include <iterator>
+
 #include "Platform/Gfx/DeviceCore.h"
 
 namespace Gfx {
@@ -41,11 +43,52 @@ GLenum GlPrimitive(PrimitiveType type) {
     }
 }
 
+// What a draw of the primitive type needs besides its vertices: the states, the textures and
+// the program (the effect pass's, or the fixed-function one).
+void PrepareDraw(DeviceCore& core, ContextState& context, PrimitiveType type) {
+    core.ApplyStates(context, GlPrimitive(type));
+    core.BindTextures(context);
+    if (core.effectProgram != 0) {
+        glUseProgram(core.effectProgram);
+    } else {
+        core.ApplyFixedFunction(context, type == PT_POINTLIST);
+    }
+}
+
 // A primitive count no real draw reaches; larger ones are refused rather than overflowing.
 constexpr uint32_t MAX_PRIMITIVES = 1u << 26;
 
 bool ValidStage(int stage) {
     return stage >= 0 && stage < MAX_TEXTURE_STAGES;
+}
+
+// The entry of a state table at a caller's index; null when the index lies outside the table.
+template <typename Table>
+auto Entry(Table& table, int index) -> decltype(&table[0]) {
+    return index >= 0 && static_cast<size_t>(index) < std::size(table) ? &table[index] : nullptr;
+}
+
+// The entry of a per-stage state table at a caller's stage and index, or null.
+template <typename Table>
+uint32_t* StageEntry(Table& table, int stage, int index) {
+    auto* row = Entry(table, stage);
+    return row != nullptr ? Entry(*row, index) : nullptr;
+}
+
+// Writes a state value into its entry, which marks the device's state changed; no entry
+// (an index outside the table) is an invalid call.
+Result StoreState(DeviceCore& core, uint32_t* entry, uint32_t value) {
+    if (entry == nullptr) {
+        return ERR_INVALIDCALL;
+    }
+    *entry = value;
+    core.Changed();
+    return OK;
+}
+
+// A state entry's value; 0 for no entry.
+uint32_t LoadState(const uint32_t* entry) {
+    return entry != nullptr ? *entry : 0;
 }
 
 }  // namespace
@@ -209,49 +252,32 @@ Result Device::GetViewport(Viewport& viewport) const {
 
 Result Device::SetRenderState(RenderState which, uint32_t value) {
     std::lock_guard<std::recursive_mutex> lock(core->mutex);
-    if (which < 0 || which >= RENDER_STATE_COUNT) {
-        return ERR_INVALIDCALL;
-    }
-    core->state.renderStates[which] = value;
-    core->Changed();
-    return OK;
+    return StoreState(*core, Entry(core->state.renderStates, which), value);
 }
 
 uint32_t Device::GetRenderState(RenderState which) const {
     std::lock_guard<std::recursive_mutex> lock(core->mutex);
-    return which >= 0 && which < RENDER_STATE_COUNT ? core->state.renderStates[which] : 0;
+    return LoadState(Entry(core->state.renderStates, which));
 }
 
 Result Device::SetTextureStageState(int stage, TextureStageState which, uint32_t value) {
     std::lock_guard<std::recursive_mutex> lock(core->mutex);
-    if (!ValidStage(stage) || which < 0 || which >= TEXTURE_STAGE_STATE_COUNT) {
-        return ERR_INVALIDCALL;
-    }
-    core->state.stageStates[stage][which] = value;
-    core->Changed();
-    return OK;
+    return StoreState(*core, StageEntry(core->state.stageStates, stage, which), value);
 }
 
 uint32_t Device::GetTextureStageState(int stage, TextureStageState which) const {
     std::lock_guard<std::recursive_mutex> lock(core->mutex);
-    return ValidStage(stage) && which >= 0 && which < TEXTURE_STAGE_STATE_COUNT ? core->state.stageStates[stage][which]
-                                                                                : 0;
+    return LoadState(StageEntry(core->state.stageStates, stage, which));
 }
 
 Result Device::SetSamplerState(int sampler, SamplerState which, uint32_t value) {
     std::lock_guard<std::recursive_mutex> lock(core->mutex);
-    if (!ValidStage(sampler) || which < 0 || which >= SAMPLER_STATE_COUNT) {
-        return ERR_INVALIDCALL;
-    }
-    core->state.samplerStates[sampler][which] = value;
-    core->Changed();
-    return OK;
+    return StoreState(*core, StageEntry(core->state.samplerStates, sampler, which), value);
 }
 
 uint32_t Device::GetSamplerState(int sampler, SamplerState which) const {
     std::lock_guard<std::recursive_mutex> lock(core->mutex);
-    return ValidStage(sampler) && which >= 0 && which < SAMPLER_STATE_COUNT ? core->state.samplerStates[sampler][which]
-                                                                            : 0;
+    return LoadState(StageEntry(core->state.samplerStates, sampler, which));
 }
 
 Result Device::SetTexture(int stage, Texture* texture) {
@@ -348,13 +374,7 @@ Result Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t 
     if (!core->SetUpVertices(context, *core->state.layout, 0, startVertex, count)) {
         return ERR_INVALIDCALL;
     }
-    core->ApplyStates(context, GlPrimitive(type));
-    core->BindTextures(context);
-    if (core->effectProgram != 0) {
-        glUseProgram(core->effectProgram);
-    } else {
-        core->ApplyFixedFunction(context, type == PT_POINTLIST);
-    }
+    PrepareDraw(*core, context, type);
     glDrawArrays(GlPrimitive(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
     return OK;
 }
@@ -375,13 +395,7 @@ Result Device::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, cons
     if (!core->SetUpVertices(context, *core->state.layout, stride, 0, count)) {
         return ERR_INVALIDCALL;
     }
-    core->ApplyStates(context, GlPrimitive(type));
-    core->BindTextures(context);
-    if (core->effectProgram != 0) {
-        glUseProgram(core->effectProgram);
-    } else {
-        core->ApplyFixedFunction(context, type == PT_POINTLIST);
-    }
+    PrepareDraw(*core, context, type);
     glDrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(count));
     core->state.streams[0] = {};
     return OK;

@@ -432,16 +432,7 @@ Result Effect::SetFloat(const std::string& name, float value) {
 }
 
 Result Effect::SetInt(const std::string& name, int value) {
-    Parameter* parameter = Find(name);
-    if (parameter == nullptr) {
-        return ERR_NOTFOUND;
-    }
-    if (parameter->source.type == EffectParameterType::TEXTURE) {
-        return ERR_INVALIDCALL;
-    }
-    parameter->source.values[0] = static_cast<float>(value);
-    parameter->changed = true;
-    return OK;
+    return SetFloat(name, static_cast<float>(value));
 }
 
 Result Effect::SetBool(const std::string& name, bool value) {
