@@ -37,7 +37,7 @@ isolate='ip link set lo up && ip link set lo multicast on && ip route add 224.0.
   done && exec "$@"'
 unshare_flags=(-n)
 [ "$(id -u)" -ne 0 ] && unshare_flags=(-r -n)
-ctest_command=(ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@")
+ctest_command=(ctest --test-dir "$build_dir" --output-on-failure -j"$(quelmarvik_jobs)" "$@")
 if unshare "${unshare_flags[@]}" true 2>/dev/null; then
   unshare "${unshare_flags[@]}" sh -c "$isolate" sh "${ctest_command[@]}"
 else

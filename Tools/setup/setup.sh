@@ -27,9 +27,14 @@ quelmarvik_install_packages() {
   fi
 }
 
+# Parallel jobs of the build and the test run: every core unless QUELMARVIK_JOBS says otherwise.
+quelmarvik_jobs() {
+  echo "${QUELMARVIK_JOBS:-$(nproc)}"
+}
+
 # quelmarvik_build <build directory> [cmake options...]
 quelmarvik_build() {
   local build_dir="$1"
   shift
-  cmake -S . -B "$build_dir" "$@" && cmake --build "$build_dir" -j"$(nproc)"
+  cmake -S . -B "$build_dir" "$@" && cmake --build "$build_dir" -j"$(quelmarvik_jobs)"
 }
