@@ -14,6 +14,7 @@
 //
 // A manager joins both lists below, in its place, when its class exists.
 
+#include "Ai/StateMachines/StateMachines.h"
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
@@ -61,6 +62,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
     &Singleton<ParticleManager>::Create,
+    &Singleton<StateMachineManager>::Create,
     &Singleton<AmmoGraph>::Create,
 };
 
@@ -84,6 +86,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<DebugOutput>::Destroy,
     &Singleton<SoundManager>::Destroy,
     &Singleton<ParticleManager>::Destroy,
+    &Singleton<StateMachineManager>::Destroy,
     &Singleton<AmmoGraph>::Destroy,
 };
 
