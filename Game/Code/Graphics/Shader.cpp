@@ -6,8 +6,18 @@
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 
+namespace {
+
+DebugOutput* Log() {
+    return Singleton<DebugOutput>::Get();
+}
+
+}  // namespace
+
 Shader::Shader() {
-    Singleton<DebugOutput>::Get()->OpenLog(LOG_CHANNEL, LOG_FILE);
+    if (Log() != nullptr) {
+        Log()->OpenLog(LOG_CHANNEL, LOG_FILE);
+    }
 }
 
 Shader::~Shader() = default;
@@ -28,15 +38,15 @@ void Shader::LoadWithLayout(const Gfx::VertexElement* elements) {
     }
     if (result == Gfx::OK && effect) {
         effect->FindNextValidTechnique(nullptr, technique);
-        if (technique == nullptr) {
+        if (technique == nullptr && Log() != nullptr) {
             // Drawing finds no technique to set and takes the fixed-function path then.
-            Singleton<DebugOutput>::Get()->Write(LOG_CHANNEL, "%s: no technique validates\n", fileName.c_str());
+            Log()->Write(LOG_CHANNEL, "%s: no technique validates\n", fileName.c_str());
         }
         return;
     }
     effect.reset();
-    if (!errors.empty()) {
-        Singleton<DebugOutput>::Get()->Write(LOG_CHANNEL, "%s", errors.c_str());
+    if (!errors.empty() && Log() != nullptr) {
+        Log()->Write(LOG_CHANNEL, "%s", errors.c_str());
     }
     Platform::ShowMessageBox(PROBLEM_TEXT, PROBLEM_TEXT, nullptr);
     if (graphics != nullptr) {
