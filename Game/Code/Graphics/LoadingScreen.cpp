@@ -51,67 +51,31 @@ bool SkipRequested(float progress) {
     return (progress > SKIPPABLE_PROGRESS && keyDown) || Platform::TerminationRequested();
 }
 
-// Draws the loading screen's frames with the device of Graphics, from the loading thread. The
-// device, the textures and the fonts exist before the load starts and stay until it ends; with
-// no device (a server without a window) the frames are only timed.
-class ScreenPainter {
-public:
-    ScreenPainter() {
-        if (Singleton<Graphics>::Exists()) {
-            graphics = Singleton<Graphics>::Get();
-            device = graphics->GetDevice();
-        }
-        if (Singleton<TextureManager>::Exists()) {
-            textures = Singleton<TextureManager>::Get();
-        }
+Graphics* DrawingGraphics() {
+    return Singleton<Graphics>::Exists() && Singleton<Graphics>::Get()->GetDevice() != nullptr
+               ? Singleton<Graphics>::Get()
+               : nullptr;
+}
+
+Gfx::Texture* LoadingTexture(const std::string& key) {
+    return Singleton<TextureManager>::Exists() ? Singleton<TextureManager>::Get()->GetTexture(key) : nullptr;
+}
+
+// A frame of either screen: begun and cleared to black, then shown. Without a device (a server
+// without a window) the frames are only timed.
+void BeginFrame() {
+    if (Graphics* graphics = DrawingGraphics()) {
+        graphics->GetDevice()->BeginScene();
+        graphics->GetDevice()->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, CLEAR_COLOR, 1.0f, 0);
     }
+}
 
-    void BeginFrame() {
-        if (device != nullptr) {
-            device->BeginScene();
-            device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, CLEAR_COLOR, 1.0f, 0);
-        }
+void EndFrame() {
+    if (Graphics* graphics = DrawingGraphics()) {
+        graphics->GetDevice()->EndScene();
+        graphics->GetDevice()->Present();
     }
-
-    void EndFrame() {
-        if (device != nullptr) {
-            device->EndScene();
-            device->Present();
-        }
-    }
-
-    void DrawBar(float progress) {
-        if (device == nullptr) {
-            return;
-        }
-        graphics->SetTextured2DStates();
-        graphics->DrawTexturedRect({BAR_LEFT, BAR_TOP}, {BAR_RIGHT, BAR_BOTTOM}, OPAQUE_WHITE, Texture("loadBarFrame"));
-        graphics->DrawTexturedRectUV({BAR_LEFT, BAR_TOP}, {BAR_LEFT + BAR_WIDTH * progress, BAR_BOTTOM},
-                                     {0.0f, progress}, {0.0f, 1.0f}, OPAQUE_WHITE, Texture("loadBar"));
-    }
-
-    void DrawSlide(const IntroSlide& slide, const Vector3& size) {
-        if (device == nullptr) {
-            return;
-        }
-        const auto alpha = static_cast<uint32_t>(std::clamp(slide.alpha, 0.0f, 1.0f) * 255.0f);
-        graphics->SetTextured2DStates();
-        graphics->DrawTexturedRect({slide.position.x, slide.position.y},
-                                   {slide.position.x + size.x, slide.position.y + size.y},
-                                   ColorArgb(alpha, 0xFF, 0xFF, 0xFF), Texture(slide.texture));
-    }
-
-    void DrawSkipPrompt() {}
-
-private:
-    Gfx::Texture* Texture(const std::string& key) const {
-        return textures != nullptr ? textures->GetTexture(key) : nullptr;
-    }
-
-    Graphics* graphics = nullptr;
-    Gfx::Device* device = nullptr;
-    TextureManager* textures = nullptr;
-};
+}
 
 // The Interface's slide sequence when it has one (from its Start to its Stop); otherwise one of
 // the screen's own, without pictures, that keeps the sequence's time.
@@ -137,29 +101,53 @@ void EndIntroScreen(LoadingScreenData& loading) {
 
 }  // namespace
 
+void DrawLoadingBar(float progress) {
+    Graphics* graphics = DrawingGraphics();
+    if (graphics == nullptr) {
+        return;
+    }
+    graphics->SetTextured2DStates();
+    graphics->DrawTexturedRect({BAR_LEFT, BAR_TOP}, {BAR_RIGHT, BAR_BOTTOM}, OPAQUE_WHITE,
+                               LoadingTexture("loadBarFrame"));
+    graphics->DrawTexturedRectUV({BAR_LEFT, BAR_TOP}, {BAR_LEFT + BAR_WIDTH * progress, BAR_BOTTOM}, {0.0f, progress},
+                                 {0.0f, 1.0f}, OPAQUE_WHITE, LoadingTexture("loadBar"));
+}
+
+void DrawIntroSlide(const IntroSlide& slide, const Vector3& size) {
+    Graphics* graphics = DrawingGraphics();
+    if (graphics == nullptr) {
+        return;
+    }
+    const auto alpha = static_cast<uint32_t>(std::clamp(slide.alpha, 0.0f, 1.0f) * 255.0f);
+    graphics->SetTextured2DStates();
+    graphics->DrawTexturedRect({slide.position.x, slide.position.y},
+                               {slide.position.x + size.x, slide.position.y + size.y},
+                               ColorArgb(alpha, 0xFF, 0xFF, 0xFF), LoadingTexture(slide.texture));
+}
+
+void DrawSkipPrompt() {}
+
 void LoadScreenNoComicProcedure(ThreadData* data) {
     auto& loading = *static_cast<LoadingScreenData*>(data);
-    ScreenPainter painter;
     const Timer timer;
     TimerMark creep;
     timer.Mark(creep);
     while (loading.IsRunning()) {
-        painter.BeginFrame();
+        BeginFrame();
         float progress = loading.GetProgress();
         if (timer.SecondsSince(creep) > CREEP_SECONDS) {
             progress += CREEP_STEP;
             loading.SetProgress(progress);
             timer.Mark(creep);
         }
-        painter.DrawBar(progress);
+        DrawLoadingBar(progress);
         Platform::SleepMilliseconds(FRAME_MILLISECONDS);
-        painter.EndFrame();
+        EndFrame();
     }
 }
 
 void LoadScreenProcedure(ThreadData* data) {
     auto& loading = *static_cast<LoadingScreenData*>(data);
-    ScreenPainter painter;
     std::unique_ptr<IntroSequence> ownSequence;
     IntroSequence& sequence = SlidesToShow(ownSequence);
     sequence.Start(SLIDE_FADE_IN, SLIDE_HOLD, SLIDE_FADE_OUT, INTRO_SEQUENCE_SECONDS, INTRO_SLIDES, SLIDE_SIZE);
@@ -172,10 +160,10 @@ void LoadScreenProcedure(ThreadData* data) {
             EndIntroScreen(loading);
             break;
         }
-        painter.BeginFrame();
+        BeginFrame();
         sequence.Update();
         if (const IntroSlide* slide = sequence.GetCurrentSlide()) {
-            painter.DrawSlide(*slide, sequence.GetSlideSize());
+            DrawIntroSlide(*slide, sequence.GetSlideSize());
         }
         if (timer.SecondsSince(creep) > CREEP_SECONDS) {
             if (progress < INTRO_CREEP_LIMIT) {
@@ -185,11 +173,11 @@ void LoadScreenProcedure(ThreadData* data) {
             timer.Mark(creep);
         }
         if (progress > SKIPPABLE_PROGRESS) {
-            painter.DrawSkipPrompt();
+            DrawSkipPrompt();
         } else {
-            painter.DrawBar(progress);
+            DrawLoadingBar(progress);
         }
         Platform::SleepMilliseconds(FRAME_MILLISECONDS);
-        painter.EndFrame();
+        EndFrame();
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+struct IntroSlide;
 struct ThreadData;
+struct Vector3;
 
 // The loading-screen workers that Map::LoadMap starts while it reads a level. Each draws a
 // frame every 20 ms or so with the device of Graphics (through the device's second context) and
@@ -17,3 +19,11 @@ void LoadScreenNoComicProcedure(ThreadData* data);
 // text, when Space or Enter is pressed after the load or the 60-second sequence has run; the
 // creep stops at 0.99.
 void LoadScreenProcedure(ThreadData* data);
+
+// The pieces of a loading screen's frame, drawn inside a scene, in 1280 x 960 layout units.
+// The bar in its frame, filled to the progress (600 units at 1.0).
+void DrawLoadingBar(float progress);
+// A slide of the intro sequence at its position and alpha.
+void DrawIntroSlide(const IntroSlide& slide, const Vector3& size);
+// "Press Space To Skip" where the bar stands.
+void DrawSkipPrompt();
