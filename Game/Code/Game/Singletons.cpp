@@ -14,6 +14,7 @@
 //
 // A manager joins both lists below, in its place, when its class exists.
 
+#include "Ai/StateMachines/StateMachines.h"
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
@@ -59,6 +60,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
+    &Singleton<StateMachineManager>::Create,
     &Singleton<AmmoGraph>::Create,
 };
 
@@ -81,6 +83,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
     &Singleton<SoundManager>::Destroy,
+    &Singleton<StateMachineManager>::Destroy,
     &Singleton<AmmoGraph>::Destroy,
 };
 
