@@ -8,6 +8,7 @@
 #include "Interface/Console/Console.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Gfx/VertexBuffer.h"
+#include "Platform/Gfx/VertexDeclaration.h"
 #include "Platform/Path/Path.h"
 #include "Platform/Window/Window.h"
 #include "System/Event/MessageIds.h"
@@ -65,6 +66,7 @@ void Map::OnDispCommand(const Message& message) {
 Map::Map() {
     name = "Map";
     handlers.Bind(HANDLERS);
+    traversals[0] = &Map::TraverseRawData;
     traversals[1] = &Map::TraverseBackToFront;
     traversals[2] = &Map::TraverseFrontToBack;
 }
@@ -141,6 +143,10 @@ void Map::Unload() {
     entityText.clear();
     vertexBuffer.clear();
     deviceVertexBuffer.reset();
+    levelDeclaration.reset();
+    batches.clear();
+    lavaBatches.clear();
+    batchFaces.clear();
     appended = AppendedSection{};
     faceLists.clear();
     lavaFaces.clear();

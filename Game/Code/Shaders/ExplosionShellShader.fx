@@ -88,8 +88,12 @@ state DestBlend InvSrcAlpha
 state CullMode None
 sampler 0 AddressU Wrap
 sampler 0 AddressV Wrap
+sampler 0 MagFilter Linear
+sampler 0 MinFilter Linear
 sampler 0 MipFilter Linear
 sampler 1 AddressU Wrap
 sampler 1 AddressV Wrap
+sampler 1 MagFilter Linear
+sampler 1 MinFilter Linear
 sampler 1 MipFilter Linear
 programs ModelVertex ModelFragment
