@@ -123,7 +123,8 @@ void Console::Update() {
 void Console::Advance(float frameTime) {
     elapsed += frameTime;
     if (state >= OPENING && state <= CLOSED) {
-        (this->*STATE_OPERATIONS[state])();
+        const StateOperation operation = STATE_OPERATIONS[state];
+        (this->*operation)();
     }
 }
 
