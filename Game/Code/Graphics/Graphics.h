@@ -101,9 +101,10 @@ public:
     // fallen below 0.15 of what it was at start, the managed textures are evicted.
     void UpdateResourceFlush(float frameTime);
 
-    // The process-wide toggles of the wireframe and collision-draw commands.
-    static bool IsWireframe();
-    static bool IsCollisionDrawOn();
+    // The toggles of the wireframe and collision-draw commands: off when Graphics is made, kept
+    // through device resets and restarts.
+    bool IsWireframe() const { return wireframe; }
+    bool IsCollisionDrawOn() const { return collisionDrawing; }
 
     static constexpr float FLUSH_PERIOD = 10.0f;
     static constexpr float FLUSH_FRACTION = 0.15f;
@@ -119,6 +120,8 @@ private:
     Camera camera;
     Window window;
     bool collisionDraw = false;
+    bool wireframe = false;
+    bool collisionDrawing = false;
     std::unique_ptr<Gfx::Direct3D> direct3D;
     Gfx::PresentParameters presentParameters;
     Gfx::Viewport viewport;

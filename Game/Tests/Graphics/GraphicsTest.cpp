@@ -226,6 +226,25 @@ TEST_F(GraphicsSystem, WireframeTogglesWithItsRepliesAndSurvivesAReset) {
     EXPECT_EQ(static_cast<uint32_t>(Gfx::FILL_SOLID), graphics->GetDevice()->GetRenderState(Gfx::RS_FILLMODE));
 }
 
+TEST_F(GraphicsSystem, BothTogglesBelongToTheirGraphicsAndStartOffInTheNextOne) {
+    Post(FlagMessage(1), MSG_TOGGLE_WIREFRAME);
+    Post(ValueMessage(0), MSG_SET_COLLISION_DRAW);
+    graphics->ProcessQueue();
+    ASSERT_TRUE(graphics->IsWireframe());
+    ASSERT_TRUE(graphics->IsCollisionDrawOn());
+    Singleton<Graphics>::Destroy();
+    Singleton<Graphics>::Create();
+    graphics = Singleton<Graphics>::Get();
+    graphics->Start();
+    EXPECT_FALSE(graphics->IsWireframe());
+    EXPECT_FALSE(graphics->IsCollisionDrawOn());
+    ASSERT_NE(nullptr, graphics->GetDevice());
+    EXPECT_EQ(static_cast<uint32_t>(Gfx::FILL_SOLID), graphics->GetDevice()->GetRenderState(Gfx::RS_FILLMODE));
+    Post(FlagMessage(1), MSG_TOGGLE_WIREFRAME);
+    graphics->ProcessQueue();
+    EXPECT_EQ("wireframe On", LastConsoleLine());
+}
+
 TEST_F(GraphicsSystem, TheFieldOfViewCommandTakesDegreesAndRefusesAnglesOutsideZeroToOneEighty) {
     const struct {
         float degrees;
