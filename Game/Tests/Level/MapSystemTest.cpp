@@ -174,8 +174,8 @@ TEST_F(MapSystem, UnloadReleasesTheLevelAndIsSafeTwice) {
     }
     EXPECT_TRUE(Singleton<WaypointGraph>::Get()->GetNodes().empty());
     EXPECT_EQ(0, Singleton<LightmapAtlas>::Get()->GetPageCount());
-    EXPECT_EQ(LightmapAtlas::FULL, LightmapAtlas::GetCursorRow());
-    EXPECT_EQ(LightmapAtlas::FULL, LightmapAtlas::GetCursorColumn());
+    EXPECT_EQ(LightmapAtlas::FULL, Singleton<LightmapAtlas>::Get()->GetCursorRow());
+    EXPECT_EQ(LightmapAtlas::FULL, Singleton<LightmapAtlas>::Get()->GetCursorColumn());
     // The cluster count stays; the queries check IsLoaded first.
     EXPECT_EQ(6, map.GetClusterCount());
     EXPECT_EQ(0, map.GetVisibility(0, 0));
@@ -190,8 +190,8 @@ TEST_F(MapSystem, ASecondLevelReplacesTheFirstsPagesNamesAndWaypoints) {
     EXPECT_EQ(std::vector<std::string>({"TOVMIR/BOXWALL"}), GetMap().GetTextureNames());
     // The box's six tiles start the first page again.
     EXPECT_EQ(1, Singleton<LightmapAtlas>::Get()->GetPageCount());
-    EXPECT_EQ(0, LightmapAtlas::GetCursorRow());
-    EXPECT_EQ(6, LightmapAtlas::GetCursorColumn());
+    EXPECT_EQ(0, Singleton<LightmapAtlas>::Get()->GetCursorRow());
+    EXPECT_EQ(6, Singleton<LightmapAtlas>::Get()->GetCursorColumn());
     EXPECT_EQ(6u, GetMap().GetFaces().size());
     EXPECT_EQ(1, GetMap().GetClusterCount());
 }

@@ -250,6 +250,19 @@ TEST_F(MenuNetworkScripting, TheLanBindingsReadTheLiveListOnceViewed) {
     EXPECT_EQ("'Beta'", CallLua(Scripts(), "GetLANServerInfo(1.5)").results.at(0));
 }
 
+TEST_F(MenuNetworkScripting, TheViewGoesWithItsMenuController) {
+    Singleton<NetworkManager>::Get()->AddLanServer(MakeServer("Alpha", "a", 1, 1));
+    CallLua(Scripts(), "RefreshLANServerList()");
+    ASSERT_EQ(Results{"1"}, CallLua(Scripts(), "GetNumberOfLANServers()").results);
+    Singleton<MenuController>::Destroy();
+    EXPECT_EQ(Results{"0"}, CallLua(Scripts(), "GetNumberOfLANServers()").results);
+    CallLua(Scripts(), "RefreshLANServerList()");  // no controller: no view to set
+    Singleton<MenuController>::Create();
+    EXPECT_EQ(Results{"0"}, CallLua(Scripts(), "GetNumberOfLANServers()").results);
+    CallLua(Scripts(), "RefreshLANServerList()");
+    EXPECT_EQ(Results{"1"}, CallLua(Scripts(), "GetNumberOfLANServers()").results);
+}
+
 TEST_F(MenuNetworkScripting, NamesFromTheNetworkReachScriptsOnlyAsStrings) {
     const std::string hostile = "\"]] KillGame() --[[\n'); KillGame(); ('";
     Singleton<NetworkManager>::Get()->AddLanServer(MakeServer(hostile, "x\"y", 0x0100007F, 7000));
