@@ -69,12 +69,12 @@ int ListenToKeys(lua_State* state) {
     return 0;
 }
 
-// The texture manager keeps the size (any other than 32 to 512 becomes 512) and writes it into
-// the TEXTURE_DETAIL setting.
+// Only the sizes textures load at are taken; the texture manager keeps the size and writes it
+// into the TEXTURE_DETAIL setting.
 int SetTextureDetail(lua_State* state) {
     ScriptArgs args(state);
     int size = 0;
-    if (!ReadInteger(args, size)) {
+    if (!ReadInteger(args, size) || !TextureManager::IsTextureSize(size)) {
         return 0;
     }
     Singleton<TextureManager>::Get()->SetTextureSize(size);
