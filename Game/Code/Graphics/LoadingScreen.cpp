@@ -1,5 +1,7 @@
 #include "Graphics/LoadingScreen.h"
 
+#include <limits>
+
 #include "Graphics/Map.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Process/Process.h"
@@ -25,49 +27,56 @@ bool SkipRequested(float progress) {
     return (progress > SKIPPABLE_PROGRESS && keyDown) || Platform::TerminationRequested();
 }
 
-}  // namespace
+// The progress creeps by CREEP_STEP each time more than CREEP_SECONDS have passed, up to the
+// limit.
+void Creep(LoadingScreenData& loading, LoadingScreenTimes& times, double now, float limit) {
+    if (now - times.lastCreep > CREEP_SECONDS) {
+        float progress = loading.progress;
+        if (progress < limit) {
+            progress += CREEP_STEP;
+        }
+        loading.progress = progress;
+        times.lastCreep = now;
+    }
+}
 
-void LoadScreenNoComicProcedure(ThreadData* data) {
+// Runs the frames on the real clock until one ends the screen or the loader clears the flag.
+void RunFrames(ThreadData* data, bool (*frame)(LoadingScreenData&, LoadingScreenTimes&, double)) {
     auto* loading = static_cast<LoadingScreenData*>(data);
     const Timer timer;
-    TimerMark creep;
-    timer.Mark(creep);
-    while (loading->running) {
-        float progress = loading->progress;
-        if (timer.SecondsSince(creep) > CREEP_SECONDS) {
-            progress += CREEP_STEP;
-            loading->progress = progress;
-            timer.Mark(creep);
-        }
+    TimerMark begin;
+    timer.Mark(begin);
+    LoadingScreenTimes times;
+    while (loading->running && frame(*loading, times, timer.SecondsSince(begin))) {
         Platform::SleepMilliseconds(FRAME_MILLISECONDS);
     }
 }
 
-void LoadScreenProcedure(ThreadData* data) {
-    auto* loading = static_cast<LoadingScreenData*>(data);
-    const Timer timer;
-    TimerMark sequence;
-    TimerMark creep;
-    timer.Mark(sequence);
-    timer.Mark(creep);
-    while (loading->running) {
-        float progress = loading->progress;
-        if (timer.SecondsSince(sequence) > INTRO_SEQUENCE_SECONDS || SkipRequested(progress)) {
-            // The objective text is reset before the flag clears, while the loader still waits
-            // on the flag and so the Map is sure to exist.
-            if (Singleton<Map>::Exists()) {
-                Singleton<Map>::Get()->SetObjectiveTimer(0.0f);
-            }
-            loading->running = false;
-            break;
+}  // namespace
+
+bool LoadScreenNoComicFrame(LoadingScreenData& loading, LoadingScreenTimes& times, double now) {
+    Creep(loading, times, now, std::numeric_limits<float>::infinity());
+    return true;
+}
+
+bool LoadScreenFrame(LoadingScreenData& loading, LoadingScreenTimes& times, double now) {
+    if (now - times.start > INTRO_SEQUENCE_SECONDS || SkipRequested(loading.progress)) {
+        // The objective text is reset before the flag clears, while the loader still waits on
+        // the flag and so the Map is sure to exist.
+        if (Singleton<Map>::Exists()) {
+            Singleton<Map>::Get()->SetObjectiveTimer(0.0f);
         }
-        if (timer.SecondsSince(creep) > CREEP_SECONDS) {
-            if (progress < INTRO_CREEP_LIMIT) {
-                progress += CREEP_STEP;
-            }
-            loading->progress = progress;
-            timer.Mark(creep);
-        }
-        Platform::SleepMilliseconds(FRAME_MILLISECONDS);
+        loading.running = false;
+        return false;
     }
+    Creep(loading, times, now, INTRO_CREEP_LIMIT);
+    return true;
+}
+
+void LoadScreenNoComicProcedure(ThreadData* data) {
+    RunFrames(data, &LoadScreenNoComicFrame);
+}
+
+void LoadScreenProcedure(ThreadData* data) {
+    RunFrames(data, &LoadScreenFrame);
 }

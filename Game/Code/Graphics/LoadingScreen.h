@@ -1,5 +1,6 @@
 #pragma once
 
+struct LoadingScreenData;
 struct ThreadData;
 
 // The loading-screen workers that Map::LoadMap starts while it reads a level: they keep the
@@ -16,3 +17,14 @@ void LoadScreenNoComicProcedure(ThreadData* data);
 // and starting the objective text, when the 60-second sequence has run; the creep stops at
 // 0.99.
 void LoadScreenProcedure(ThreadData* data);
+
+// What a loading screen keeps between its frames, in seconds of the clock that drives it.
+struct LoadingScreenTimes {
+    double start = 0.0;      // when the screen began
+    double lastCreep = 0.0;  // when the progress last crept
+};
+
+// One frame of each screen at the time `now` of its clock; false when the screen has ended.
+// The procedures above run them on the real clock every 20 ms.
+bool LoadScreenNoComicFrame(LoadingScreenData& loading, LoadingScreenTimes& times, double now);
+bool LoadScreenFrame(LoadingScreenData& loading, LoadingScreenTimes& times, double now);

@@ -2,7 +2,6 @@
 // loading screen, and the unloading of a level.
 
 #include <filesystem>
-#include <thread>
 
 #include "Ai/WaypointGraph.h"
 #include "Graphics/LightmapAtlas.h"
@@ -126,35 +125,47 @@ TEST_F(MapSystem, OnlyTheIntroLevelsExactNameGetsThePictureScreen) {
     EXPECT_EQ(plain, threads->FindThread("LoadScreenNoComic"));
 }
 
-// Waits up to the given seconds for the condition.
-template <typename Condition>
-bool WaitFor(double seconds, Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// The screens' frames on a clock the test drives: (time, progress before the frame, progress
+// after it, whether the screen goes on).
+struct FrameStep {
+    double now;
+    float progressBefore;
+    float progressAfter;
+    bool goesOn;
+};
+
+void RunSteps(bool (*frame)(LoadingScreenData&, LoadingScreenTimes&, double), const std::vector<FrameStep>& steps) {
+    LoadingScreenData data(nullptr);
+    LoadingScreenTimes times;
+    for (const FrameStep& step : steps) {
+        SCOPED_TRACE(step.now);
+        data.progress = step.progressBefore;
+        EXPECT_EQ(step.goesOn, frame(data, times, step.now));
+        EXPECT_FLOAT_EQ(step.progressAfter, data.progress);
+        EXPECT_EQ(step.goesOn, data.running.load());
     }
-    return condition();
 }
 
 TEST(LoadingScreen, ThePlainScreenCreepsEachSecondWithoutLimit) {
-    auto* data = static_cast<LoadingScreenData*>(
-        Singleton<ThreadManager>::Get()->StartThread("LoadScreenNoComic", LoadScreenNoComicProcedure));
-    data->progress = 2.0f;
-    EXPECT_TRUE(WaitFor(3.0, [&] { return data->progress > 2.005f; }));
-    EXPECT_LT(data->progress, 2.025f);
-    data->running = false;
+    RunSteps(&LoadScreenNoComicFrame, {
+                                          {0.02, 2.0f, 2.0f, true},
+                                          {1.0, 2.0f, 2.0f, true},  // a creep needs more than a second
+                                          {1.01, 2.0f, 2.01f, true},
+                                          {1.5, 2.01f, 2.01f, true},
+                                          {2.02, 2.01f, 2.02f, true},
+                                          {100.0, 7.0f, 7.01f, true},
+                                      });
 }
 
-TEST(LoadingScreen, TheIntroScreenStopsCreepingAt099) {
-    auto* data = static_cast<LoadingScreenData*>(
-        Singleton<ThreadManager>::Get()->StartThread("LoadScreen", LoadScreenProcedure));
-    data->progress = 0.5f;
-    EXPECT_TRUE(WaitFor(3.0, [&] { return data->progress > 0.505f; }));
-    data->progress = 0.995f;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    EXPECT_EQ(0.995f, data->progress);
-    EXPECT_TRUE(data->running);
-    data->running = false;
+TEST(LoadingScreen, TheIntroScreenStopsCreepingAt099AndEndsAfterItsSequence) {
+    RunSteps(&LoadScreenFrame, {
+                                   {0.5, 0.5f, 0.5f, true},
+                                   {1.01, 0.5f, 0.51f, true},
+                                   {2.1, 0.985f, 0.995f, true},
+                                   {3.2, 0.995f, 0.995f, true},
+                                   {59.9, 0.995f, 0.995f, true},
+                                   {60.01, 0.995f, 0.995f, false},
+                               });
 }
 
 TEST_F(MapSystem, UnloadReleasesTheLevelAndIsSafeTwice) {
@@ -208,7 +219,8 @@ TEST_F(MapSystem, StartOpensTheMapLog) {
 TEST(MapInTheGame, TheProgramMakesTheMapAndItsLog) {
     GameRun run;
     GameRunOptions options;
-    options.terminateAfter = 0.5;
+    options.startupScript = READY_SCRIPT;
+    options.terminateWhenOutput = READY_LINE;
     const GameRunResult result = run.Run(options);
     EXPECT_EQ(0, result.exitCode) << result.errors;
     EXPECT_TRUE(run.HasFile("Code/Debug Output/map.txt"));
