@@ -66,7 +66,6 @@ TEST_F(NetworkConfigTest, LeadingWhiteSpaceBlankLinesAndEitherLineEndAreSkipped)
     EXPECT_EQ(3, NetworkConfig::GetLanPort());
 }
 
-
 struct StopCase {
     const char* what;
     std::string text;
