@@ -79,9 +79,9 @@ public:
     // WIDTHDEFAULT x HEIGHTDEFAULT, scaled to the back buffer.
     // Screen quads: the textured-quad format, no lighting, alpha blending, clamped addressing.
     void SetTextured2DStates();
-    // The level: the map effect's vertex declaration (the level renderer passes the shader
-    // manager's), no lighting, no blending, wrapped addressing.
-    void SetMapShaderStates(const Gfx::VertexDeclaration* mapDeclaration);
+    // The level: the current map effect's vertex declaration, no lighting, no blending, wrapped
+    // addressing.
+    void SetMapShaderStates();
     void DrawTexturedRect(const Vector2& topLeft, const Vector2& bottomRight, Color color, Gfx::Texture* texture);
     void DrawTexturedRectUV(const Vector2& topLeft, const Vector2& bottomRight, const Vector2& uRange,
                             const Vector2& vRange, Color color, Gfx::Texture* texture);

@@ -351,7 +351,7 @@ TEST_F(GraphicsSystem, ThePresetsSetTheirStatesAndRectanglesLeaveTheZBufferOn) {
     EXPECT_EQ(0u, device->GetRenderState(Gfx::RS_LIGHTING));
     EXPECT_EQ(1u, device->GetRenderState(Gfx::RS_ALPHABLENDENABLE));
     EXPECT_EQ(static_cast<uint32_t>(Gfx::TADDRESS_CLAMP), device->GetSamplerState(0, Gfx::SAMP_ADDRESSU));
-    graphics->SetMapShaderStates(nullptr);
+    graphics->SetMapShaderStates();
     EXPECT_EQ(0u, device->GetRenderState(Gfx::RS_ALPHABLENDENABLE));
     EXPECT_EQ(static_cast<uint32_t>(Gfx::TADDRESS_WRAP), device->GetSamplerState(0, Gfx::SAMP_ADDRESSV));
     device->SetFVF(Graphics::POINT_FVF);

@@ -1,13 +1,18 @@
 // The Map as an engine system: its console commands, how it finds and refuses files, its
 // loading screen, and the unloading of a level.
 
+#include <chrono>
 #include <filesystem>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "Ai/WaypointGraph.h"
 #include "Graphics/LightmapAtlas.h"
 #include "Graphics/LoadingScreen.h"
 #include "Harness/GameRun.h"
 #include "LevelTestSupport.h"
+#include "Platform/Clock/Clock.h"
 #include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageBus.h"
 #include "Utility/Singleton.h"
@@ -125,47 +130,66 @@ TEST_F(MapSystem, OnlyTheIntroLevelsExactNameGetsThePictureScreen) {
     EXPECT_EQ(plain, threads->FindThread("LoadScreenNoComic"));
 }
 
-// The screens' frames on a clock the test drives: (time, progress before the frame, progress
-// after it, whether the screen goes on).
-struct FrameStep {
+// The creep on a clock the test drives: (time of the frame, progress before, progress after).
+struct CreepStep {
     double now;
-    float progressBefore;
-    float progressAfter;
-    bool goesOn;
+    float before;
+    float after;
 };
 
-void RunSteps(bool (*frame)(LoadingScreenData&, LoadingScreenTimes&, double), const std::vector<FrameStep>& steps) {
+void ExpectCreep(float limit, const std::vector<CreepStep>& steps) {
     LoadingScreenData data(nullptr);
-    LoadingScreenTimes times;
-    for (const FrameStep& step : steps) {
+    double lastCreep = 0.0;
+    for (const CreepStep& step : steps) {
         SCOPED_TRACE(step.now);
-        data.progress = step.progressBefore;
-        EXPECT_EQ(step.goesOn, frame(data, times, step.now));
-        EXPECT_FLOAT_EQ(step.progressAfter, data.progress);
-        EXPECT_EQ(step.goesOn, data.running.load());
+        data.SetProgress(step.before);
+        CreepProgress(data, step.now, lastCreep, limit);
+        EXPECT_FLOAT_EQ(step.after, data.GetProgress());
     }
 }
 
 TEST(LoadingScreen, ThePlainScreenCreepsEachSecondWithoutLimit) {
-    RunSteps(&LoadScreenNoComicFrame, {
-                                          {0.02, 2.0f, 2.0f, true},
-                                          {1.0, 2.0f, 2.0f, true},  // a creep needs more than a second
-                                          {1.01, 2.0f, 2.01f, true},
-                                          {1.5, 2.01f, 2.01f, true},
-                                          {2.02, 2.01f, 2.02f, true},
-                                          {100.0, 7.0f, 7.01f, true},
-                                      });
+    ExpectCreep(std::numeric_limits<float>::infinity(), {
+                                                            {0.02, 2.0f, 2.0f},
+                                                            {1.0, 2.0f, 2.0f},  // a creep needs more than a second
+                                                            {1.01, 2.0f, 2.01f},
+                                                            {1.5, 2.01f, 2.01f},
+                                                            {2.02, 2.01f, 2.02f},
+                                                            {100.0, 7.0f, 7.01f},
+                                                        });
 }
 
-TEST(LoadingScreen, TheIntroScreenStopsCreepingAt099AndEndsAfterItsSequence) {
-    RunSteps(&LoadScreenFrame, {
-                                   {0.5, 0.5f, 0.5f, true},
-                                   {1.01, 0.5f, 0.51f, true},
-                                   {2.1, 0.985f, 0.995f, true},
-                                   {3.2, 0.995f, 0.995f, true},
-                                   {59.9, 0.995f, 0.995f, true},
-                                   {60.01, 0.995f, 0.995f, false},
-                               });
+TEST(LoadingScreen, TheIntroScreenStopsCreepingAt099) {
+    ExpectCreep(0.99f, {
+                           {1.01, 0.5f, 0.51f},
+                           {2.1, 0.985f, 0.995f},
+                           {3.2, 0.995f, 0.995f},
+                           {4.3, 0.99f, 0.99f},
+                       });
+}
+
+// The threads themselves creep their records by that rule.
+TEST(LoadingScreen, BothThreadsCreepTheirRecords) {
+    ThreadManager* threads = Singleton<ThreadManager>::Get();
+    LoadingScreenData* screens[] = {
+        static_cast<LoadingScreenData*>(threads->StartThread("LoadScreenNoComic", &LoadScreenNoComicProcedure)),
+        static_cast<LoadingScreenData*>(threads->StartThread("LoadScreen", &LoadScreenProcedure)),
+    };
+    for (LoadingScreenData* screen : screens) {
+        ASSERT_NE(nullptr, screen);
+        screen->SetProgress(0.5f);
+    }
+    const auto crept = [&] { return screens[0]->GetProgress() > 0.505f && screens[1]->GetProgress() > 0.505f; };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!crept() && std::chrono::steady_clock::now() < end) {
+        Platform::SleepMilliseconds(10);
+    }
+    EXPECT_TRUE(crept());
+    for (LoadingScreenData* screen : screens) {
+        EXPECT_TRUE(screen->IsRunning());
+        screen->Stop();
+        screen->Join();
+    }
 }
 
 TEST_F(MapSystem, UnloadReleasesTheLevelAndIsSafeTwice) {
