@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Platform/Net/Net.h"
@@ -20,4 +21,11 @@ struct ClientRecord {
     int32_t killCount = 0;
     int32_t killStreak = 0;
     int32_t deathCount = 0;
+    // The server's time since start when a request last came from the address; a record silent
+    // for long is taken for gone.
+    double lastHeardTime = 0.0;
+    // Set once the world has been sent to the client: the number its spawns and removals carry
+    // in the server's outgoing queue from there on (those before it are in the world). None
+    // while the client waits for its world, which will hold what happens meanwhile.
+    std::optional<uint64_t> worldSequence;
 };
