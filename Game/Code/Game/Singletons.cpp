@@ -14,15 +14,19 @@
 //
 // A manager joins both lists below, in its place, when its class exists.
 
+#include "Ai/StateMachines/StateMachines.h"
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
+#include "Graphics/ParticleManager.h"
+#include "Graphics/ShaderManager.h"
 #include "Graphics/TextureManager.h"
 #include "Input/Input.h"
 #include "Input/KeyMap.h"
+#include "Interface/Font/FontManager.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Interface/Hud/Hud.h"
 #include "Interface/Interface.h"
@@ -50,6 +54,8 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<TextureManager>::Create,
     &Singleton<Input>::Create,
     &Singleton<Graphics>::Create,
+    &Singleton<ShaderManager>::Create,
+    &Singleton<FontManager>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
     &Singleton<Hud>::Create,
@@ -59,6 +65,8 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
+    &Singleton<ParticleManager>::Create,
+    &Singleton<StateMachineManager>::Create,
     &Singleton<AmmoGraph>::Create,
 };
 
@@ -68,6 +76,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<TextureManager>::Destroy,
     &Singleton<Input>::Destroy,
     &Singleton<Graphics>::Destroy,
+    &Singleton<FontManager>::Destroy,
     &Singleton<Interface>::Destroy,
     &Singleton<Hud>::Destroy,
     &Singleton<Map>::Destroy,
@@ -76,11 +85,14 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Client>::Destroy,
     &Singleton<NetworkManager>::Destroy,
     &Singleton<ClientEntityManager>::Destroy,
+    &Singleton<ShaderManager>::Destroy,
     &Singleton<LightManager>::Destroy,
     &Singleton<MenuController>::Destroy,
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
     &Singleton<SoundManager>::Destroy,
+    &Singleton<ParticleManager>::Destroy,
+    &Singleton<StateMachineManager>::Destroy,
     &Singleton<AmmoGraph>::Destroy,
 };
 
