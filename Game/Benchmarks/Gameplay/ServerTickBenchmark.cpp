@@ -244,9 +244,15 @@ private:
     std::vector<std::unique_ptr<Peer>> peers;
 };
 
+// The managers of a game hosted anew are made afresh, as in a run of the program of its own.
+struct NewRun {
+    NewRun() { SingletonRun::Begin(); }
+};
+
 // A hosted game and what it stands on.
 struct HostedWorld {
     explicit HostedWorld(int clients) : game(clients) {}
+    NewRun run;
     TemporaryWorkingDirectory directory;
     ScopedAppCore app;
     HostedGame game;

@@ -11,6 +11,7 @@
 #include "Interface/Interface.h"
 #include "Network/Client.h"
 #include "Network/PacketBody.h"
+#include "Network/PacketMessage.h"
 #include "Support/AppCore.h"
 #include "Support/TestSupport.h"
 #include "System/Event/MessageBus.h"
