@@ -259,7 +259,6 @@ void ServerPacketRouter::ProcessIncoming() {
 
 void ServerPacketRouter::Dispatch(const IncomingPacketRecord& record) {
     const Packet& packet = record.packet;
-    const RequestRoute* route = FindRoute(packet.type);
     if (packet.type == PKT_PING) {
         ClientRecord* client = FindSender(record);
         if (client != nullptr && IsEmptyBody(packet)) {
@@ -268,6 +267,7 @@ void ServerPacketRouter::Dispatch(const IncomingPacketRecord& record) {
         }
         return;
     }
+    const RequestRoute* route = FindRoute(packet.type);
     if (route == nullptr || !HasForm(packet, route->form)) {
         return;
     }
