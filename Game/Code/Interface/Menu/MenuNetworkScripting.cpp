@@ -22,7 +22,9 @@ namespace {
 // handled in a later frame.
 void Post(Message& message, int id) {
     message.SetId(id);
-    Singleton<MenuController>::Get()->Broadcast(message);
+    if (MenuController* menu = Singleton<MenuController>::Get()) {
+        menu->Broadcast(message);
+    }
 }
 
 bool ReadInteger(ScriptArgs& args, int& value) {
@@ -67,12 +69,12 @@ int ListenToKeys(lua_State* state) {
     return 0;
 }
 
-// The texture manager keeps the size (any other than 32 to 512 becomes 512) and writes it into
-// the TEXTURE_DETAIL setting.
+// Only the sizes textures load at are taken; the texture manager keeps the size and writes it
+// into the TEXTURE_DETAIL setting.
 int SetTextureDetail(lua_State* state) {
     ScriptArgs args(state);
     int size = 0;
-    if (!ReadInteger(args, size)) {
+    if (!ReadInteger(args, size) || !TextureManager::IsTextureSize(size)) {
         return 0;
     }
     Singleton<TextureManager>::Get()->SetTextureSize(size);
@@ -165,20 +167,21 @@ int AcknowledgeEscapeRequest(lua_State*) {
     return 0;
 }
 
-// The LAN list view: set by RefreshLANServerList, then every LAN binding reads the Network
-// Manager's live list. The list is reached through the manager each time, never kept, so a
-// view outliving the manager reads nothing.
-bool lanListViewed = false;
-
+// The LAN list view, kept by the Menu Controller: once set by RefreshLANServerList, every LAN
+// binding reads the Network Manager's live list. The list is reached through the manager each
+// time, never kept, so a view outliving the manager reads nothing.
 const ServerList* ViewedLanList() {
-    if (!lanListViewed || !Singleton<NetworkManager>::Exists()) {
+    if (!Singleton<MenuController>::Exists() || !Singleton<MenuController>::Get()->IsLanListViewed() ||
+        !Singleton<NetworkManager>::Exists()) {
         return nullptr;
     }
     return &Singleton<NetworkManager>::Get()->GetLanServers();
 }
 
 int RefreshLANServerList(lua_State*) {
-    lanListViewed = true;
+    if (Singleton<MenuController>::Exists()) {
+        Singleton<MenuController>::Get()->SetLanListViewed(true);
+    }
     return 0;
 }
 
@@ -271,7 +274,6 @@ void RegisterMenuBindings(ScriptManager& scripts) {
 }
 
 void RegisterLanBindings(ScriptManager& scripts) {
-    lanListViewed = false;
     for (const Binding& binding : LAN_BINDINGS) {
         scripts.RegisterFunction(binding.function, binding.name);
     }
