@@ -123,7 +123,10 @@ void Console::Update() {
 void Console::Advance(float frameTime) {
     elapsed += frameTime;
     if (state >= OPENING && state <= CLOSED) {
-        (this->*STATE_OPERATIONS[state])();
+        // Taken out first: GCC's sanitized build miscompiles a member call whose table index reads
+        // a member of the second base (it reports a null object and crashes).
+        const StateOperation operation = STATE_OPERATIONS[state];
+        (this->*operation)();
     }
 }
 
