@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "InterfaceTextures.h"
 #include "LevelSurfaces.h"
 
 using namespace texgen;
@@ -230,7 +231,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!WriteLevelSurfaces(root)) {
+    if (!WriteLevelSurfaces(root) || !WriteInterfaceTextures(root)) {
         return 1;
     }
     return 0;

@@ -9,7 +9,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "Interface/Menu/MenuDisplayScripting.h"
 #include "Interface/Menu/MenuNetworkScripting.h"
+#include "Interface/Widgets/WidgetScripting.h"
 #include "Platform/Path/Path.h"
 #include "Scripting/ScriptArgs.h"
 
@@ -35,11 +37,14 @@ const Library LIBRARIES[] = {
 using BindingGroup = void (*)(ScriptManager& scripts);
 
 // The binding groups in their registration order: the GUI bindings, the menu and game
-// bindings, the LAN bindings, the state-machine bindings, the bot bindings. Each group joins
+// bindings, the LAN bindings, the display-mode bindings of the options menu, the state-machine
+// bindings, the bot bindings. Each group joins
 // in its place when its layer exists.
 const BindingGroup BINDING_GROUPS[] = {
+    &RegisterGuiBindings,
     &RegisterMenuBindings,
     &RegisterLanBindings,
+    &RegisterDisplayBindings,
 };
 
 // The globals are set inside a protected call: a metatable a script put on the globals table
