@@ -277,11 +277,11 @@ Canvas MenuBackground() {
         if (v > shore) {
             const float warp = 0.08f * ValueNoise(u, v, 6, 12);
             const float ridge = 1.0f - std::fabs(2.0f * Roughness(u + warp, (v + warp) * 2.0f, 10) - 1.0f);
-            const float vein = SmoothStep(0.78f, 0.97f, ridge);
+            const float vein = SmoothStep(0.86f, 0.98f, ridge);
             const float depth = std::clamp((v - shore) * 6.0f, 0.0f, 1.0f);
-            const Rgba crust = Mix(Rgba{0.32f, 0.06f, 0.01f, 1}, Rgba{0.12f, 0.025f, 0.01f, 1}, depth);
-            const Rgba molten{1.0f, 0.42f + 0.38f * vein, 0.06f + 0.22f * vein, 1};
-            p = Mix(crust, molten, std::clamp(vein + 0.25f * (1.0f - depth), 0.0f, 1.0f));
+            const Rgba crust = Mix(Rgba{0.3f, 0.05f, 0.01f, 1}, Rgba{0.1f, 0.02f, 0.01f, 1}, depth);
+            const Rgba molten{1.0f, 0.32f + 0.4f * vein, 0.04f + 0.16f * vein, 1};
+            p = Mix(crust, molten, std::clamp(0.85f * vein + 0.2f * (1.0f - depth), 0.0f, 1.0f));
         } else {
             // The glow the lava throws on the air just above it.
             const float glow = std::exp(-(shore - v) * 9.0f);

@@ -7,13 +7,14 @@
 // first-person weapon and the HUD (Hud::RenderGun, Hud::Render), the particles
 // (ParticleManager::Render),
 // the hosted server's physics shapes (Physics::DebugRender, when hosting with collision-draw
-// set), the widgets (WidgetManager::Render) and, on the fixed-function path, the model
-// effect's vertex declaration (ShaderManager::GetModelShader).
+// set) and, on the fixed-function path, the model effect's vertex declaration
+// (ShaderManager::GetModelShader).
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Interface/Interface.h"
+#include "Interface/Widgets/Widgets.h"
 #include "Platform/Window/Window.h"
 #include "Utility/Singleton.h"
 
@@ -25,6 +26,13 @@ const uint32_t CLEAR_FLAGS = Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER;
 void DrawEntities(int pass) {
     if (Singleton<ClientEntityManager>::Exists()) {
         Singleton<ClientEntityManager>::Get()->Render(pass);
+    }
+}
+
+// The widgets also handle the frame's input here, as they draw.
+void DrawWidgets() {
+    if (Singleton<WidgetManager>::Exists()) {
+        Singleton<WidgetManager>::Get()->Render();
     }
 }
 
@@ -87,7 +95,8 @@ void Graphics::RenderShaderPath() {
         DrawEntities(0);
         device->SetFVF(POINT_FVF);  // for the particles, which draw here
         DrawEntities(1);
-        // The hosted server's physics shapes, the HUD overlay and the widgets draw here.
+        // The hosted server's physics shapes and the HUD overlay draw here.
+        DrawWidgets();
         DrawConsole();
         // The credits screen draws over the console here.
         device->EndScene();
@@ -106,8 +115,9 @@ void Graphics::RenderFixedPath() {
         device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
         // The level and the model declaration draw here.
         DrawEntities(0);
-        // The weapon, the hosted server's physics shapes, the widgets and the HUD overlay draw
-        // here, in that order.
+        // The weapon and the hosted server's physics shapes draw here.
+        DrawWidgets();
+        // The HUD overlay draws here.
         DrawConsole();
         // The objective text draws here.
         device->EndScene();
