@@ -100,8 +100,8 @@ void ClientEntity::DrawModel(ClientEntity& /*entity*/) {
 }
 
 ColourTable::ColourTable()
-    : colours{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFFFF, 0xFF000000} {}
+    : colors{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFFFF, 0xFF000000} {}
 
 Color ColourTable::GetRandom() const {
-    return colours[static_cast<size_t>(std::rand() & (COLOUR_COUNT - 1))];
+    return colors[static_cast<size_t>(std::rand() & (COLOR_COUNT - 1))];
 }

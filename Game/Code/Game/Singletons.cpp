@@ -14,12 +14,14 @@
 //
 // A manager joins both lists below, in its place, when its class exists.
 
+#include "Ai/StateMachines/StateMachines.h"
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
+#include "Graphics/ParticleManager.h"
 #include "Graphics/TextureManager.h"
 #include "Input/Input.h"
 #include "Input/KeyMap.h"
@@ -61,6 +63,8 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
+    &Singleton<ParticleManager>::Create,
+    &Singleton<StateMachineManager>::Create,
     &Singleton<AmmoGraph>::Create,
 };
 
@@ -84,6 +88,8 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
     &Singleton<SoundManager>::Destroy,
+    &Singleton<ParticleManager>::Destroy,
+    &Singleton<StateMachineManager>::Destroy,
     &Singleton<AmmoGraph>::Destroy,
 };
 

@@ -27,9 +27,8 @@ float Ratio(int numerator, int denominator) {
     return denominator != 0 ? static_cast<float>(numerator) / static_cast<float>(denominator) : 1.0f;
 }
 
-}  // namespace
-
-const Graphics::CommandBinding Graphics::COMMANDS[6] = {
+// The graphics commands, bound when Graphics starts.
+constexpr BoundHandlers<Graphics>::Binding COMMANDS[] = {
     {MSG_SET_RESOLUTION, &Graphics::OnResolutionMessage},
     {MSG_SET_WINDOWED, &Graphics::OnWindowedMessage},
     {MSG_SET_FOV, &Graphics::OnFovMessage},
@@ -38,19 +37,14 @@ const Graphics::CommandBinding Graphics::COMMANDS[6] = {
     {MSG_KEY_DOWN, &Graphics::OnKeyDownMessage},
 };
 
+}  // namespace
+
 Graphics::Graphics() {
     name = "Graphics";
-    for (size_t i = 0; i < commandHandlers.size(); ++i) {
-        commandHandlers[i] = std::make_unique<GraphicsCommandHandler>(*this, COMMANDS[i].operation);
-    }
 }
 
 Graphics::~Graphics() {
-    if (commandsRegistered) {
-        for (const CommandBinding& command : COMMANDS) {
-            UnregisterHandler(command.id);
-        }
-    }
+    commandHandlers.Unbind();
     screenshotSurface.reset();
     quadBuffer.reset();
     pointBuffer.reset();
@@ -126,13 +120,9 @@ void Graphics::Stop() {
 }
 
 void Graphics::RegisterCommands() {
-    if (commandsRegistered) {
-        return;
+    if (!commandHandlers.IsBound()) {
+        commandHandlers.Bind(COMMANDS);
     }
-    for (size_t i = 0; i < commandHandlers.size(); ++i) {
-        RegisterHandler(COMMANDS[i].id, commandHandlers[i].get());
-    }
-    commandsRegistered = true;
 }
 
 void Graphics::SetRenderPath(int index) {

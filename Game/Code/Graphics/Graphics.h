@@ -13,23 +13,9 @@
 #include "Platform/Gfx/Texture.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Math/Math.h"
-#include "System/Event/MessageHandler.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
-
-class Graphics;
-
-// Runs one of the graphics commands of Graphics for the bus message it was registered for.
-class GraphicsCommandHandler : public MessageHandler {
-public:
-    using Operation = void (Graphics::*)(const Message& message);
-    GraphicsCommandHandler(Graphics& graphics, Operation operation) : graphics(graphics), operation(operation) {}
-    void Handle(const Message& message) override { (graphics.*operation)(message); }
-
-private:
-    Graphics& graphics;
-    Operation operation;
-};
 
 // The system "Graphics": owns the window and the device, draws each frame, offers the small
 // drawing operations the HUD, widgets, console, loading screens, particles and level share,
@@ -126,11 +112,6 @@ public:
 
 private:
     using RenderPath = void (Graphics::*)();
-    struct CommandBinding {
-        int id;
-        GraphicsCommandHandler::Operation operation;
-    };
-    static const CommandBinding COMMANDS[6];
 
     void DrawQuad(const float x[2], const float y[2], const float u[2], const float v[2], Color color,
                   Gfx::Texture* texture);
@@ -152,8 +133,7 @@ private:
     uint32_t triangleCount = 0;
     int renderPath = SHADER_PATH;
     std::array<RenderPath, 2> renderPaths{};
-    std::array<std::unique_ptr<GraphicsCommandHandler>, 6> commandHandlers;
-    bool commandsRegistered = false;
+    BoundHandlers<Graphics> commandHandlers{*this, *this};
     uint32_t startTextureMemory = 0;
     float flushTimer = 0.0f;
 };

@@ -27,26 +27,31 @@ const DisplayModeLine DISPLAY_MODE_LINES[] = {
     {2, "Switched to \"Front To Back\" Map Display Mode"},
 };
 
+constexpr BoundHandlers<Map>::Binding HANDLERS[] = {
+    {MSG_LOAD_MAP, &Map::OnMapCommand},
+    {MSG_SET_DISPLAY_MODE, &Map::OnDispCommand},
+};
+
 }  // namespace
 
-void MapCommandHandler::Handle(const Message& message) {
+void Map::OnMapCommand(const Message& message) {
     const auto* request = dynamic_cast<const StringMessage*>(&message);
     if (request == nullptr) {
         return;
     }
     StringMessage host(request->text + ".qmp");
     host.SetId(MSG_HOST_LOCAL);
-    map.Broadcast(host);
+    Broadcast(host);
 }
 
-void DispCommandHandler::Handle(const Message& message) {
+void Map::OnDispCommand(const Message& message) {
     const auto* request = dynamic_cast<const ValueMessage*>(&message);
     if (request == nullptr) {
         return;
     }
     for (const DisplayModeLine& entry : DISPLAY_MODE_LINES) {
         if (entry.mode == request->value) {
-            map.SetDisplayMode(entry.mode);
+            SetDisplayMode(entry.mode);
             GetConsole()->Print(entry.line);
             return;
         }
@@ -55,16 +60,13 @@ void DispCommandHandler::Handle(const Message& message) {
 
 Map::Map() {
     name = "Map";
-    RegisterHandler(MSG_LOAD_MAP, &mapCommandHandler);
-    RegisterHandler(MSG_SET_DISPLAY_MODE, &dispCommandHandler);
+    handlers.Bind(HANDLERS);
     traversals[1] = &Map::TraverseBackToFront;
     traversals[2] = &Map::TraverseFrontToBack;
 }
 
 Map::~Map() {
     Unload();
-    UnregisterHandler(MSG_LOAD_MAP);
-    UnregisterHandler(MSG_SET_DISPLAY_MODE);
 }
 
 void Map::Start() {

@@ -9,6 +9,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "Ai/BotScripting/BotScripting.h"
+#include "Ai/StateMachines/StateMachineScripting.h"
 #include "Interface/Menu/MenuDisplayScripting.h"
 #include "Interface/Menu/MenuNetworkScripting.h"
 #include "Interface/Widgets/WidgetScripting.h"
@@ -38,13 +40,14 @@ using BindingGroup = void (*)(ScriptManager& scripts);
 
 // The binding groups in their registration order: the GUI bindings, the menu and game
 // bindings, the LAN bindings, the display-mode bindings of the options menu, the state-machine
-// bindings, the bot bindings. Each group joins
-// in its place when its layer exists.
+// bindings, the bot bindings.
 const BindingGroup BINDING_GROUPS[] = {
     &RegisterGuiBindings,
     &RegisterMenuBindings,
     &RegisterLanBindings,
     &RegisterDisplayBindings,
+    &RegisterStateMachineBindings,
+    &RegisterBotBindings,
 };
 
 // The globals are set inside a protected call: a metatable a script put on the globals table

@@ -103,6 +103,8 @@ public:
     uint32_t GetBackBufferHeight() const;
     // Whether block-compressed formats are kept compressed (otherwise they are expanded).
     bool SupportsCompressedTextures() const;
+    // The largest point size in pixels the driver draws.
+    float GetMaxPointSize() const;
     // The GL renderer's description, for logs.
     std::string GetRendererName() const;
 
