@@ -10,7 +10,7 @@
 DefaultLevel = "quelmarvik"
 LanLevels = {"vask2", "quelmarvik"}
 LanMaximums = {"2", "4", "8", "16", "32"}
-DefaultLanMaximum = 3
+DefaultLanMaximum = 2
 TextureDetails = {"512", "256", "128", "64", "32"}
 
 -- While the keys are disabled (the closing credits), Escape is left to the program's own rule.

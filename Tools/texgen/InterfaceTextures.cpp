@@ -125,7 +125,7 @@ struct PlateLook {
 };
 
 const PlateLook RESTING{BASALT_TOP, BASALT_BOTTOM, BRONZE, 0.0f};
-const PlateLook LIT{{0.34f, 0.24f, 0.16f, 0.96f}, {0.16f, 0.09f, 0.05f, 0.96f}, AMBER, 1.0f};
+const PlateLook LIT{{0.52f, 0.32f, 0.13f, 0.97f}, {0.26f, 0.12f, 0.04f, 0.97f}, AMBER, 1.0f};
 // Fields are sunk into the surface: darker, with the light on their lower edge.
 const PlateLook SUNKEN{{0.04f, 0.04f, 0.05f, 0.94f}, {0.1f, 0.095f, 0.1f, 0.94f}, {0.48f, 0.36f, 0.22f, 1}, 0.0f};
 const PlateLook SUNKEN_LIT{{0.07f, 0.05f, 0.04f, 0.96f}, {0.16f, 0.11f, 0.07f, 0.96f}, AMBER, 0.7f};

@@ -25,6 +25,11 @@ TEST_F(MenuWalk, OptionsAndAReboundKeyAreSavedAndEveryMenuOpensAndCloses) {
     ASSERT_TRUE(FramesUntil([&] { return app->GetSetting(App::PARALLAX_MAPPING) == 0; }, STEP_SECONDS));
     ClickMiddle<CheckBox>("OptionsSpecular");
     ASSERT_TRUE(FramesUntil([&] { return app->GetSetting(App::SPECULAR_MAPPING) == 0; }, STEP_SECONDS));
+    // Full screen and back: Graphics resets its device each time.
+    for (const int windowed : {0, 1}) {
+        ClickMiddle<CheckBox>("OptionsWindowed");
+        ASSERT_TRUE(FramesUntil([&] { return app->GetSetting(App::WINDOWED) == windowed; }, STEP_SECONDS));
+    }
     // The texture detail's third option is 128.
     Choose("OptionsDetail", 2);
     ASSERT_TRUE(FramesUntil([&] { return app->GetSetting(App::TEXTURE_DETAIL) == 128; }, STEP_SECONDS));
@@ -40,6 +45,23 @@ TEST_F(MenuWalk, OptionsAndAReboundKeyAreSavedAndEveryMenuOpensAndCloses) {
     ClickButtonTo("ControlsBack", "'main'");
 
     ClickButtonTo("MainHost", "'host'");
+    // A name typed into the field: a click activates it with the caret at the start, so the
+    // typing overwrites "Quelmarvik" from its first letter; shift upper-cases.
+    ClickMiddle<TextField>("HostName");
+    ASSERT_TRUE(FramesUntil([&] { return Find<TextField>("HostName")->IsActive(); }, STEP_SECONDS));
+    PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+    TapKey(SDL_SCANCODE_N, SDLK_n);
+    PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+    TapKey(SDL_SCANCODE_E, SDLK_e);
+    TapKey(SDL_SCANCODE_W, SDLK_w);
+    TapKey(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+    TapKey(SDL_SCANCODE_T, SDLK_t);
+    TapKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    ASSERT_TRUE(FramesUntil([&] { return !Find<TextField>("HostName")->IsActive(); }, STEP_SECONDS));
+    EXPECT_EQ("Net", Find<TextField>("HostName")->GetEntry());
+    ASSERT_TRUE(FramesUntil(
+        [&] { return Lua("(select(2, GetText('HostName', 'Entry')))").results == std::vector<std::string>{"'Net'"}; },
+        STEP_SECONDS));
     ExpectScreen("HostMenu");
     // Escape in a menu under the main menu goes back to it.
     TapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
