@@ -84,14 +84,15 @@ local function AddCheckBox(name, label, x, y, ticked, changed)
     CheckBoxes[name] = changed
 end
 
--- A drop box with its options; the header shows the chosen option, the list its rows.
-local function AddDropBox(name, label, x, y, width, options, selected, chosen)
+-- A drop box with its options; the header shows the chosen option (or `shown` when none is), the
+-- open list its rows.
+local function AddDropBox(name, label, x, y, width, options, selected, chosen, shown)
     Label(name .. "Label", "CONSOLE", label, x, y + 10)
     CreateDropBox(name, "Box", "dropBox", x + 420, y, width, RowHeight)
     for _, option in ipairs(options) do
         DropBoxAddOption(name, option)
     end
-    local first = DropBoxGetOption(name, selected) or ""
+    local first = DropBoxGetOption(name, selected) or shown or ""
     Text(name, "Value", "CONSOLE", first, x + 432, y + 10, Colors.label)
     DropBoxes[name] = chosen
     if selected >= 0 and selected < DropBoxNumberOfOptions(name) then
@@ -218,13 +219,18 @@ local function Flag(ticked)
     return 0
 end
 
+-- The screen sizes the options list at most: as many rows as fit below it.
+MaxListedSizes = 16
+
 function CreateOptionsMenu()
     OpenMenu("options")
     Backdrop("Options")
     local x = 250
-    -- The sizes the adapter offers; the current one is chosen.
+    -- The sizes the adapter offers, smallest first; the largest ones when there are more than
+    -- the list shows. The current one is chosen.
     local sizes, names = {}, {}
-    for i = 0, GetNumberOfDisplayModes() - 1 do
+    local count = GetNumberOfDisplayModes()
+    for i = math.max(0, count - MaxListedSizes), count - 1 do
         local width, height = GetDisplayMode(i)
         sizes[#sizes + 1] = {width, height}
         names[#names + 1] = width .. " x " .. height
@@ -255,7 +261,7 @@ function CreateOptionsMenu()
         if size and (size[1] ~= currentWidth or size[2] ~= currentHeight) then
             SetResolution(size[1], size[2])
         end
-    end)
+    end, width .. " x " .. height)
     Label("OptionsNote", "CONSOLE", "Texture detail applies to textures loaded from now on.", x, 620, Colors.dim)
     AddButton("OptionsBack", "Back", (1280 - ButtonWidth) / 2, 780, function() CreateMainMenu() end)
     ShowCursor()

@@ -111,6 +111,12 @@ void ScriptManager::RegisterFunction(ScriptFunction function, const char* name) 
     lua_settable(state, LUA_GLOBALSINDEX);
 }
 
+void ScriptManager::RegisterFunctions(std::span<const ScriptBinding> bindings) {
+    for (const ScriptBinding& binding : bindings) {
+        RegisterFunction(binding.function, binding.name);
+    }
+}
+
 bool ScriptManager::PreloadScript(const std::string& fileName) {
     FILE* file = std::fopen(Platform::NativePath(fileName).c_str(), "r");
     if (file == nullptr) {

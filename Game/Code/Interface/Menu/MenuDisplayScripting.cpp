@@ -39,11 +39,6 @@ std::vector<Resolution> SupportedResolutions() {
     return sizes;
 }
 
-bool ReadInteger(ScriptArgs& args, int& value) {
-    double number = 0.0;
-    return args.ReadNumber(number) && ScriptNumberToInteger(number, value);
-}
-
 void Post(Message& message, int id) {
     message.SetId(id);
     Singleton<MenuController>::Get()->Broadcast(message);
@@ -59,7 +54,7 @@ int GetDisplayMode(lua_State* state) {
     ScriptArgs args(state);
     int index = 0;
     const std::vector<Resolution> sizes = SupportedResolutions();
-    if (!ReadInteger(args, index) || index < 0 || static_cast<size_t>(index) >= sizes.size()) {
+    if (!args.ReadInteger(index) || index < 0 || static_cast<size_t>(index) >= sizes.size()) {
         return 0;
     }
     ScriptPushNumber(state, sizes[static_cast<size_t>(index)].first);
@@ -79,7 +74,7 @@ int SetResolution(lua_State* state) {
     ScriptArgs args(state);
     int width = 0;
     int height = 0;
-    if (!ReadInteger(args, width) || !ReadInteger(args, height)) {
+    if (!args.ReadInteger(width) || !args.ReadInteger(height)) {
         return 0;
     }
     ResolutionMessage request(width, height);
@@ -95,7 +90,7 @@ int GetWindowed(lua_State* state) {
 int SetWindowed(lua_State* state) {
     ScriptArgs args(state);
     int value = 0;
-    if (!ReadInteger(args, value)) {
+    if (!args.ReadInteger(value)) {
         return 0;
     }
     FlagMessage request(value != 0 ? 1 : 0);
@@ -103,12 +98,7 @@ int SetWindowed(lua_State* state) {
     return 0;
 }
 
-struct Binding {
-    ScriptFunction function;
-    const char* name;
-};
-
-const Binding DISPLAY_BINDINGS[] = {
+const ScriptBinding DISPLAY_BINDINGS[] = {
     {&GetNumberOfDisplayModes, "GetNumberOfDisplayModes"},
     {&GetDisplayMode, "GetDisplayMode"},
     {&GetResolution, "GetResolution"},
@@ -120,7 +110,5 @@ const Binding DISPLAY_BINDINGS[] = {
 }  // namespace
 
 void RegisterDisplayBindings(ScriptManager& scripts) {
-    for (const Binding& binding : DISPLAY_BINDINGS) {
-        scripts.RegisterFunction(binding.function, binding.name);
-    }
+    scripts.RegisterFunctions(DISPLAY_BINDINGS);
 }

@@ -25,11 +25,6 @@ void Post(Message& message, int id) {
     Singleton<MenuController>::Get()->Broadcast(message);
 }
 
-bool ReadInteger(ScriptArgs& args, int& value) {
-    double number = 0.0;
-    return args.ReadNumber(number) && ScriptNumberToInteger(number, value);
-}
-
 int LoadMap(lua_State* state) {
     ScriptArgs args(state);
     std::string mapName;
@@ -60,7 +55,7 @@ int CloseLevel(lua_State*) {
 int ListenToKeys(lua_State* state) {
     ScriptArgs args(state);
     int value = 0;
-    if (!ReadInteger(args, value)) {
+    if (!args.ReadInteger(value)) {
         return 0;
     }
     Singleton<MenuController>::Get()->SetListening(value != 0);
@@ -72,7 +67,7 @@ int ListenToKeys(lua_State* state) {
 int SetTextureDetail(lua_State* state) {
     ScriptArgs args(state);
     int size = 0;
-    if (!ReadInteger(args, size)) {
+    if (!args.ReadInteger(size)) {
         return 0;
     }
     Singleton<TextureManager>::Get()->SetTextureSize(size);
@@ -87,7 +82,7 @@ int GetTextureDetail(lua_State* state) {
 int SetSetting(lua_State* state, App::Setting setting) {
     ScriptArgs args(state);
     int value = 0;
-    if (ReadInteger(args, value)) {
+    if (args.ReadInteger(value)) {
         GetApp()->SetSetting(setting, value);
     }
     return 0;
@@ -128,7 +123,7 @@ int SetKeyMap(lua_State* state) {
     ScriptArgs args(state);
     int action = 0;
     int key = 0;
-    if (!ReadInteger(args, action) || !ReadInteger(args, key)) {
+    if (!args.ReadInteger(action) || !args.ReadInteger(key)) {
         return 0;
     }
     if (key < -3 || key == 0 || key >= KeyMap::KEY_COUNT || action < 0 ||
@@ -147,7 +142,7 @@ int SetKeyMap(lua_State* state) {
 int GetKeyMap(lua_State* state) {
     ScriptArgs args(state);
     int action = 0;
-    if (!ReadInteger(args, action) || action <= 0 || action >= static_cast<int>(KeyMap::ACTION_COUNT)) {
+    if (!args.ReadInteger(action) || action <= 0 || action >= static_cast<int>(KeyMap::ACTION_COUNT)) {
         return 0;
     }
     const KeyMap* keyMap = Singleton<KeyMap>::Get();
@@ -193,7 +188,7 @@ int GetLANServerInfo(lua_State* state) {
     ScriptArgs args(state);
     int index = 0;
     const ServerList* list = ViewedLanList();
-    if (!ReadInteger(args, index) || list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) {
+    if (!args.ReadInteger(index) || list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) {
         return 0;
     }
     const ServerInfo& info = *(*list)[static_cast<size_t>(index)];
@@ -210,7 +205,7 @@ int JoinLANServer(lua_State* state) {
     int index = 0;
     const ServerList* list = ViewedLanList();
     const size_t count = list != nullptr ? list->size() : 0;
-    if (!ReadInteger(args, index) || index < 0 || static_cast<size_t>(index) >= count) {
+    if (!args.ReadInteger(index) || index < 0 || static_cast<size_t>(index) >= count) {
         return 0;
     }
     ValueMessage request(index);
@@ -231,12 +226,7 @@ int StartLANServer(lua_State* state) {
     return 0;
 }
 
-struct Binding {
-    ScriptFunction function;
-    const char* name;
-};
-
-const Binding MENU_BINDINGS[] = {
+const ScriptBinding MENU_BINDINGS[] = {
     {&LoadMap, "LoadMap"},
     {&KillGame, "KillGame"},
     {&CloseLevel, "CloseLevel"},
@@ -254,7 +244,7 @@ const Binding MENU_BINDINGS[] = {
     {&AcknowledgeEscapeRequest, "AcknowledgeEscapeRequest"},
 };
 
-const Binding LAN_BINDINGS[] = {
+const ScriptBinding LAN_BINDINGS[] = {
     {&RefreshLANServerList, "RefreshLANServerList"},
     {&GetNumberOfLANServers, "GetNumberOfLANServers"},
     {&GetLANServerInfo, "GetLANServerInfo"},
@@ -265,14 +255,10 @@ const Binding LAN_BINDINGS[] = {
 }  // namespace
 
 void RegisterMenuBindings(ScriptManager& scripts) {
-    for (const Binding& binding : MENU_BINDINGS) {
-        scripts.RegisterFunction(binding.function, binding.name);
-    }
+    scripts.RegisterFunctions(MENU_BINDINGS);
 }
 
 void RegisterLanBindings(ScriptManager& scripts) {
     lanListViewed = false;
-    for (const Binding& binding : LAN_BINDINGS) {
-        scripts.RegisterFunction(binding.function, binding.name);
-    }
+    scripts.RegisterFunctions(LAN_BINDINGS);
 }

@@ -57,11 +57,6 @@ WidgetManager& Widgets() {
     return *Singleton<WidgetManager>::Get();
 }
 
-bool ReadInteger(ScriptArgs& args, int& value) {
-    double number = 0.0;
-    return args.ReadNumber(number) && ScriptNumberToInteger(number, value);
-}
-
 // A position or colour: any number a float holds; not-a-number and infinities are refused, so
 // no later arithmetic on them can reach an index.
 bool ReadFloat(ScriptArgs& args, float& value) {
@@ -240,7 +235,7 @@ int Check(lua_State* state) {
     ScriptArgs args(state);
     CheckBox* checkBox = ReadWidget<CheckBox>(args);
     int value = 0;
-    if (checkBox == nullptr || !ReadInteger(args, value)) {
+    if (checkBox == nullptr || !args.ReadInteger(value)) {
         return 0;
     }
     checkBox->SetChecked(value != 0);
@@ -307,7 +302,7 @@ int DropBoxRemoveOption(lua_State* state) {
     ScriptArgs args(state);
     DropBox* dropBox = ReadWidget<DropBox>(args);
     int index = 0;
-    if (dropBox == nullptr || !ReadInteger(args, index)) {
+    if (dropBox == nullptr || !args.ReadInteger(index)) {
         return 0;
     }
     dropBox->RemoveOption(index);
@@ -318,7 +313,7 @@ int DropBoxGetOption(lua_State* state) {
     ScriptArgs args(state);
     const DropBox* dropBox = ReadWidget<DropBox>(args);
     int index = 0;
-    if (dropBox == nullptr || !ReadInteger(args, index) || index < 0 || index >= dropBox->GetOptionCount()) {
+    if (dropBox == nullptr || !args.ReadInteger(index) || index < 0 || index >= dropBox->GetOptionCount()) {
         return 0;
     }
     ScriptPushString(state, dropBox->GetOptions()[static_cast<size_t>(index)].c_str());
@@ -349,7 +344,7 @@ int SetDropBoxSelected(lua_State* state) {
     ScriptArgs args(state);
     DropBox* dropBox = ReadWidget<DropBox>(args);
     int index = 0;
-    if (dropBox == nullptr || !ReadInteger(args, index) || index < 0 || index >= dropBox->GetOptionCount()) {
+    if (dropBox == nullptr || !args.ReadInteger(index) || index < 0 || index >= dropBox->GetOptionCount()) {
         return 0;
     }
     dropBox->SetSelected(index);
@@ -392,7 +387,7 @@ int SetTextFieldData(lua_State* state) {
     ScriptArgs args(state);
     TextField* field = ReadWidget<TextField>(args);
     int length = 0;
-    if (field == nullptr || !ReadInteger(args, length)) {
+    if (field == nullptr || !args.ReadInteger(length)) {
         return 0;
     }
     field->SetMaximumLength(length);
@@ -559,12 +554,7 @@ int SetText(lua_State* state) {
     return 0;
 }
 
-struct Binding {
-    ScriptFunction function;
-    const char* name;
-};
-
-const Binding GUI_BINDINGS[] = {
+const ScriptBinding GUI_BINDINGS[] = {
     {&CreateCursor, "CreateCursor"},
     {&GetCursorPosition, "GetCursorPosition"},
     {&SetCursorPosition, "SetCursorPosition"},
@@ -610,7 +600,5 @@ static_assert(sizeof(GUI_BINDINGS) / sizeof(GUI_BINDINGS[0]) == 38, "the GUI gro
 }  // namespace
 
 void RegisterGuiBindings(ScriptManager& scripts) {
-    for (const Binding& binding : GUI_BINDINGS) {
-        scripts.RegisterFunction(binding.function, binding.name);
-    }
+    scripts.RegisterFunctions(GUI_BINDINGS);
 }

@@ -54,7 +54,8 @@ HoverChange TrackHover(bool& hovered, const HitRectangle& rectangle, float x, fl
 
 // A named set of texture boxes and texts that the WidgetManager draws and feeds with input. The
 // interactive kinds (Button, CheckBox, Cursor, DropBox, TextField) answer input by posting GUI
-// messages; a plain Widget only shows its boxes and texts.
+// messages; a plain Widget only shows its boxes and texts. Widgets are made through
+// WidgetManager::Create (or handed to Register), which owns them from then on.
 class Widget {
 public:
     // The layers, drawn from 0 up; an item's layer is clamped into this range when drawn.
