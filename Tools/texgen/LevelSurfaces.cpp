@@ -1,7 +1,8 @@
 // The surfaces the shipped levels name. Each is a height field and a coloring of it. Both
 // tile: every noise below repeats over the unit square, so a wall repeats its picture without a
 // seam. The normal map is the height field's slope, with x along the picture's columns, y along
-// its rows (downwards) and z out of the surface, stored as 0.5 + 0.5 n.
+// its rows (downwards) and z out of the surface, stored as 0.5 + 0.5 n; its alpha is the height
+// itself, which parallax mapping reads.
 
 #include "LevelSurfaces.h"
 
@@ -268,7 +269,8 @@ std::pair<Canvas, Canvas> DrawLevelSurface(const LevelSurface& surface) {
         const float dx = (heightAt(px + 1, py) - heightAt(px - 1, py)) * 0.5f * surface.bump;
         const float dy = (heightAt(px, py + 1) - heightAt(px, py - 1)) * 0.5f * surface.bump;
         const float length = std::sqrt(dx * dx + dy * dy + 1.0f);
-        return Rgba{0.5f - 0.5f * dx / length, 0.5f - 0.5f * dy / length, 0.5f + 0.5f / length, 1};
+        return Rgba{0.5f - 0.5f * dx / length, 0.5f - 0.5f * dy / length, 0.5f + 0.5f / length,
+                    std::clamp(heightAt(px, py), 0.0f, 1.0f)};
     });
     return {std::move(picture), std::move(normals)};
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Game/App.h"
+#include "Graphics/ShaderManager.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -15,6 +16,8 @@ std::array<ClientEntity::Hook, ClientEntity::KIND_COUNT> drawHooks{};
 // The hurt flash, one state for every player: a change of health starts a rise, then a fall,
 // each lasting PHASE_LENGTH, and the flash is back at rest.
 enum class FlashPhase { REST, RISING, FALLING };
+
+const char* const HURT_COLOR_PARAMETER = "hurtColor";
 
 struct HurtFlash {
     static constexpr float PHASE_LENGTH = 0.5f;
@@ -86,8 +89,12 @@ void ClientEntity::UpdatePlayer(ClientEntity& entity) {
         case FlashPhase::REST:
             break;
     }
-    // The post-process effect's "hurtColor" takes the intensity once the shader manager holds
-    // that effect.
+    if (Singleton<ShaderManager>::Exists()) {
+        const Shader* postProcess = Singleton<ShaderManager>::Get()->GetShader(ShaderManager::POST_PROCESS);
+        if (postProcess != nullptr && postProcess->GetEffect() != nullptr) {
+            postProcess->GetEffect()->SetFloat(HURT_COLOR_PARAMETER, flash.intensity);
+        }
+    }
 }
 
 float ClientEntity::GetHurtFlashIntensity() {

@@ -22,9 +22,11 @@
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
+#include "Graphics/ShaderManager.h"
 #include "Graphics/TextureManager.h"
 #include "Input/Input.h"
 #include "Input/KeyMap.h"
+#include "Interface/Font/FontManager.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Interface/Hud/Hud.h"
 #include "Interface/Interface.h"
@@ -53,6 +55,8 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<TextureManager>::Create,
     &Singleton<Input>::Create,
     &Singleton<Graphics>::Create,
+    &Singleton<ShaderManager>::Create,
+    &Singleton<FontManager>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
     &Singleton<Hud>::Create,
@@ -74,6 +78,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<TextureManager>::Destroy,
     &Singleton<Input>::Destroy,
     &Singleton<Graphics>::Destroy,
+    &Singleton<FontManager>::Destroy,
     &Singleton<Interface>::Destroy,
     &Singleton<Hud>::Destroy,
     &Singleton<Map>::Destroy,
@@ -82,6 +87,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Client>::Destroy,
     &Singleton<NetworkManager>::Destroy,
     &Singleton<ClientEntityManager>::Destroy,
+    &Singleton<ShaderManager>::Destroy,
     &Singleton<LightManager>::Destroy,
     &Singleton<WidgetManager>::Destroy,
     &Singleton<MenuController>::Destroy,

@@ -1,8 +1,10 @@
 #include "Graphics/Graphics.h"
 
 #include "Game/App.h"
+#include "Graphics/ShaderManager.h"
 #include "Graphics/TextureManager.h"
 #include "Interface/Console/Console.h"
+#include "Interface/Font/FontManager.h"
 #include "Platform/Window/Window.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
@@ -203,15 +205,20 @@ void Graphics::CreateDeviceResources() {
     }
     device->CreateVertexBuffer(QUAD_BYTES, 0, QUAD_FVF, Gfx::POOL_DEFAULT, quadBuffer);
     device->CreateVertexBuffer(POINT_BYTES, 0, POINT_FVF, Gfx::POOL_DEFAULT, pointBuffer);
-    // The FontManager's start comes here once fonts exist, so the fonts are remade with the
-    // device; the texture manager then loads again what it had loaded.
+    // The fonts are made anew with the device, at the layout scale of the moment; the texture
+    // manager then loads again what it had loaded.
+    if (Singleton<FontManager>::Exists()) {
+        Singleton<FontManager>::Get()->Start();
+    }
     if (Singleton<TextureManager>::Exists()) {
         Singleton<TextureManager>::Get()->ReactivateAll();
     }
 }
 
 void Graphics::ReleaseDeviceResources() {
-    // The FontManager's stop comes first here once fonts exist.
+    if (Singleton<FontManager>::Exists()) {
+        Singleton<FontManager>::Get()->Stop();
+    }
     if (Singleton<TextureManager>::Exists()) {
         Singleton<TextureManager>::Get()->ReleaseAll();
     }

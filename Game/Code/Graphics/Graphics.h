@@ -81,9 +81,9 @@ public:
     // WIDTHDEFAULT x HEIGHTDEFAULT, scaled to the back buffer.
     // Screen quads: the textured-quad format, no lighting, alpha blending, clamped addressing.
     void SetTextured2DStates();
-    // The level: the map effect's vertex declaration (the level renderer passes the shader
-    // manager's), no lighting, no blending, wrapped addressing.
-    void SetMapShaderStates(const Gfx::VertexDeclaration* mapDeclaration);
+    // The level: the current map effect's vertex declaration, no lighting, no blending, wrapped
+    // addressing.
+    void SetMapShaderStates();
     void DrawTexturedRect(const Vector2& topLeft, const Vector2& bottomRight, Color color, Gfx::Texture* texture);
     void DrawTexturedRectUV(const Vector2& topLeft, const Vector2& bottomRight, const Vector2& uRange,
                             const Vector2& vRange, Color color, Gfx::Texture* texture);
@@ -103,9 +103,10 @@ public:
     // fallen below 0.15 of what it was at start, the managed textures are evicted.
     void UpdateResourceFlush(float frameTime);
 
-    // The process-wide toggles of the wireframe and collision-draw commands.
-    static bool IsWireframe();
-    static bool IsCollisionDrawOn();
+    // The toggles of the wireframe and collision-draw commands: off when Graphics is made, kept
+    // through device resets and restarts.
+    bool IsWireframe() const { return wireframe; }
+    bool IsCollisionDrawOn() const { return collisionDrawing; }
 
     static constexpr float FLUSH_PERIOD = 10.0f;
     static constexpr float FLUSH_FRACTION = 0.15f;
@@ -121,6 +122,8 @@ private:
     Camera camera;
     Window window;
     bool collisionDraw = false;
+    bool wireframe = false;
+    bool collisionDrawing = false;
     std::unique_ptr<Gfx::Direct3D> direct3D;
     Gfx::PresentParameters presentParameters;
     Gfx::Viewport viewport;

@@ -6,6 +6,7 @@
 #include "Graphics/LoadingScreen.h"
 #include "Graphics/MapFileReader.h"
 #include "Interface/Console/Console.h"
+#include "Platform/Clock/Clock.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Path/Path.h"
 #include "Platform/Window/Window.h"
@@ -15,6 +16,9 @@
 #include "Utility/ThreadManager.h"
 
 namespace {
+
+// The loader looks at the intro screen's running flag this often while it waits.
+constexpr unsigned LOADING_WAIT_MILLISECONDS = 5;
 
 struct DisplayModeLine {
     int mode;
@@ -169,13 +173,14 @@ void Map::StartLoadingScreen(const std::string& name) {
 
 void Map::StoreProgress(float value) {
     if (loadingScreen != nullptr) {
-        loadingScreen->progress = value;
+        loadingScreen->SetProgress(value);
     }
 }
 
 void Map::StopLoadingScreen() {
     if (loadingScreen != nullptr) {
-        loadingScreen->running = false;
+        loadingScreen->Stop();
+        FinishLoadingScreen();
     }
 }
 
@@ -184,13 +189,22 @@ void Map::EndLoadingScreen(const std::string& name) {
         return;
     }
     if (name != INTRO_LEVEL) {
-        loadingScreen->running = false;
-        return;
+        loadingScreen->Stop();
     }
     // The intro's screen ends itself, when the player skips it or its pictures have run. The
-    // frame loop is not running meanwhile, so this loop keeps the window's events (and with
-    // them the skip keys the screen watches) flowing.
-    while (loadingScreen->running) {
+    // frame loop is not running meanwhile, so this wait keeps the window's events (and with them
+    // the skip keys the screen watches) flowing, and sleeps between looks so that waiting costs
+    // next to no processor time.
+    while (loadingScreen->IsRunning()) {
         Platform::PumpWindowEvents();
+        Platform::SleepMilliseconds(LOADING_WAIT_MILLISECONDS);
     }
+    FinishLoadingScreen();
+}
+
+void Map::FinishLoadingScreen() {
+    // The screen's last frame is done before the frame loop draws again: only one thread ever
+    // draws at a time.
+    loadingScreen->Join();
+    loadingScreen = nullptr;
 }

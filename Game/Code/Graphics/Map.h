@@ -162,6 +162,7 @@ private:
     void StartLoadingScreen(const std::string& name);
     void EndLoadingScreen(const std::string& name);
     void StopLoadingScreen();
+    void FinishLoadingScreen();
     void TraverseBackToFront(const Vector3& view);
     void TraverseFrontToBack(const Vector3& view);
     bool VisitLeaf(int leaf);

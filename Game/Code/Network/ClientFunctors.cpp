@@ -11,6 +11,7 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/Light.h"
 #include "Graphics/Map.h"
+#include "Graphics/ShaderManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Console/Console.h"
 #include "Interface/Hud/AmmoGraph.h"
@@ -243,6 +244,10 @@ void Client::OnWelcome(const Message& message) {
     SendRequest(BuildPacket(PKT_CLIENT_READY, clientId));
     if (GetApp()->GetSystemHandler() != nullptr) {
         GetApp()->SetActiveSystems(IN_GAME_SYSTEMS);
+    }
+    // Quality settings changed in the menus take effect from this game on.
+    if (Singleton<ShaderManager>::Exists()) {
+        Singleton<ShaderManager>::Get()->SelectQuality();
     }
 }
 

@@ -3,7 +3,8 @@
 #include "Utility/Singleton.h"
 
 // The server's listeners reach the bus the Server owns; the event layer itself knows nothing of
-// the network.
+// the network. None once the Server is destroyed.
 MessageBus* ServerMessageListener::GetBus() const {
-    return Singleton<Server>::Get()->GetMessageBus();
+    const Server* server = Singleton<Server>::Get();
+    return server != nullptr ? server->GetMessageBus() : nullptr;
 }

@@ -154,6 +154,8 @@ public:
             handlers.Bind(id, &RecordingListenerOf::Record);
         }
     }
+    // Unsubscribes from every id; the bus may go first then.
+    void StopListening() { handlers.Unbind(); }
     // Handles what the bus delivered and gives the whole log.
     const std::vector<Recorded>& Take() {
         this->ProcessQueue();

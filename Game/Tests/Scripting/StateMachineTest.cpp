@@ -201,6 +201,7 @@ TEST_F(StateMachines, TheBindingsChangeOnlyWhatTheirRulesAllow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Singleton<StateMachineManager>::Destroy();
+        Singleton<StateMachineManager>::Create();
         // No binding raises an error or returns anything.
         const LuaCallResult result = CallLua(Scripts(), std::string("(function() ") + base + c.script + " end)()");
         EXPECT_TRUE(result.ok) << (result.results.empty() ? "" : result.results[0]);

@@ -111,6 +111,8 @@ public:
 private:
     friend class Direct3D;
     friend class Effect;
+    friend class Font;
+    friend class Sprite;
     explicit Device(std::shared_ptr<DeviceCore> core);
 
     std::shared_ptr<DeviceCore> core;

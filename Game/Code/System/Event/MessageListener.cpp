@@ -58,5 +58,6 @@ void QueuedMessageListener::HandleMessage(const Message& message) {
 }
 
 MessageBus* MessageListener::GetBus() const {
-    return Singleton<App>::Get()->GetMessageBus();
+    const App* app = Singleton<App>::Get();
+    return app != nullptr ? app->GetMessageBus() : nullptr;
 }
