@@ -135,9 +135,12 @@ local function ShowCursor()
     end
 end
 
+-- The backdrop of the menus under the main menu: the cavern, a pane of smoked glass behind the
+-- menu's rows, and the title.
 local function Backdrop(title)
     CreateWidget("Backdrop")
     CreateTextureBox("Backdrop", "Background", "menuBackground", 0, 0, 1280, 960, 0)
+    CreateTextureBox("Backdrop", "Pane", "panel", 90, 60, 1190, 750, 0)
     if title then
         CentredLabel("Title", "HEADING", title, 110, Colors.title)
     end

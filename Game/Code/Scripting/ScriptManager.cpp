@@ -42,12 +42,8 @@ using BindingGroup = void (*)(ScriptManager& scripts);
 // bindings, the LAN bindings, the display-mode bindings of the options menu, the state-machine
 // bindings, the bot bindings.
 const BindingGroup BINDING_GROUPS[] = {
-    &RegisterGuiBindings,
-    &RegisterMenuBindings,
-    &RegisterLanBindings,
-    &RegisterDisplayBindings,
-    &RegisterStateMachineBindings,
-    &RegisterBotBindings,
+    &RegisterGuiBindings,     &RegisterMenuBindings,         &RegisterLanBindings,
+    &RegisterDisplayBindings, &RegisterStateMachineBindings, &RegisterBotBindings,
 };
 
 // The globals are set inside a protected call: a metatable a script put on the globals table

@@ -143,8 +143,9 @@ protected:
     void ClickButtonTo(const std::string& name, const std::string& menu) {
         ClickButton(name, [&] { return Menu() == menu; });
     }
-    // Opens a drop box by its header and clicks its option of that index.
-    void Choose(const std::string& name, int option) {
+    // Opens a drop box by a click on its header and moves the cursor onto its option of that
+    // index.
+    void OpenAt(const std::string& name, int option) {
         DropBox* dropBox = Find<DropBox>(name);
         ASSERT_NE(nullptr, dropBox) << name;
         const DropBox::Geometry g = dropBox->GetGeometry();
@@ -154,8 +155,14 @@ protected:
         ASSERT_TRUE(FramesUntil([&] { return dropBox->IsOpen(); }, STEP_SECONDS)) << name;
         MoveCursorTo(g.left + g.width / 2, g.top + (static_cast<float>(option) + 1.5f) * g.rowHeight);
         ASSERT_TRUE(FramesUntil([&] { return dropBox->GetHoveredChoice() == option; }, STEP_SECONDS)) << name;
+    }
+    // Opens a drop box and clicks its option of that index.
+    void Choose(const std::string& name, int option) {
+        OpenAt(name, option);
         Click();
-        ASSERT_TRUE(FramesUntil([&] { return !dropBox->IsOpen() && dropBox->GetSelected() == option; }, STEP_SECONDS))
+        ASSERT_TRUE(
+            FramesUntil([&] { return !Find<DropBox>(name)->IsOpen() && Find<DropBox>(name)->GetSelected() == option; },
+                        STEP_SECONDS))
             << name;
     }
 

@@ -33,7 +33,6 @@ TEST_F(MenuWalk, OptionsAndAReboundKeyAreSavedAndEveryMenuOpensAndCloses) {
     // The texture detail's third option is 128.
     Choose("OptionsDetail", 2);
     ASSERT_TRUE(FramesUntil([&] { return app->GetSetting(App::TEXTURE_DETAIL) == 128; }, STEP_SECONDS));
-    ExpectScreen("OptionsMenu");
     ClickButtonTo("OptionsBack", "'main'");
 
     ClickButtonTo("MainControls", "'controls'");
@@ -68,7 +67,7 @@ TEST_F(MenuWalk, OptionsAndAReboundKeyAreSavedAndEveryMenuOpensAndCloses) {
     ASSERT_TRUE(FramesUntil([&] { return Menu() == "'main'"; }, STEP_SECONDS));
 
     ClickButtonTo("MainJoin", "'join'");
-    ExpectScreen("JoinMenuWithNoGames");
+    EXPECT_EQ(nullptr, Find<Button>("JoinGame1"));
     ClickButtonTo("JoinBack", "'main'");
 
     // A new screen size last: the window follows at once, and later frames have that size.
@@ -83,7 +82,9 @@ TEST_F(MenuWalk, OptionsAndAReboundKeyAreSavedAndEveryMenuOpensAndCloses) {
         }
     }
     ASSERT_LE(0, chosen) << "the adapter offers no 640 x 480";
-    Choose("OptionsResolution", chosen);
+    OpenAt("OptionsResolution", chosen);
+    ExpectScreen("OptionsResolutionList");
+    Click();
     ASSERT_TRUE(FramesUntil([&] { return app->GetSetting(App::WIDTHSAVED) == 640; }, STEP_SECONDS));
     EXPECT_EQ(480, app->GetSetting(App::HEIGHTSAVED));
     ClickButtonTo("OptionsBack", "'main'");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Graphics/GraphicsFixture.h"
+#include "Interface/Font/FontManager.h"
 #include "Interface/Widgets/Widgets.h"
 #include "Platform/Gfx/Image.h"
 #include "Support/ReferenceImage.h"
@@ -43,13 +44,32 @@ protected:
         app.SetSetting(App::WIDTHSAVED, 320);
         app.SetSetting(App::HEIGHTSAVED, 240);
     }
+    // Graphics starts after the Font Manager exists, as in the program, so it makes the fonts.
+    bool WithDevice() const override { return false; }
     void SetUp() override {
         GraphicsFixture::SetUp();
+        Singleton<FontManager>::Create();
+        graphics->Start();
+        Singleton<FontManager>::Get()->Start();
         Singleton<WidgetManager>::Create();
     }
     void TearDown() override {
         Singleton<WidgetManager>::Destroy();
+        Singleton<FontManager>::Destroy();
         GraphicsFixture::TearDown();
+    }
+
+    // Pixels of a layout rectangle as bright as white text.
+    static int WhitePixels(const std::vector<uint32_t>& pixels, uint32_t width, float left, float top, float right,
+                           float bottom) {
+        int count = 0;
+        for (int y = static_cast<int>(top / 4); y < static_cast<int>(bottom / 4); ++y) {
+            for (int x = static_cast<int>(left / 4); x < static_cast<int>(right / 4); ++x) {
+                const uint32_t pixel = pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)];
+                count += ((pixel >> 16) & 0xFF) > 200 && ((pixel >> 8) & 0xFF) > 200 && (pixel & 0xFF) > 200 ? 1 : 0;
+            }
+        }
+        return count;
     }
 
     Widget* Make(const std::string& name) { return Singleton<WidgetManager>::Get()->Create<Widget>(name); }
@@ -82,6 +102,13 @@ TEST_F(WidgetDrawing, LayersDrawInOrderAndWidgetsInNameOrderWithinALayer) {
     // A layer above 5 draws with layer 5.
     a->AddTextureBox("Above", "blue", 700, 540, 1000, 840, 9);
     b->AddTextureBox("Five", "green", 860, 620, 1160, 920, 5);
+    // In the middle: C's text lies over C's own box of its layer, and D's box of that layer,
+    // after C in name order, over the text's end.
+    Widget* c = Make("C");
+    Widget* d = Make("D");
+    c->AddTextureBox("Box", "blue", 540, 450, 760, 530, 1);
+    c->AddText("Word", FontManager::HEADING_FONT, "WWWWWWW", 550, 462, 1, 1, 1, 1, 1);
+    d->AddTextureBox("Box", "red", 660, 450, 760, 530, 1);
 
     uint32_t width = 0;
     uint32_t height = 0;
@@ -97,7 +124,7 @@ TEST_F(WidgetDrawing, LayersDrawInOrderAndWidgetsInNameOrderWithinALayer) {
     const std::vector<Probe> probes = {
         {"layer 1 over layer 0", 290, 250, "red"},       {"B over A in one layer", 930, 250, "green"},
         {"-3 drawn as layer 0", 290, 730, "red"},        {"9 drawn as layer 5", 930, 730, "green"},
-        {"a box of layer 9 is drawn", 780, 600, "blue"}, {"nothing outside the boxes", 640, 480, nullptr},
+        {"a box of layer 9 is drawn", 780, 600, "blue"}, {"nothing outside the boxes", 600, 600, nullptr},
     };
     for (const Probe& probe : probes) {
         const uint32_t pixel = pixels[static_cast<size_t>(probe.y / 4) * width + static_cast<size_t>(probe.x / 4)];
@@ -111,6 +138,8 @@ TEST_F(WidgetDrawing, LayersDrawInOrderAndWidgetsInNameOrderWithinALayer) {
             EXPECT_NEAR(int((expected >> shift) & 0xFF), int((pixel >> shift) & 0xFF), 8) << probe.where;
         }
     }
+    EXPECT_GT(WhitePixels(pixels, width, 550, 462, 660, 512), 0) << "the text over its own box";
+    EXPECT_EQ(0, WhitePixels(pixels, width, 664, 454, 756, 526)) << "the next widget's box over the text";
     const ReferenceComparison comparison =
         CompareWithReference("WidgetLayers", ImageFromPixels(pixels.data(), width, height));
     EXPECT_TRUE(comparison.matches) << comparison.explanation;

@@ -27,6 +27,10 @@ public:
     void SetListening(bool value) { listening = value; }
     bool IsListening() const { return listening; }
 
+    // Gives the message its id and posts it through the controller's listener, as the game,
+    // LAN and display bindings post their requests; nothing once the controller is gone.
+    static void PostRequest(Message& message, int id);
+
     // Each handler sets its event's globals and runs the menu script; a message of another class
     // under its id is dropped.
     void OnButton(const Message& message);

@@ -39,11 +39,6 @@ std::vector<Resolution> SupportedResolutions() {
     return sizes;
 }
 
-void Post(Message& message, int id) {
-    message.SetId(id);
-    Singleton<MenuController>::Get()->Broadcast(message);
-}
-
 int GetNumberOfDisplayModes(lua_State* state) {
     ScriptPushNumber(state, static_cast<double>(SupportedResolutions().size()));
     return 1;
@@ -78,7 +73,7 @@ int SetResolution(lua_State* state) {
         return 0;
     }
     ResolutionMessage request(width, height);
-    Post(request, MSG_SET_RESOLUTION);
+    MenuController::PostRequest(request, MSG_SET_RESOLUTION);
     return 0;
 }
 
@@ -94,7 +89,7 @@ int SetWindowed(lua_State* state) {
         return 0;
     }
     FlagMessage request(value != 0 ? 1 : 0);
-    Post(request, MSG_SET_WINDOWED);
+    MenuController::PostRequest(request, MSG_SET_WINDOWED);
     return 0;
 }
 

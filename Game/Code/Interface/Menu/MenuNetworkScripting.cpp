@@ -18,13 +18,6 @@
 
 namespace {
 
-// Requests for other systems go out through the Menu Controller's listener, so they are
-// handled in a later frame.
-void Post(Message& message, int id) {
-    message.SetId(id);
-    Singleton<MenuController>::Get()->Broadcast(message);
-}
-
 int LoadMap(lua_State* state) {
     ScriptArgs args(state);
     std::string mapName;
@@ -32,7 +25,7 @@ int LoadMap(lua_State* state) {
         return 0;
     }
     StringMessage request(mapName);
-    Post(request, MSG_LOAD_MAP);
+    MenuController::PostRequest(request, MSG_LOAD_MAP);
     return 0;
 }
 
@@ -47,7 +40,7 @@ int CloseLevel(lua_State*) {
     GetApp()->SetActiveSystems(4);
     if (Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting()) {
         ValueMessage request(0);
-        Post(request, MSG_CLOSE_GAME);
+        MenuController::PostRequest(request, MSG_CLOSE_GAME);
     }
     return 0;
 }
@@ -58,7 +51,9 @@ int ListenToKeys(lua_State* state) {
     if (!args.ReadInteger(value)) {
         return 0;
     }
-    Singleton<MenuController>::Get()->SetListening(value != 0);
+    if (MenuController* controller = Singleton<MenuController>::Get()) {
+        controller->SetListening(value != 0);
+    }
     return 0;
 }
 
@@ -209,7 +204,7 @@ int JoinLANServer(lua_State* state) {
         return 0;
     }
     ValueMessage request(index);
-    Post(request, MSG_JOIN_LAN_SERVER);
+    MenuController::PostRequest(request, MSG_JOIN_LAN_SERVER);
     return 0;
 }
 
@@ -222,7 +217,7 @@ int StartLANServer(lua_State* state) {
         return 0;
     }
     StringMessage request("lan_start " + text);
-    Post(request, MSG_HOST_LAN);
+    MenuController::PostRequest(request, MSG_HOST_LAN);
     return 0;
 }
 

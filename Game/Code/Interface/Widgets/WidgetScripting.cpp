@@ -53,8 +53,9 @@ const char* StyleOfFont(int32_t fontId) {
     return STYLES[0].word;
 }
 
-WidgetManager& Widgets() {
-    return *Singleton<WidgetManager>::Get();
+// Null once the manager is gone at shutdown: every binding then does nothing.
+WidgetManager* Widgets() {
+    return Singleton<WidgetManager>::Get();
 }
 
 // A position or colour: any number a float holds; not-a-number and infinities are refused, so
@@ -93,10 +94,11 @@ bool ReadGeometry(ScriptArgs& args, DropBox::Geometry& geometry) {
 template <class Kind>
 Kind* ReadWidget(ScriptArgs& args) {
     std::string name;
-    if (!args.ReadString(name)) {
+    WidgetManager* widgets = Widgets();
+    if (!args.ReadString(name) || widgets == nullptr) {
         return nullptr;
     }
-    return dynamic_cast<Kind*>(Widgets().GetWidget(name));
+    return dynamic_cast<Kind*>(widgets->GetWidget(name));
 }
 
 void PushRectangle(lua_State* state, const HitRectangle& rectangle) {
@@ -157,7 +159,8 @@ int CreateWithRectangle(lua_State* state) {
     if (!ReadMadeWidget(args, made) || !ReadRectangle(args, rectangle)) {
         return 0;
     }
-    Kind* widget = Widgets().Create<Kind>(made.name);
+    WidgetManager* widgets = Widgets();
+    Kind* widget = widgets != nullptr ? widgets->Create<Kind>(made.name) : nullptr;
     if (widget == nullptr) {
         return 0;
     }
@@ -191,12 +194,15 @@ int SetPosition(lua_State* state) {
 }
 
 int CreateCursor(lua_State*) {
-    Widgets().Create<Cursor>(Cursor::NAME);
+    if (WidgetManager* widgets = Widgets()) {
+        widgets->Create<Cursor>(Cursor::NAME);
+    }
     return 0;
 }
 
 Cursor* TheCursor() {
-    return dynamic_cast<Cursor*>(Widgets().GetWidget(Cursor::NAME));
+    WidgetManager* widgets = Widgets();
+    return widgets != nullptr ? dynamic_cast<Cursor*>(widgets->GetWidget(Cursor::NAME)) : nullptr;
 }
 
 int GetCursorPosition(lua_State* state) {
@@ -249,7 +255,8 @@ int CreateDropBox(lua_State* state) {
     if (!ReadMadeWidget(args, made) || !ReadGeometry(args, geometry)) {
         return 0;
     }
-    DropBox* dropBox = Widgets().Create<DropBox>(made.name);
+    WidgetManager* widgets = Widgets();
+    DropBox* dropBox = widgets != nullptr ? widgets->Create<DropBox>(made.name) : nullptr;
     if (dropBox == nullptr) {
         return 0;
     }
@@ -397,8 +404,9 @@ int SetTextFieldData(lua_State* state) {
 int CreateWidget(lua_State* state) {
     ScriptArgs args(state);
     std::string name;
-    if (args.ReadString(name)) {
-        Widgets().Create<Widget>(name);
+    WidgetManager* widgets = Widgets();
+    if (args.ReadString(name) && widgets != nullptr) {
+        widgets->Create<Widget>(name);
     }
     return 0;
 }
@@ -406,14 +414,17 @@ int CreateWidget(lua_State* state) {
 int RemoveWidget(lua_State* state) {
     ScriptArgs args(state);
     std::string name;
-    if (args.ReadString(name)) {
-        Widgets().RemoveWidget(name);
+    WidgetManager* widgets = Widgets();
+    if (args.ReadString(name) && widgets != nullptr) {
+        widgets->RemoveWidget(name);
     }
     return 0;
 }
 
 int RemoveAllWidgets(lua_State*) {
-    Widgets().RemoveAll();
+    if (WidgetManager* widgets = Widgets()) {
+        widgets->RemoveAll();
+    }
     return 0;
 }
 

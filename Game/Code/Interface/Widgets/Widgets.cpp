@@ -5,6 +5,7 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
+#include "Interface/Font/FontManager.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
@@ -115,6 +116,16 @@ void Widget::Render(int32_t layer) const {
         }
         Gfx::Texture* texture = textures != nullptr ? textures->GetTexture(box.textureKey) : nullptr;
         graphics->DrawTexturedRect({box.left, box.top}, {box.right, box.bottom}, OPAQUE_WHITE, texture);
+    }
+    if (!Singleton<FontManager>::Exists()) {
+        return;
+    }
+    FontManager* fonts = Singleton<FontManager>::Get();
+    for (const auto& [textName, text] : texts) {
+        if (DrawnLayer(text.layer) == layer) {
+            fonts->DrawText(text.fontId, text.text, {text.x, text.y, 0.0f},
+                            {text.red, text.green, text.blue, text.alpha});
+        }
     }
 }
 
