@@ -4,8 +4,7 @@
 // The render paths fix the order in which everything visible is drawn. Each step that belongs
 // to a part of the game not built into this program yet is named in its place below; the part
 // adds its call there: the level (Map::Render, Map::DrawCredits, Map::DrawObjectiveText), the
-// first-person weapon and the HUD (Hud::RenderGun, Hud::Render), the particles
-// (ParticleManager::Render),
+// first-person weapon and the HUD (Hud::RenderGun, Hud::Render),
 // the hosted server's physics shapes (Physics::DebugRender, when hosting with collision-draw
 // set) and, on the fixed-function path, the model effect's vertex declaration
 // (ShaderManager::GetModelShader).
@@ -13,6 +12,7 @@
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
+#include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
 #include "Interface/Interface.h"
 #include "Interface/Widgets/Widgets.h"
@@ -98,7 +98,10 @@ void Graphics::RenderShaderPath() {
         triangleCount = 0;
         // The level and the weapon draw here.
         DrawEntities(0);
-        device->SetFVF(POINT_FVF);  // for the particles, which draw here
+        device->SetFVF(POINT_FVF);
+        if (Singleton<ParticleManager>::Exists()) {
+            Singleton<ParticleManager>::Get()->Render();
+        }
         DrawEntities(1);
         // The hosted server's physics shapes and the HUD overlay draw here.
         DrawWidgets();

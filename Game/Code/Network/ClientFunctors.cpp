@@ -11,6 +11,7 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/Light.h"
 #include "Graphics/Map.h"
+#include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Console/Console.h"
@@ -38,6 +39,9 @@ bool IsMovementAction(uint32_t action) {
 const char* const PLAYER_MODEL = "ZilpaWalk";
 const char* const PROJECTILE_MODEL = "Sphere";
 const char* const GRENADE = "Grenade";
+// A shot's particles circle it at 10 units for pitch 1, up to 50 for pitch 0.
+constexpr float ORBIT_RADIUS_MIN = 10.0f;
+constexpr float ORBIT_RADIUS_RANGE = 40.0f;
 
 // Level objects that take the color of their pitch.
 const char* const PITCHED_LEVEL_OBJECTS[] = {"Stalactite1", "Stalactite2", "ExplosionShell", "Boulder"};
@@ -294,6 +298,14 @@ void Client::OnSpawnEntity(const Message& message) {
                 light->SetPosition(body.position);
                 light->SetColor(pitchColor);
                 entity->SetLight(light);
+            }
+            // Particles circle the shot in its light's color; a grenade's stay where it was
+            // thrown.
+            if (Singleton<ParticleManager>::Exists()) {
+                const float radius = rest * ORBIT_RADIUS_RANGE + ORBIT_RADIUS_MIN;
+                ClientEntity* followed = body.name == GRENADE ? nullptr : entity.get();
+                entity->SetEmitter(
+                    Singleton<ParticleManager>::Get()->CreateOrbitEmitter(body.position, pitchColor, radius, followed));
             }
             entities->AddProjectile(std::move(entity));
             if (Singleton<SoundManager>::Exists()) {

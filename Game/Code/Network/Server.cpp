@@ -81,6 +81,13 @@ bool Server::SetUpSocket(const std::string& ip, uint16_t port) {
         boundAddress = address;
     }
     if (mode == MODE_LAN) {
+        // Announcements to port 0 could never be sent: every one would fail with a console line.
+        if (NetworkConfig::GetLanPort() == 0) {
+            Singleton<DebugOutput>::Get()->ConsolePrint(
+                "-Server- No LAN port in network.ini: the LAN game is not started");
+            socket.Close();
+            return false;
+        }
         // The announcements go only to a multicast group, whose time-to-live keeps them on the
         // local network; a unicast destination would carry them anywhere.
         Platform::SocketAddress group;

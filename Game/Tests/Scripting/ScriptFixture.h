@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Graphics/TextureManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Menu/MenuController.h"
 #include "Interface/Widgets/Widgets.h"
@@ -64,6 +65,8 @@ protected:
         Singleton<MenuController>::Destroy();
         Singleton<KeyMap>::Destroy();
         Singleton<ScriptManager>::Destroy();
+        // Made by the first texture-detail binding a test calls.
+        Singleton<TextureManager>::Destroy();
     }
 
     // Scripts the test wants in place before the Menu Controller caches them.

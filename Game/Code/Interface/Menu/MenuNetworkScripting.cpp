@@ -57,12 +57,12 @@ int ListenToKeys(lua_State* state) {
     return 0;
 }
 
-// The texture manager keeps the size (any other than 32 to 512 becomes 512) and writes it into
-// the TEXTURE_DETAIL setting.
+// Only the sizes textures load at are taken; the texture manager keeps the size and writes it
+// into the TEXTURE_DETAIL setting.
 int SetTextureDetail(lua_State* state) {
     ScriptArgs args(state);
     int size = 0;
-    if (!args.ReadInteger(size)) {
+    if (!args.ReadInteger(size) || !TextureManager::IsTextureSize(size)) {
         return 0;
     }
     Singleton<TextureManager>::Get()->SetTextureSize(size);
@@ -155,20 +155,21 @@ int AcknowledgeEscapeRequest(lua_State*) {
     return 0;
 }
 
-// The LAN list view: set by RefreshLANServerList, then every LAN binding reads the Network
-// Manager's live list. The list is reached through the manager each time, never kept, so a
-// view outliving the manager reads nothing.
-bool lanListViewed = false;
-
+// The LAN list view, kept by the Menu Controller: once set by RefreshLANServerList, every LAN
+// binding reads the Network Manager's live list. The list is reached through the manager each
+// time, never kept, so a view outliving the manager reads nothing.
 const ServerList* ViewedLanList() {
-    if (!lanListViewed || !Singleton<NetworkManager>::Exists()) {
+    if (!Singleton<MenuController>::Exists() || !Singleton<MenuController>::Get()->IsLanListViewed() ||
+        !Singleton<NetworkManager>::Exists()) {
         return nullptr;
     }
     return &Singleton<NetworkManager>::Get()->GetLanServers();
 }
 
 int RefreshLANServerList(lua_State*) {
-    lanListViewed = true;
+    if (Singleton<MenuController>::Exists()) {
+        Singleton<MenuController>::Get()->SetLanListViewed(true);
+    }
     return 0;
 }
 
@@ -254,6 +255,5 @@ void RegisterMenuBindings(ScriptManager& scripts) {
 }
 
 void RegisterLanBindings(ScriptManager& scripts) {
-    lanListViewed = false;
     scripts.RegisterFunctions(LAN_BINDINGS);
 }
