@@ -7,6 +7,7 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
+#include "Interface/Font/FontManager.h"
 #include "Interface/Interface.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Process/Process.h"
@@ -43,6 +44,10 @@ constexpr float BAR_RIGHT = 940.0f;
 constexpr float BAR_BOTTOM = 910.0f;
 constexpr float BAR_WIDTH = BAR_RIGHT - BAR_LEFT;
 constexpr Color OPAQUE_WHITE = 0xFFFFFFFF;
+// Once the intro level has loaded, the prompt stands where the bar was.
+const char* const SKIP_PROMPT = "Press Space To Skip";
+constexpr int SKIP_PROMPT_FONT = FontManager::HEADING_FONT;
+constexpr ColorValue PROMPT_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color CLEAR_COLOR = 0x00000000;
 
 // Space or Enter skips the intro's pictures once the level has loaded. A request to end the
@@ -138,7 +143,16 @@ void DrawIntroSlide(const IntroSlide& slide, const Vector3& size) {
                                ColorArgb(alpha, 0xFF, 0xFF, 0xFF), LoadingTexture(slide.texture));
 }
 
-void DrawSkipPrompt() {}
+void DrawSkipPrompt() {
+    Graphics* graphics = DrawingGraphics();
+    if (graphics == nullptr || !Singleton<FontManager>::Exists()) {
+        return;
+    }
+    // In pixels: the bar's corner at the current layout scale.
+    const Vector2 scale = graphics->GetLayoutScale();
+    Vector2 position{BAR_LEFT * scale.x, BAR_TOP * scale.y};
+    Singleton<FontManager>::Get()->DrawTextAt(SKIP_PROMPT, position, PROMPT_COLOR, false, SKIP_PROMPT_FONT);
+}
 
 void LoadScreenNoComicProcedure(ThreadData* data) {
     auto& loading = *static_cast<LoadingScreenData*>(data);
