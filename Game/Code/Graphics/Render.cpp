@@ -6,8 +6,8 @@
 // adds its call there: the level (Map::Render, Map::DrawCredits, Map::DrawObjectiveText), the
 // first-person weapon and the HUD (Hud::RenderGun, Hud::Render),
 // the hosted server's physics shapes (Physics::DebugRender, when hosting with collision-draw
-// set), the widgets (WidgetManager::Render) and, on the fixed-function path, the model
-// effect's vertex declaration (ShaderManager::GetModelShader).
+// set) and, on the fixed-function path, the model effect's vertex declaration
+// (ShaderManager::GetModelShader).
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
@@ -15,6 +15,7 @@
 #include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
 #include "Interface/Interface.h"
+#include "Interface/Widgets/Widgets.h"
 #include "Platform/Window/Window.h"
 #include "Utility/Singleton.h"
 
@@ -26,6 +27,13 @@ const uint32_t CLEAR_FLAGS = Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER;
 void DrawEntities(int pass) {
     if (Singleton<ClientEntityManager>::Exists()) {
         Singleton<ClientEntityManager>::Get()->Render(pass);
+    }
+}
+
+// The widgets also handle the frame's input here, as they draw.
+void DrawWidgets() {
+    if (Singleton<WidgetManager>::Exists()) {
+        Singleton<WidgetManager>::Get()->Render();
     }
 }
 
@@ -95,7 +103,8 @@ void Graphics::RenderShaderPath() {
             Singleton<ParticleManager>::Get()->Render();
         }
         DrawEntities(1);
-        // The hosted server's physics shapes, the HUD overlay and the widgets draw here.
+        // The hosted server's physics shapes and the HUD overlay draw here.
+        DrawWidgets();
         DrawConsole();
         // The credits screen draws over the console here.
         device->EndScene();
@@ -114,8 +123,9 @@ void Graphics::RenderFixedPath() {
         device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
         // The level and the model declaration draw here.
         DrawEntities(0);
-        // The weapon, the hosted server's physics shapes, the widgets and the HUD overlay draw
-        // here, in that order.
+        // The weapon and the hosted server's physics shapes draw here.
+        DrawWidgets();
+        // The HUD overlay draws here.
         DrawConsole();
         // The objective text draws here.
         device->EndScene();

@@ -243,7 +243,7 @@ void Client::OnWelcome(const Message& message) {
         }
     }
     if (Singleton<Graphics>::Exists()) {
-        Singleton<Graphics>::Get()->GetCamera()->Follow(playerIndex);
+        Singleton<Graphics>::Get()->GetCamera()->FollowOwnPlayer();
     }
     SendRequest(BuildPacket(PKT_CLIENT_READY, clientId));
     if (GetApp()->GetSystemHandler() != nullptr) {
@@ -325,10 +325,17 @@ void Client::OnRemoveEntity(const Message& message) {
         return;
     }
     const int index = static_cast<int>(body.index);
-    const bool removed = Singleton<ClientEntityManager>::Get()->RemoveEntity(body.kind, index);
-    // The own player moves down a place only when a player below it really left.
-    if (removed && body.kind == ClientEntity::KIND_PLAYER && index < clientId) {
-        --clientId;
+    Singleton<ClientEntityManager>::Get()->RemoveEntity(body.kind, index);
+    // The server moves everyone above a departing player down a place. A client still waiting
+    // for its world hears of the departures without holding those players, and moves down all
+    // the same.
+    if (body.kind == ClientEntity::KIND_PLAYER) {
+        if (index < clientId) {
+            --clientId;
+        }
+        if (static_cast<uint32_t>(index) < ownPlayerIndex) {
+            --ownPlayerIndex;
+        }
     }
 }
 

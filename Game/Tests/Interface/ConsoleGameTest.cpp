@@ -1,5 +1,6 @@
-// The whole program in this process, started on its shipped scripts: the intro level loads
-// behind its slides until Space is pressed once it has loaded, and in the game the console
+// The whole program in this process, started on a start-up script that opens the intro level
+// as the main menu's Play does: the level loads behind its slides until Space is pressed once it
+// has loaded, and in the game the console
 // opens on the grave-accent key, takes a command typed on the keyboard and shows the reply.
 
 #include <SDL.h>
@@ -38,6 +39,7 @@ protected:
         ASSERT_NE(std::string::npos, port);
         ini.replace(port, 5, std::to_string(FreePort()));
         run->WriteFile(NetworkConfig::FILE_NAME, ini);
+        run->WriteFile("Scripts/GameInitialize.lua", "LoadMap(\"quelmarvik\")\n");
         StartGame(*run);
         // Space held from the start: the intro's screen goes on as soon as the level is in.
         Press(SDL_SCANCODE_SPACE, false);

@@ -31,6 +31,10 @@ public:
     void SetLanListViewed(bool value) { lanListViewed = value; }
     bool IsLanListViewed() const { return lanListViewed; }
 
+    // Gives the message its id and posts it through the controller's listener, as the game,
+    // LAN and display bindings post their requests; nothing once the controller is gone.
+    static void PostRequest(Message& message, int id);
+
     // Each handler sets its event's globals and runs the menu script; a message of another class
     // under its id is dropped.
     void OnButton(const Message& message);
