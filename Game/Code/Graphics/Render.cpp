@@ -2,10 +2,9 @@
 // paths, and the camera's first update of the frame.
 //
 // The render paths fix the order in which everything visible is drawn; each step is one call in
-// its place below. The first-person weapon and the HUD (Hud::RenderGun, Hud::Render) and the
-// widgets (WidgetManager::Render) are named where they draw, for their parts to add the call.
-// Both paths end with the objective text and the credits, each of which draws only in its own
-// state, so neither is lost on either path.
+// its place below. The first-person weapon and the HUD (Hud::RenderGun, Hud::Render) are named
+// where they draw, for their parts to add the call. Both paths end with the objective text and
+// the credits, each of which draws only in its own state, so neither is lost on either path.
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
@@ -14,6 +13,7 @@
 #include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
 #include "Interface/Interface.h"
+#include "Interface/Widgets/Widgets.h"
 #include "Network/NetworkManager.h"
 #include "Physics/Physics.h"
 #include "Platform/Window/Window.h"
@@ -60,6 +60,13 @@ void DrawLevelOverlays() {
     if (Map* map = LevelMap()) {
         map->DrawObjectiveText();
         map->DrawCredits();
+    }
+}
+
+// The widgets also handle the frame's input here, as they draw.
+void DrawWidgets() {
+    if (Singleton<WidgetManager>::Exists()) {
+        Singleton<WidgetManager>::Get()->Render();
     }
 }
 
@@ -129,7 +136,8 @@ void Graphics::RenderShaderPath() {
         DrawParticles();
         DrawEntities(1);
         DrawPhysicsShapes(*this);
-        // The HUD overlay (Hud::Render) and the widgets (WidgetManager::Render) draw here.
+        // The HUD overlay draws here (Hud::Render).
+        DrawWidgets();
         DrawConsole();
         DrawLevelOverlays();
         device->EndScene();
@@ -155,7 +163,8 @@ void Graphics::RenderFixedPath() {
         DrawEntities(0);
         // The first-person weapon draws here (Hud::RenderGun).
         DrawPhysicsShapes(*this);
-        // The widgets (WidgetManager::Render), then the HUD overlay (Hud::Render), draw here.
+        DrawWidgets();
+        // The HUD overlay draws here (Hud::Render).
         DrawConsole();
         DrawLevelOverlays();
         device->EndScene();

@@ -12,7 +12,9 @@ namespace {
 constexpr long MAX_PORT = 65535;
 
 void Report(const char* line) {
-    Singleton<DebugOutput>::Get()->ConsolePrint("%s", line);
+    if (DebugOutput* output = Singleton<DebugOutput>::Get()) {
+        output->ConsolePrint("%s", line);
+    }
 }
 
 const char* ProtocolName(char protocol) {

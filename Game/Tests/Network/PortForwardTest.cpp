@@ -170,6 +170,7 @@ TEST_F(PortForwardTest, AddMapsThePortsOfTheProtocolToTheClient) {
         EXPECT_EQ(port, forward.GetMapping()->externalPort);
         EXPECT_EQ(INTERNAL_PORT, forward.GetMapping()->internalPort);
         EXPECT_EQ(CLIENT, forward.GetMapping()->internalClient);
+        EXPECT_EQ("Quelmarvik", forward.GetMapping()->description);
     }
     // Each add is confirmed by reading the mapping back.
     const std::vector<std::string> expected = {"AddPortMapping", "GetSpecificPortMappingEntry",

@@ -307,5 +307,7 @@ void BotStateUpdate(int botId, std::string& currentState, const std::string& mac
     if (player == nullptr || !IsPotentiallyVisible(player->GetPosition(), point)) {
         return;
     }
-    Singleton<StateMachineManager>::Get()->Update(machineName, botId, currentState);
+    if (StateMachineManager* machines = Singleton<StateMachineManager>::Get()) {
+        machines->Update(machineName, botId, currentState);
+    }
 }

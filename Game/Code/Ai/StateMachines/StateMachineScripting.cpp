@@ -11,8 +11,14 @@ const char* const EDGE_CHECK_SCRIPT = "Scripts\\EdgeCheck.lua";
 
 namespace {
 
-StateMachineManager& Machines() {
-    return *Singleton<StateMachineManager>::Get();
+// Null once the manager is gone at shutdown.
+StateMachineManager* Machines() {
+    return Singleton<StateMachineManager>::Get();
+}
+
+StateMachine* FindMachine(const std::string& name) {
+    StateMachineManager* machines = Machines();
+    return machines != nullptr ? machines->Get(name) : nullptr;
 }
 
 // Reads every argument in order as a string value; false when one is missing or is not a
@@ -30,8 +36,9 @@ bool ReadNames(lua_State* state, std::string (&names)[N]) {
 
 int CreateStateMachine(lua_State* state) {
     std::string names[1];
-    if (ReadNames(state, names)) {
-        Machines().Add(names[0], StateMachine());
+    StateMachineManager* machines = Machines();
+    if (ReadNames(state, names) && machines != nullptr) {
+        machines->Add(names[0], StateMachine());
     }
     return 0;
 }
@@ -41,7 +48,7 @@ int AddState(lua_State* state) {
     if (!ReadNames(state, names)) {
         return 0;
     }
-    if (StateMachine* machine = Machines().Get(names[0])) {
+    if (StateMachine* machine = FindMachine(names[0])) {
         machine->AddState(State(names[1], &StateAction));
     }
     return 0;
@@ -53,7 +60,7 @@ int AddEdge(lua_State* state) {
     if (!ReadNames(state, names)) {
         return 0;
     }
-    StateMachine* machine = Machines().Get(names[0]);
+    StateMachine* machine = FindMachine(names[0]);
     if (machine == nullptr) {
         return 0;
     }
@@ -68,7 +75,7 @@ int EnableStateMachine(lua_State* state) {
     if (!ReadNames(state, names)) {
         return 0;
     }
-    if (StateMachine* machine = Machines().Get(names[0])) {
+    if (StateMachine* machine = FindMachine(names[0])) {
         machine->Enable();
     }
     return 0;

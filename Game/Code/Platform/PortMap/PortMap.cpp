@@ -230,7 +230,6 @@ PortMapStatus PortMapService::Add(const PortMapping& mapping, PortMapping& made)
         return PortMapStatus::EMPTY;
     }
     made = mapping;
-    made.description = FieldText(text);
     return PortMapStatus::DONE;
 }
 

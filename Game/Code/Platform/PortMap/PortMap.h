@@ -61,8 +61,8 @@ private:
 // The service that keeps a gateway's port mappings.
 class PortMapService {
 public:
-    // Asks for the mapping. DONE (with what the gateway reports in made) once the gateway
-    // reports the mapping back with the internal client and port asked for; FAILED for a
+    // Asks for the mapping. DONE (the mapping copied into made) once the gateway reports the
+    // mapping back with the internal client and port asked for; FAILED for a
     // mapping this layer refuses (protocol, a port of 0, a client that is not dotted IPv4, a
     // text too long) or that the gateway refuses or does not answer; EMPTY when the answer
     // carried no refusal but the mapping is not there as asked.
