@@ -164,6 +164,7 @@ public:
         int page;
         size_t firstFace;  // in batchFaces
         size_t faceCount;
+        uint32_t triangleCount;
     };
     const std::vector<FaceBatch>& GetBatches() const { return batches; }
     const std::vector<FaceBatch>& GetLavaBatches() const { return lavaBatches; }
@@ -210,7 +211,10 @@ private:
     void FindVisibleFacesFromCamera();
     // The frame's batches from the draw lists, and one batch's draw.
     void BuildBatches();
-    void DrawBatch(const FaceBatch& batch);
+    template <typename Iterator>
+    uint32_t TrianglesOf(Iterator first, Iterator last) const;
+    // Counts the batch's triangles when asked: only the first pass of an effect counts them.
+    void DrawBatch(const FaceBatch& batch, bool countTriangles);
     void AdvanceObjectiveTimer();
 
     std::atomic<float> objectiveTimer{1000.0f};

@@ -132,7 +132,7 @@ void Map::DrawShaded() {
                 effect->SetTexture(NORMAL_MAP, GetLevelNormalMap(name));
                 effect->SetTexture(LIGHTMAP_PAGE, AtlasPage(batch.page));
                 effect->CommitChanges();
-                DrawBatch(batch);
+                DrawBatch(batch, pass == 0);
             }
             effect->EndPass();
         }
@@ -157,7 +157,7 @@ void Map::DrawShaded() {
         for (const FaceBatch& batch : lavaBatches) {
             lava->SetTexture(LIGHTMAP_PAGE, AtlasPage(batch.page));
             lava->CommitChanges();
-            DrawBatch(batch);
+            DrawBatch(batch, pass == 0);
         }
         lava->EndPass();
     }
@@ -213,7 +213,7 @@ void Map::DrawFixedFunction() {
     BuildBatches();
     for (const FaceBatch& batch : batches) {
         device->SetTexture(0, GetLevelTexture(textureNames[static_cast<size_t>(batch.nameIndex)]));
-        DrawBatch(batch);
+        DrawBatch(batch, true);
     }
 }
 
@@ -253,6 +253,15 @@ void Map::DrawFace(int face) {
                               static_cast<uint32_t>(record.vertexIndices.size()));
 }
 
+template <typename Iterator>
+uint32_t Map::TrianglesOf(Iterator first, Iterator last) const {
+    uint32_t triangles = 0;
+    for (; first != last; ++first) {
+        triangles += static_cast<uint32_t>(faces[static_cast<size_t>(*first)].vertexIndices.size()) - 2;
+    }
+    return triangles;
+}
+
 void Map::BuildBatches() {
     batches.clear();
     lavaBatches.clear();
@@ -265,7 +274,8 @@ void Map::BuildBatches() {
                 continue;
             }
             std::sort(list.begin(), list.end());
-            batches.push_back({static_cast<int>(nameIndex), static_cast<int>(page), batchFaces.size(), list.size()});
+            batches.push_back({static_cast<int>(nameIndex), static_cast<int>(page), batchFaces.size(), list.size(),
+                               TrianglesOf(list.begin(), list.end())});
             batchFaces.insert(batchFaces.end(), list.begin(), list.end());
         }
     }
@@ -281,12 +291,23 @@ void Map::BuildBatches() {
         for (; i < lava.size() && faces[static_cast<size_t>(lava[i])].atlasPage == page; ++i) {
             batchFaces.push_back(lava[i]);
         }
-        lavaBatches.push_back({-1, page, first, batchFaces.size() - first});
+        lavaBatches.push_back({-1, page, first, batchFaces.size() - first,
+                               TrianglesOf(batchFaces.begin() + static_cast<std::ptrdiff_t>(first), batchFaces.end())});
     }
 }
 
-void Map::DrawBatch(const FaceBatch& batch) {
+void Map::DrawBatch(const FaceBatch& batch, bool countTriangles) {
+    Graphics* graphics = CurrentGraphics();
+    if (graphics == nullptr || graphics->GetDevice() == nullptr) {
+        return;
+    }
     for (size_t i = batch.firstFace; i < batch.firstFace + batch.faceCount; ++i) {
-        DrawFace(batchFaces[i]);
+        const FaceRecord& record = faces[static_cast<size_t>(batchFaces[i])];
+        graphics->GetDevice()->DrawPrimitive(Gfx::PT_TRIANGLEFAN, static_cast<uint32_t>(record.firstVertex),
+                                             static_cast<uint32_t>(record.vertexIndices.size()) - 2);
+    }
+    // A face drawn again by a later pass of the effect is still one face of the scene.
+    if (countTriangles) {
+        graphics->SetTriangleCount(graphics->GetTriangleCount() + batch.triangleCount);
     }
 }
