@@ -57,9 +57,9 @@ in vec3 surfaceTangent;
 in vec3 surfaceBinormal;
 out vec4 color;
 void main() {
-    vec3 n = normalize(surfaceNormal);
-    vec3 t = normalize(surfaceTangent);
-    vec3 b = normalize(surfaceBinormal);
+    vec3 n = SafeNormalize(surfaceNormal);
+    vec3 t = SafeNormalize(surfaceTangent);
+    vec3 b = SafeNormalize(surfaceBinormal);
     float facing = abs(dot(n, TowardsViewer()));
     float flicker = 0.85 + 0.15 * sin(systemTime * FLICKER_RATE);
     vec3 core = mix(colorMask.rgb, vec3(1.0), pow(facing, 4.0));

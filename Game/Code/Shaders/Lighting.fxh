@@ -3,6 +3,13 @@
 // 0 for an empty slot) and lightColor0..3 (float4), and viewVector (float4, the camera's view
 // direction, normalised).
 
+// The unit vector along v, and the zero vector for a zero v (a degenerate normal or frame), as
+// the engine's own normalising does: never a NaN that would blacken or whiten a pixel.
+vec3 SafeNormalize(vec3 v) {
+    float length2 = dot(v, v);
+    return length2 > 0.0 ? v * inversesqrt(length2) : vec3(0.0);
+}
+
 // Where a point light's reach ends, in level units, and how bright it is at its centre.
 const float LIGHT_RANGE = 520.0;
 const float LIGHT_STRENGTH = 1.6;
@@ -33,7 +40,7 @@ void AddPointLight(vec3 lightPosition, vec3 color, vec3 position, vec3 normal, v
     float reach = Attenuation(distance);
     diffuse += color * lambert * reach;
     if (shininess > 0.0) {
-        specular += color * pow(max(dot(normal, normalize(direction + viewer)), 0.0), shininess) * reach;
+        specular += color * pow(max(dot(normal, SafeNormalize(direction + viewer)), 0.0), shininess) * reach;
     }
 }
 
@@ -69,7 +76,7 @@ vec3 SurfaceNormal(vec4 texel, vec3 tangent, vec3 binormal, vec3 normal) {
     }
     vec3 n = texel.xyz * 2.0 - 1.0;
     vec3 world = n.x * tangent + n.y * binormal + n.z * normal;
-    return dot(world, world) > 0.0 ? normalize(world) : normal;
+    return dot(world, world) > 0.0 ? SafeNormalize(world) : normal;
 }
 
 // Texture coordinates moved along the view by the height in the normal map's alpha, so raised

@@ -40,13 +40,13 @@ void main() {
     vec4 world = vec4(inPosition.xyz, 1.0) * ModelWorld;
     gl_Position = world * ModelViewProj;
     worldPosition = world.xyz;
-    surfaceNormal = normalize((vec4(inNormal, 0.0) * ModelWorld).xyz);
-    surfaceTangent = normalize((vec4(inTangent, 0.0) * ModelWorld).xyz);
-    surfaceBinormal = normalize((vec4(inBinormal, 0.0) * ModelWorld).xyz);
+    surfaceNormal = SafeNormalize((vec4(inNormal, 0.0) * ModelWorld).xyz);
+    surfaceTangent = SafeNormalize((vec4(inTangent, 0.0) * ModelWorld).xyz);
+    surfaceBinormal = SafeNormalize((vec4(inBinormal, 0.0) * ModelWorld).xyz);
     textureCoordinate = inTexCoord0.xy;
     lightmapCoordinate = inTexCoord1.xy;
     keyDirection = LightmapDirection(surfaceNormal, surfaceTangent);
-    keyHalfway = normalize(keyDirection + TowardsViewer());
+    keyHalfway = SafeNormalize(keyDirection + TowardsViewer());
     keyFacing = max(dot(surfaceNormal, keyDirection), 0.2);
 }
 end
