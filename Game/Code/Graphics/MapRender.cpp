@@ -71,6 +71,18 @@ void SetLevelParameters(Gfx::Effect* effect, const Vector4& view) {
     effect->SetValue(LIGHTMAP_INTENSITY, &weight, sizeof(weight));
 }
 
+// The fixed-function stages for the level: stage 0 shows the colour texture (times the
+// diffuse colour, which is white: the level has no vertex colours and is unlit), as the
+// device's defaults have it, so what draws after the level finds them as it expects; the
+// normal maps and lightmaps are not used on this path.
+void UseTextureStages(Gfx::Device& device) {
+    device.SetTextureStageState(0, Gfx::TSS_COLOROP, Gfx::TOP_MODULATE);
+    device.SetTextureStageState(0, Gfx::TSS_COLORARG1, Gfx::TA_TEXTURE);
+    device.SetTextureStageState(0, Gfx::TSS_COLORARG2, Gfx::TA_DIFFUSE);
+    device.SetTextureStageState(1, Gfx::TSS_COLOROP, Gfx::TOP_DISABLE);
+    device.SetTransform(Gfx::TS_WORLD, MatrixIdentity());
+}
+
 Gfx::Texture* AtlasPage(int page) {
     return Singleton<LightmapAtlas>::Get()->GetPageTexture(page);
 }
@@ -202,12 +214,7 @@ void Map::DrawFixedFunction() {
     graphics->SetMapShaderStates();
     // The level's own declaration: the same layout as the map effects', also when they failed.
     device->SetVertexDeclaration(levelDeclaration.get());
-    // The stage shows each batch's colour texture as it is: the level has no vertex colours,
-    // and the normal maps and lightmaps are not used on this path.
-    device->SetTextureStageState(0, Gfx::TSS_COLOROP, Gfx::TOP_SELECTARG1);
-    device->SetTextureStageState(0, Gfx::TSS_COLORARG1, Gfx::TA_TEXTURE);
-    device->SetTextureStageState(1, Gfx::TSS_COLOROP, Gfx::TOP_DISABLE);
-    device->SetTransform(Gfx::TS_WORLD, MatrixIdentity());
+    UseTextureStages(*device);
     FindVisibleFacesFromCamera();
     device->SetStreamSource(0, deviceVertexBuffer.get(), 0, LEVEL_VERTEX_STRIDE);
     BuildBatches();
@@ -231,10 +238,7 @@ void Map::DrawAllFaces() {
     Gfx::Device* device = graphics->GetDevice();
     device->SetVertexDeclaration(levelDeclaration.get());
     device->SetRenderState(Gfx::RS_LIGHTING, 0);
-    device->SetTextureStageState(0, Gfx::TSS_COLOROP, Gfx::TOP_SELECTARG1);
-    device->SetTextureStageState(0, Gfx::TSS_COLORARG1, Gfx::TA_TEXTURE);
-    device->SetTextureStageState(1, Gfx::TSS_COLOROP, Gfx::TOP_DISABLE);
-    device->SetTransform(Gfx::TS_WORLD, MatrixIdentity());
+    UseTextureStages(*device);
     device->SetStreamSource(0, deviceVertexBuffer.get(), 0, LEVEL_VERTEX_STRIDE);
     for (size_t face = 0; face < faces.size(); ++face) {
         device->SetTexture(0,

@@ -84,8 +84,8 @@ TEST_F(GameFrame, TheHostedLevelIsDrawnLitFromThePlayersEyesAndPrintScreenKeepsI
     ASSERT_EQ(height, saved.height);
     size_t differing = 0;
     for (size_t i = 0; i < shown.size(); ++i) {
-        const uint32_t inFile = (uint32_t(saved.rgba[i * 4]) << 16) | (uint32_t(saved.rgba[i * 4 + 1]) << 8) |
-                                saved.rgba[i * 4 + 2];
+        const uint32_t inFile =
+            (uint32_t(saved.rgba[i * 4]) << 16) | (uint32_t(saved.rgba[i * 4 + 1]) << 8) | saved.rgba[i * 4 + 2];
         differing += inFile != shown[i] ? 1 : 0;
     }
     EXPECT_EQ(0u, differing);

@@ -257,6 +257,28 @@ TEST_F(LevelRenderTest, AMapEffectWithoutAValidTechniqueSwitchesToTheFixedFuncti
     EXPECT_GT(graphics->GetTriangleCount(), 0u);
 }
 
+TEST_F(LevelRenderTest, AfterTheFixedFunctionLevelTheScreenRectanglesKeepTheirColour) {
+    ASSERT_TRUE(LoadShipped("vask2.qmp"));
+    LookFrom(ATRIUM.eye, ATRIUM.target);
+    for (const int path : {Graphics::FIXED_PATH, Graphics::SHADER_PATH}) {
+        graphics->SetRenderPath(path);
+        for (const int mode : {0, 2}) {
+            map->SetDisplayMode(mode);
+            DrawFrame();
+            Gfx::Device* device = graphics->GetDevice();
+            device->BeginScene();
+            map->Render();
+            graphics->SetTextured2DStates();
+            graphics->DrawTexturedRect({0, 0}, {1280, 960}, 0xFFFF0000, nullptr);
+            device->EndScene();
+            uint32_t width = 0;
+            uint32_t height = 0;
+            const std::vector<uint32_t> pixels = ReadBack(width, height);
+            EXPECT_EQ(0xFF0000u, pixels[pixels.size() / 2]) << "path " << path << ", mode " << mode;
+        }
+    }
+}
+
 TEST_F(LevelRenderTest, PrintScreenSavesTheFrameThePlayerSees) {
     ASSERT_TRUE(LoadShipped("vask2.qmp"));
     LookFrom(ATRIUM.eye, ATRIUM.target);
