@@ -275,6 +275,9 @@ void DeviceCore::Unregister(Resource* resource) {
             stream = {};
         }
     }
+    if (static_cast<Resource*>(state.indices) == resource) {
+        state.indices = nullptr;
+    }
     Changed();
 }
 
@@ -466,6 +469,7 @@ void DeviceCore::ResetStates() {
     for (auto& stream : state.streams) {
         stream = {};
     }
+    state.indices = nullptr;
     effectProgram = 0;
     Changed();
 }

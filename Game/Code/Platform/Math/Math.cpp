@@ -32,6 +32,12 @@ Color ColorFromFloats(float r, float g, float b, float a) {
     return ColorArgb(channel(a), channel(r), channel(g), channel(b));
 }
 
+ColorValue ColorValueFromColor(Color color) {
+    constexpr float BYTE_MAX = 255.0f;
+    return {static_cast<float>((color >> 16) & 0xFF) / BYTE_MAX, static_cast<float>((color >> 8) & 0xFF) / BYTE_MAX,
+            static_cast<float>(color & 0xFF) / BYTE_MAX, static_cast<float>((color >> 24) & 0xFF) / BYTE_MAX};
+}
+
 float Vec3Dot(const Vector3& a, const Vector3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }

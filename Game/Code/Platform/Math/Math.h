@@ -68,6 +68,16 @@ constexpr Color ColorArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 // Channels from 0 to 1, clamped.
 Color ColorFromFloats(float r, float g, float b, float a);
 
+// A colour as four floats, red, green, blue and alpha, nominally 0 to 1.
+struct ColorValue {
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    float a = 0.0f;
+};
+// Each byte of the 32-bit colour over 255.
+ColorValue ColorValueFromColor(Color color);
+
 constexpr float PI = 3.14159265358979323846f;
 
 float Vec3Dot(const Vector3& a, const Vector3& b);
