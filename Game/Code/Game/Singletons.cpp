@@ -17,9 +17,11 @@
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
+#include "Graphics/AnimationCallbacks.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
+#include "Graphics/ModelManager.h"
 #include "Graphics/TextureManager.h"
 #include "Input/Input.h"
 #include "Input/KeyMap.h"
@@ -50,6 +52,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<TextureManager>::Create,
     &Singleton<Input>::Create,
     &Singleton<Graphics>::Create,
+    &Singleton<ModelManager>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
     &Singleton<Hud>::Create,
@@ -59,6 +62,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
+    &Singleton<AnimationCallbacks>::Create,
     &Singleton<AmmoGraph>::Create,
 };
 
@@ -66,6 +70,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Profile>::Destroy,
     &Singleton<KeyMap>::Destroy,
     &Singleton<TextureManager>::Destroy,
+    &Singleton<ModelManager>::Destroy,
     &Singleton<Input>::Destroy,
     &Singleton<Graphics>::Destroy,
     &Singleton<Interface>::Destroy,
@@ -81,6 +86,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
     &Singleton<SoundManager>::Destroy,
+    &Singleton<AnimationCallbacks>::Destroy,
     &Singleton<AmmoGraph>::Destroy,
 };
 
