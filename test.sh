@@ -2,6 +2,9 @@
 # The same set-up and build as run.sh, then the whole test suite, headless.
 #   ./test.sh             the normal build (build/)
 #   ./test.sh --sanitize  an AddressSanitizer and UndefinedBehaviorSanitizer build (build-sanitize/)
+#   ./test.sh [--sanitize] --shuffle [seed...]
+#                         every test program run whole in shuffled order, once per seed (1, 2
+#                         and 4242 unless given), instead of the suite case by case
 # Further arguments go to ctest (for example -R Packet).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,6 +18,12 @@ if [ "${1:-}" = "--sanitize" ]; then
   cmake_options+=(-DQUELMARVIK_SANITIZE=ON)
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+
+shuffle=0
+if [ "${1:-}" = "--shuffle" ]; then
+  shift
+  shuffle=1
 fi
 
 quelmarvik_install_packages
@@ -38,9 +47,19 @@ isolate='ip link set lo up && ip link set lo multicast on && ip route add 224.0.
 unshare_flags=(-n)
 [ "$(id -u)" -ne 0 ] && unshare_flags=(-r -n)
 ctest_command=(ctest --test-dir "$build_dir" --output-on-failure -j"$(quelmarvik_jobs)" "$@")
+if [ "$shuffle" -eq 1 ]; then
+  # Whole programs share one process between their cases, so leaks are not what this looks for.
+  export ASAN_OPTIONS="detect_leaks=0"
+  ctest_command=(Tools/setup/shuffle-tests.sh "$build_dir" "$(quelmarvik_jobs)" "$@")
+fi
 if unshare "${unshare_flags[@]}" true 2>/dev/null; then
   unshare "${unshare_flags[@]}" sh -c "$isolate" sh "${ctest_command[@]}"
 else
-  echo "No network namespace available here: the LAN tests are skipped." >&2
-  "${ctest_command[@]}" -LE lan
+  if [ "$shuffle" -eq 1 ]; then
+    echo "No network namespace available here: the LAN programs cannot pass." >&2
+    "${ctest_command[@]}"
+  else
+    echo "No network namespace available here: the LAN tests are skipped." >&2
+    "${ctest_command[@]}" -LE lan
+  fi
 fi

@@ -20,7 +20,7 @@ constexpr double SAMPLE_LIFT = 1.0;
 
 struct PointLight {
     Point position;
-    double colour[3] = {0.0, 0.0, 0.0};
+    double color[3] = {0.0, 0.0, 0.0};
     double reach = 0.0;
 };
 
@@ -37,7 +37,7 @@ std::vector<PointLight> FindLights(const LevelDescription& level) {
         position >> made.position.x >> made.position.y >> made.position.z;
         std::istringstream values(*light);
         double brightness = 0.0;
-        values >> made.colour[0] >> made.colour[1] >> made.colour[2] >> brightness;
+        values >> made.color[0] >> made.color[1] >> made.color[2] >> brightness;
         made.reach = brightness * LIGHT_REACH;
         lights.push_back(made);
     }
@@ -45,13 +45,13 @@ std::vector<PointLight> FindLights(const LevelDescription& level) {
 }
 
 // Appends one sample: each channel is mantissa x 2^exponent with the mantissas in 0 to 255.
-void AppendSample(const double (&colour)[3], std::vector<uint8_t>& lighting) {
-    const double brightest = std::max({colour[0], colour[1], colour[2]});
+void AppendSample(const double (&color)[3], std::vector<uint8_t>& lighting) {
+    const double brightest = std::max({color[0], color[1], color[2]});
     int exponent = 0;
     if (brightest > 0.0) {
         exponent = std::clamp(static_cast<int>(std::ceil(std::log2(brightest / 255.0))), -4, 7);
     }
-    for (const double channel : colour) {
+    for (const double channel : color) {
         const double mantissa = std::round(std::ldexp(channel, -exponent));
         lighting.push_back(static_cast<uint8_t>(std::clamp(mantissa, 0.0, 255.0)));
     }
@@ -87,7 +87,7 @@ void LevelCompiler::BuildLighting(CompiledLevel& out) const {
             for (int x = 0; x <= face.lightmapSize[0]; ++x) {
                 const Point sample =
                     onPlane + u * (startU + x * luxelU) + v * (startV + y * luxelV) + normal * SAMPLE_LIFT;
-                double colour[3] = {level.ambient[0], level.ambient[1], level.ambient[2]};
+                double color[3] = {level.ambient[0], level.ambient[1], level.ambient[2]};
                 for (const PointLight& light : lights) {
                     const Point toLight = light.position - sample;
                     const double distance = Length(toLight);
@@ -100,10 +100,10 @@ void LevelCompiler::BuildLighting(CompiledLevel& out) const {
                     }
                     const double falloff = (1.0 - distance / light.reach) * (1.0 - distance / light.reach);
                     for (int c = 0; c < 3; ++c) {
-                        colour[c] += light.colour[c] * falloff * facing * LIGHT_STRENGTH;
+                        color[c] += light.color[c] * falloff * facing * LIGHT_STRENGTH;
                     }
                 }
-                AppendSample(colour, out.lighting);
+                AppendSample(color, out.lighting);
             }
         }
     }

@@ -1,7 +1,8 @@
-// The surfaces the shipped levels name. Each is a height field and a colouring of it. Both
+// The surfaces the shipped levels name. Each is a height field and a coloring of it. Both
 // tile: every noise below repeats over the unit square, so a wall repeats its picture without a
 // seam. The normal map is the height field's slope, with x along the picture's columns, y along
-// its rows (downwards) and z out of the surface, stored as 0.5 + 0.5 n.
+// its rows (downwards) and z out of the surface, stored as 0.5 + 0.5 n; its alpha is the height
+// itself, which parallax mapping reads.
 
 #include "LevelSurfaces.h"
 
@@ -120,7 +121,7 @@ struct LevelSurface {
     // 0 to 1 over the unit square.
     std::function<float(float, float)> height;
     // From the position and its height.
-    std::function<Rgba(float, float, float)> colour;
+    std::function<Rgba(float, float, float)> color;
 };
 
 // Layered rock: bands running across the wall, bent by noise, cut by dark cracks.
@@ -131,7 +132,7 @@ float RockWallHeight(float x, float y) {
     return std::clamp(0.55f * Fractal(x, y, 8, 5, 13u) + 0.3f * band - 0.45f * crack + 0.2f, 0.0f, 1.0f);
 }
 
-Rgba RockWallColour(float x, float y, float h) {
+Rgba RockWallColor(float x, float y, float h) {
     const Rgba low{0.28f, 0.25f, 0.22f, 1};
     const Rgba high{0.62f, 0.57f, 0.5f, 1};
     const float rust = Fractal(x, y, 5, 3, 14u);
@@ -147,7 +148,7 @@ float StoneFloorHeight(float x, float y) {
     return std::clamp(groove * (0.75f + 0.1f * CellTone(stone.cell)) + 0.15f * Fractal(x, y, 16, 3, 22u), 0.0f, 1.0f);
 }
 
-Rgba StoneFloorColour(float x, float y, float h) {
+Rgba StoneFloorColor(float x, float y, float h) {
     const CellSample stone = Cells(x, y, 6, 21u);
     const float tone = CellTone(stone.cell);
     const Rgba slab = Mix(Rgba{0.42f, 0.41f, 0.4f, 1}, Rgba{0.58f, 0.55f, 0.5f, 1}, tone);
@@ -164,7 +165,7 @@ float CaveCeilingHeight(float x, float y) {
     return std::clamp(0.5f * dome + 0.5f * Fractal(x, y, 6, 5, 32u) - 0.3f * crack, 0.0f, 1.0f);
 }
 
-Rgba CaveCeilingColour(float x, float y, float h) {
+Rgba CaveCeilingColor(float x, float y, float h) {
     const Rgba deep{0.14f, 0.12f, 0.1f, 1};
     const Rgba lit{0.48f, 0.42f, 0.35f, 1};
     const Rgba c = Mix(deep, lit, h);
@@ -201,7 +202,7 @@ float BrickWallHeight(float x, float y) {
     return std::clamp(0.8f * face + 0.2f * Fractal(x, y, 16, 3, 42u) * face, 0.0f, 1.0f);
 }
 
-Rgba BrickWallColour(float x, float y, float h) {
+Rgba BrickWallColor(float x, float y, float h) {
     const BrickSample brick = Brick(x, y);
     const float tone = CellTone(brick.brick);
     const Rgba clay = Mix(Rgba{0.45f, 0.17f, 0.11f, 1}, Rgba{0.66f, 0.33f, 0.2f, 1}, tone);
@@ -215,7 +216,7 @@ float DarkRockHeight(float x, float y) {
     return std::clamp(0.7f * Fractal(x, y, 5, 5, 51u) + 0.3f * Ridges(x, y, 4, 3, 52u), 0.0f, 1.0f);
 }
 
-Rgba DarkRockColour(float x, float y, float h) {
+Rgba DarkRockColor(float x, float y, float h) {
     Rgba c = Mix(Rgba{0.05f, 0.055f, 0.07f, 1}, Rgba{0.2f, 0.21f, 0.25f, 1}, h);
     const float vein = std::pow(Ridges(x, y, 3, 4, 53u), 24.0f);
     return Mix(c, Rgba{0.55f, 0.57f, 0.6f, 1}, 0.6f * vein);
@@ -228,7 +229,7 @@ float LavaHeight(float x, float y) {
     return std::clamp(0.75f * gap + 0.25f * Fractal(x, y, 8, 4, 62u) * gap, 0.0f, 1.0f);
 }
 
-Rgba LavaColour(float x, float y, float h) {
+Rgba LavaColor(float x, float y, float h) {
     const float heat = 1.0f - h;
     const float swirl = Fractal(x, y, 4, 4, 63u);
     const Rgba crust = Mix(Rgba{0.08f, 0.03f, 0.02f, 1}, Rgba{0.3f, 0.08f, 0.03f, 1}, swirl);
@@ -237,12 +238,12 @@ Rgba LavaColour(float x, float y, float h) {
 }
 
 const LevelSurface LEVEL_SURFACES[] = {
-    {"TOVMIR/ROCKWALL", 512, 6.0f, RockWallHeight, RockWallColour},
-    {"TOVMIR/STONEFLOOR", 512, 5.0f, StoneFloorHeight, StoneFloorColour},
-    {"TOVMIR/CAVECEILING", 512, 6.0f, CaveCeilingHeight, CaveCeilingColour},
-    {"TOVMIR/BRICKWALL", 256, 4.0f, BrickWallHeight, BrickWallColour},
-    {"TOVMIR/DARKROCK", 256, 4.0f, DarkRockHeight, DarkRockColour},
-    {"TOVMIR/LAVA", 256, 3.0f, LavaHeight, LavaColour},
+    {"TOVMIR/ROCKWALL", 512, 6.0f, RockWallHeight, RockWallColor},
+    {"TOVMIR/STONEFLOOR", 512, 5.0f, StoneFloorHeight, StoneFloorColor},
+    {"TOVMIR/CAVECEILING", 512, 6.0f, CaveCeilingHeight, CaveCeilingColor},
+    {"TOVMIR/BRICKWALL", 256, 4.0f, BrickWallHeight, BrickWallColor},
+    {"TOVMIR/DARKROCK", 256, 4.0f, DarkRockHeight, DarkRockColor},
+    {"TOVMIR/LAVA", 256, 3.0f, LavaHeight, LavaColor},
 };
 
 // The surface's picture and its normal map, from one sampling of its height field.
@@ -259,7 +260,7 @@ std::pair<Canvas, Canvas> DrawLevelSurface(const LevelSurface& surface) {
     picture.Fill([&](float x, float y) {
         const int px = std::min(n - 1, static_cast<int>(x * n));
         const int py = std::min(n - 1, static_cast<int>(y * n));
-        return surface.colour(x, y, heightAt(px, py));
+        return surface.color(x, y, heightAt(px, py));
     });
     Canvas normals(n, n);
     normals.Fill([&](float x, float y) {
@@ -268,7 +269,8 @@ std::pair<Canvas, Canvas> DrawLevelSurface(const LevelSurface& surface) {
         const float dx = (heightAt(px + 1, py) - heightAt(px - 1, py)) * 0.5f * surface.bump;
         const float dy = (heightAt(px, py + 1) - heightAt(px, py - 1)) * 0.5f * surface.bump;
         const float length = std::sqrt(dx * dx + dy * dy + 1.0f);
-        return Rgba{0.5f - 0.5f * dx / length, 0.5f - 0.5f * dy / length, 0.5f + 0.5f / length, 1};
+        return Rgba{0.5f - 0.5f * dx / length, 0.5f - 0.5f * dy / length, 0.5f + 0.5f / length,
+                    std::clamp(heightAt(px, py), 0.0f, 1.0f)};
     });
     return {std::move(picture), std::move(normals)};
 }

@@ -1,6 +1,6 @@
 // Draws the game's built-in textures (the white and circle sprites, the stand-ins for missing
 // textures, the console background, the reticle, the loading pictures, the interface images
-// and the thirteen intro slides) and the surfaces the shipped levels name, each with its normal
+// and the thirteen illustrated intro slides) and the surfaces the shipped levels name, each with its normal
 // map, and writes them as PNG files under the directory it is given.
 //
 //   texgen <Art Assets/Textures directory>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "IntroSlides.h"
 #include "LevelSurfaces.h"
 
 using namespace texgen;
@@ -165,33 +166,6 @@ Canvas AuraSpectrum() {
     return c;
 }
 
-// Thirteen slides, each a field of its own colour with rings and waves; the first names the
-// game and the others carry their number.
-Canvas IntroSlide(int number) {
-    Canvas c(512, 512);
-    const float hue = static_cast<float>(number - 1) / 13.0f;
-    c.Fill([hue, number](float x, float y) {
-        const float wave = 0.5f + 0.5f * std::sin((x * (3.0f + number % 4) + y * 2.0f) * 6.2831853f + number);
-        Rgba deep = Mix(Rgba{0.01f, 0.01f, 0.03f, 1}, Hue(hue), 0.35f);
-        Rgba light = Mix(Hue(hue + 0.08f), Rgba{1, 1, 1, 1}, 0.2f);
-        Rgba p = Mix(deep, light, 0.18f * wave * (1.0f - y));
-        const float vignette = 1.0f - 0.6f * (std::pow(x - 0.5f, 2.0f) + std::pow(y - 0.5f, 2.0f));
-        return Rgba{p.r * vignette, p.g * vignette, p.b * vignette, 1};
-    });
-    for (int ring = 0; ring < 3 + number % 3; ++ring) {
-        const float radius = 60.0f + ring * 45.0f;
-        c.Ring(256.0f + 40.0f * std::cos(number * 1.7f), 230.0f + 30.0f * std::sin(number * 1.3f), radius - 2.0f,
-               radius, Rgba{1, 1, 1, 0.12f + 0.04f * ring});
-    }
-    if (number == 1) {
-        c.Text("QUELMARVIK", 256, 240, 7.0f, Rgba{0.95f, 0.95f, 1.0f, 1});
-    } else {
-        c.Text(std::to_string(number), 256, 240, 14.0f, Rgba{0.95f, 0.95f, 1.0f, 0.85f});
-    }
-    c.Rect(96, 400, 416, 404, Mix(Hue(hue), Rgba{1, 1, 1, 1}, 0.5f));
-    return c;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,10 +194,6 @@ int main(int argc, char** argv) {
         {"auraSpectrum.png", AuraSpectrum},
         {"Start Game Now.png", [] { return Banner(512, 128, "START GAME NOW", 0.33f); }},
     };
-    for (int number = 1; number <= 13; ++number) {
-        outputs.push_back(
-            {"Intro/Intro Screen " + std::to_string(number) + ".png", [number] { return IntroSlide(number); }});
-    }
     for (const Output& output : outputs) {
         if (!output.draw().Save(root / output.file)) {
             std::fprintf(stderr, "texgen: cannot write %s\n", (root / output.file).string().c_str());
@@ -231,6 +201,10 @@ int main(int argc, char** argv) {
         }
     }
     if (!WriteLevelSurfaces(root)) {
+        return 1;
+    }
+    if (!WriteIntroSlides(root, CAPTION_FONT_FILE)) {
+        std::fprintf(stderr, "texgen: cannot write the intro slides\n");
         return 1;
     }
     return 0;

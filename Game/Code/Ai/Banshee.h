@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Ai/Steering.h"
 #include "Network/GameObject.h"
 
 // A Banshee's AI record: its own pitch, its state and its way to the player.
@@ -22,10 +23,10 @@ public:
     std::vector<int> path;  // waypoint ids, goal first: the next node is the last
 };
 
-// Once a tick for a Banshee, while there is a player: the lava below it, its dying, and its
-// death when its health is gone.
+// Once a tick for a Banshee, while there is a player: the lava below it, then its state. Idle
+// it stands until it sees the player; crawling it follows its path (or goes straight when the
+// way is wide open) until the player is within reach; attacking it strikes every 0.75 s; its
+// death plays out for 3 s before it goes.
 void BansheeThink(GameObject& banshee, BansheeRecord& record);
 // A shot of pitch p costs the Banshee of pitch q (1 - |p - q|)^2 x (1.25 - p) x 50 health.
 void BansheeResonanceHit(const BansheeRecord& record, GameObject& enemy, const GameObject& projectile);
-// The server time: seconds since the server's timer started.
-float ServerTime();

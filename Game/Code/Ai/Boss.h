@@ -15,18 +15,20 @@ public:
 
     uint32_t GetTypeWord() const override { return TYPE_WORD; }
 
-    float stateTime = 0.0f;
+    float stateTime = 0.0f;  // server time the state was entered (chasing: the last sighting)
     int state = PATROL;
-    Vector3 target;
+    Vector3 target;  // the player's position when last seen
     float pitch = 0.0f;
-    float pitchTime = 0.0f;
-    bool charge = true;
+    float pitchTime = 0.0f;  // server time of the last pitch step
+    bool charge = true;      // cleared while an attack's charge is shown and its grenade not thrown
     std::vector<int> patrol{219, 231, 229};
     int patrolIndex = 0;
 };
 
-// Once a tick for the Boss, while there is a player: its dying, which ends the game with the
-// credits, and its death when its health is gone.
+// Once a tick for the Boss, while there is a player: it patrols its route, chases the player it
+// sees or who comes near, stomps when the player slips beside it, throws a grenade of its pitch
+// at a player ahead, recovers from being hurt, and dies into the credits. Its pitch climbs
+// through the spectrum while it walks, chases or stomps, with a puff of its colour at each step.
 void BossThink(GameObject& boss, BossRecord& record);
 // A shot that reaches the Boss: within 0.1 of its pitch while it attacks it is hurt; it loses
 // health only while hurt or stomping; a shot makes a patrolling Boss chase the player.

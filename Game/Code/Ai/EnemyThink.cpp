@@ -2,21 +2,14 @@
 
 #include "Ai/Banshee.h"
 #include "Ai/Boss.h"
-#include "Network/GameObject.h"
 
 void EnemyThink(GameObject& enemy) {
-    AiRecord* record = enemy.GetAiRecord();
-    if (record == nullptr || enemy.IsFlaggedForRemoval()) {
+    if (enemy.GetAiRecord() == nullptr || enemy.IsFlaggedForRemoval()) {
         return;
     }
-    switch (record->GetTypeWord()) {
-        case BansheeRecord::TYPE_WORD:
-            BansheeThink(enemy, static_cast<BansheeRecord&>(*record));
-            break;
-        case BossRecord::TYPE_WORD:
-            BossThink(enemy, static_cast<BossRecord&>(*record));
-            break;
-        default:
-            break;
+    if (BansheeRecord* banshee = RecordOfType<BansheeRecord>(enemy)) {
+        BansheeThink(enemy, *banshee);
+    } else if (BossRecord* boss = RecordOfType<BossRecord>(enemy)) {
+        BossThink(enemy, *boss);
     }
 }

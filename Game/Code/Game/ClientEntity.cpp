@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Game/App.h"
+#include "Graphics/ShaderManager.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -15,6 +16,8 @@ std::array<ClientEntity::Hook, ClientEntity::KIND_COUNT> drawHooks{};
 // The hurt flash, one state for every player: a change of health starts a rise, then a fall,
 // each lasting PHASE_LENGTH, and the flash is back at rest.
 enum class FlashPhase { REST, RISING, FALLING };
+
+const char* const HURT_COLOR_PARAMETER = "hurtColor";
 
 struct HurtFlash {
     static constexpr float PHASE_LENGTH = 0.5f;
@@ -86,8 +89,12 @@ void ClientEntity::UpdatePlayer(ClientEntity& entity) {
         case FlashPhase::REST:
             break;
     }
-    // The post-process effect's "hurtColor" takes the intensity once the shader manager holds
-    // that effect.
+    if (Singleton<ShaderManager>::Exists()) {
+        const Shader* postProcess = Singleton<ShaderManager>::Get()->GetShader(ShaderManager::POST_PROCESS);
+        if (postProcess != nullptr && postProcess->GetEffect() != nullptr) {
+            postProcess->GetEffect()->SetFloat(HURT_COLOR_PARAMETER, flash.intensity);
+        }
+    }
 }
 
 float ClientEntity::GetHurtFlashIntensity() {
@@ -100,8 +107,8 @@ void ClientEntity::DrawModel(ClientEntity& /*entity*/) {
 }
 
 ColourTable::ColourTable()
-    : colours{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFFFF, 0xFF000000} {}
+    : colors{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFFFF, 0xFF000000} {}
 
 Color ColourTable::GetRandom() const {
-    return colours[static_cast<size_t>(std::rand() & (COLOUR_COUNT - 1))];
+    return colors[static_cast<size_t>(std::rand() & (COLOR_COUNT - 1))];
 }

@@ -77,14 +77,14 @@ public:
     void SetDirection(const Vector3& value) { direction = value; }
     const Quaternion& GetOrientation() const { return orientation; }
     void SetOrientation(const Quaternion& value) { orientation = value; }
-    Color GetColour() const { return colour; }
-    void SetColour(Color value) { colour = value; }
+    Color GetColor() const { return color; }
+    void SetColor(Color value) { color = value; }
     // A projectile's light, which the Light Manager owns; it may have expired since (the
     // Client Entity Manager tells).
     Light* GetLight() const { return light; }
     void SetLight(Light* value) { light = value; }
     // Alpha below 255 draws in the translucent pass.
-    bool IsOpaque() const { return (colour >> 24) == 0xFF; }
+    bool IsOpaque() const { return (color >> 24) == 0xFF; }
 
 private:
     std::string name;
@@ -101,19 +101,19 @@ private:
     Vector3 position{0.0f, 0.0f, 0.0f};
     Vector3 direction{0.0f, 0.0f, -1.0f};
     Quaternion orientation;
-    Color colour = WHITE;
+    Color color = WHITE;
 };
 
-// Eight colours, one of which a new projectile's light takes at random.
+// Eight colors, one of which a new projectile's light takes at random.
 class ColourTable {
 public:
-    static constexpr int COLOUR_COUNT = 8;
+    static constexpr int COLOR_COUNT = 8;
 
     ColourTable();
     // The entry at rand() & 7.
     Color GetRandom() const;
-    Color GetColour(int index) const { return colours[static_cast<size_t>(index & (COLOUR_COUNT - 1))]; }
+    Color GetColor(int index) const { return colors[static_cast<size_t>(index & (COLOR_COUNT - 1))]; }
 
 private:
-    std::array<Color, COLOUR_COUNT> colours{};
+    std::array<Color, COLOR_COUNT> colors{};
 };

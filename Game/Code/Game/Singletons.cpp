@@ -14,6 +14,7 @@
 //
 // A manager joins both lists below, in its place, when its class exists.
 
+#include "Ai/StateMachines/StateMachines.h"
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
@@ -22,9 +23,12 @@
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Graphics/ModelManager.h"
+#include "Graphics/ParticleManager.h"
+#include "Graphics/ShaderManager.h"
 #include "Graphics/TextureManager.h"
 #include "Input/Input.h"
 #include "Input/KeyMap.h"
+#include "Interface/Font/FontManager.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Interface/Hud/Hud.h"
 #include "Interface/Interface.h"
@@ -52,7 +56,9 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<TextureManager>::Create,
     &Singleton<Input>::Create,
     &Singleton<Graphics>::Create,
+    &Singleton<ShaderManager>::Create,
     &Singleton<ModelManager>::Create,
+    &Singleton<FontManager>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
     &Singleton<Hud>::Create,
@@ -63,6 +69,8 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
     &Singleton<AnimationCallbacks>::Create,
+    &Singleton<ParticleManager>::Create,
+    &Singleton<StateMachineManager>::Create,
     &Singleton<AmmoGraph>::Create,
 };
 
@@ -73,6 +81,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<ModelManager>::Destroy,
     &Singleton<Input>::Destroy,
     &Singleton<Graphics>::Destroy,
+    &Singleton<FontManager>::Destroy,
     &Singleton<Interface>::Destroy,
     &Singleton<Hud>::Destroy,
     &Singleton<Map>::Destroy,
@@ -81,12 +90,15 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Client>::Destroy,
     &Singleton<NetworkManager>::Destroy,
     &Singleton<ClientEntityManager>::Destroy,
+    &Singleton<ShaderManager>::Destroy,
     &Singleton<LightManager>::Destroy,
     &Singleton<MenuController>::Destroy,
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
     &Singleton<SoundManager>::Destroy,
     &Singleton<AnimationCallbacks>::Destroy,
+    &Singleton<ParticleManager>::Destroy,
+    &Singleton<StateMachineManager>::Destroy,
     &Singleton<AmmoGraph>::Destroy,
 };
 

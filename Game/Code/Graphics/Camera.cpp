@@ -36,6 +36,12 @@ Vector3 Rotated(const Vector3& v, const Vector3& axis, float angle) {
     return {r.x, r.y, r.z};
 }
 
+constexpr BoundHandlers<Camera>::Binding HANDLERS[] = {
+    {MSG_KEY_DOWN, &Camera::OnKeyDown},
+    {MSG_KEY_UP, &Camera::OnKeyUp},
+    {MSG_MOUSE_MOVE, &Camera::OnMouseMove},
+};
+
 }  // namespace
 
 void ViewParameters::GetFrustumPlanes(Plane out[6]) const {
@@ -74,56 +80,50 @@ void ViewParameters::ComputeFrustumPlanes() {
     planes[5] = PlaneFromPointNormal(eye, Rotated(f, right, -vertical));
 }
 
-void CameraKeyDownHandler::Handle(const Message& message) {
+void Camera::OnKeyDown(const Message& message) {
     const auto* key = dynamic_cast<const KeyMessage*>(&message);
-    if (key == nullptr || camera.IsFollowing() || !ConsoleClosed()) {
+    if (key == nullptr || IsFollowing() || !ConsoleClosed()) {
         return;
     }
     const int movement = MovementOfKey(key->scanCode);
     if (movement >= 0) {
-        camera.StartMove(movement);
+        StartMove(movement);
     }
 }
 
-void CameraKeyUpHandler::Handle(const Message& message) {
+void Camera::OnKeyUp(const Message& message) {
     const auto* key = dynamic_cast<const KeyMessage*>(&message);
     if (key == nullptr) {
         return;
     }
     const int movement = MovementOfKey(key->scanCode);
     if (movement >= 0) {
-        camera.StopMove(movement);
+        StopMove(movement);
     }
 }
 
-void CameraMouseMoveHandler::Handle(const Message& message) {
+void Camera::OnMouseMove(const Message& message) {
     const auto* mouse = dynamic_cast<const MouseMessage*>(&message);
-    if (mouse == nullptr || camera.IsFollowing()) {
+    if (mouse == nullptr || IsFollowing()) {
         return;
     }
     if (mouse->dx != 0) {
-        camera.Yaw(static_cast<float>(mouse->dx));
+        Yaw(static_cast<float>(mouse->dx));
     }
     if (mouse->dy != 0) {
-        camera.Pitch(static_cast<float>(mouse->dy));
+        Pitch(static_cast<float>(mouse->dy));
     }
 }
 
 const Camera::MovementOperation Camera::MOVEMENTS[MOVEMENT_COUNT] = {&Camera::MoveForward, &Camera::MoveBack,
                                                                      &Camera::MoveLeft, &Camera::MoveRight};
 
-Camera::Camera() : keyDownHandler(*this), keyUpHandler(*this), mouseMoveHandler(*this) {
+Camera::Camera() {
     name = "Temporary Camera";
-    RegisterHandler(MSG_KEY_DOWN, &keyDownHandler);
-    RegisterHandler(MSG_KEY_UP, &keyUpHandler);
-    RegisterHandler(MSG_MOUSE_MOVE, &mouseMoveHandler);
+    handlers.Bind(HANDLERS);
 }
 
-Camera::~Camera() {
-    UnregisterHandler(MSG_KEY_DOWN);
-    UnregisterHandler(MSG_KEY_UP);
-    UnregisterHandler(MSG_MOUSE_MOVE);
-}
+Camera::~Camera() = default;
 
 void Camera::Update() {
     if (following) {

@@ -3,11 +3,10 @@
 #include <vector>
 
 #include "Platform/Math/Math.h"
-#include "System/Event/MessageHandler.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
 
-class Camera;
 class ClientEntity;
 
 // The view of the 3D scene: field of view, aspect, near and far distances, eye, look-at point
@@ -53,36 +52,6 @@ private:
     Plane planes[6];
 };
 
-// Movement keys down (while the console is closed): start the bound movement.
-class CameraKeyDownHandler : public MessageHandler {
-public:
-    explicit CameraKeyDownHandler(Camera& camera) : camera(camera) {}
-    void Handle(const Message& message) override;
-
-private:
-    Camera& camera;
-};
-
-// Movement keys up: stop the bound movement.
-class CameraKeyUpHandler : public MessageHandler {
-public:
-    explicit CameraKeyUpHandler(Camera& camera) : camera(camera) {}
-    void Handle(const Message& message) override;
-
-private:
-    Camera& camera;
-};
-
-// Mouse motion turns the view.
-class CameraMouseMoveHandler : public MessageHandler {
-public:
-    explicit CameraMouseMoveHandler(Camera& camera) : camera(camera) {}
-    void Handle(const Message& message) override;
-
-private:
-    Camera& camera;
-};
-
 // The "Temporary Camera": flies freely under the movement keys and the mouse, or sits on a
 // replicated player and sinks to the ground when that player dies. Movements are displacements
 // per update; the camera updates twice a frame (after the frame is drawn, and as a system).
@@ -94,6 +63,13 @@ public:
     ~Camera() override;
 
     void Update() override;
+
+    // MSG_KEY_DOWN, while free and the console is closed: starts the key's movement.
+    void OnKeyDown(const Message& message);
+    // MSG_KEY_UP: stops the key's movement.
+    void OnKeyUp(const Message& message);
+    // MSG_MOUSE_MOVE, while free: turns the view.
+    void OnMouseMove(const Message& message);
 
     ViewParameters& GetViewParameters() { return view; }
     const ViewParameters& GetViewParameters() const { return view; }
@@ -147,7 +123,5 @@ private:
     float turnRate = TURN_RATE;
     int followedEntity = -1;
     bool following = false;
-    CameraKeyDownHandler keyDownHandler;
-    CameraKeyUpHandler keyUpHandler;
-    CameraMouseMoveHandler mouseMoveHandler;
+    BoundHandlers<Camera> handlers{*this, *this};
 };

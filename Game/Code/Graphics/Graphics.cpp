@@ -1,8 +1,10 @@
 #include "Graphics/Graphics.h"
 
 #include "Game/App.h"
+#include "Graphics/ShaderManager.h"
 #include "Graphics/TextureManager.h"
 #include "Interface/Console/Console.h"
+#include "Interface/Font/FontManager.h"
 #include "Platform/Window/Window.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
@@ -27,9 +29,8 @@ float Ratio(int numerator, int denominator) {
     return denominator != 0 ? static_cast<float>(numerator) / static_cast<float>(denominator) : 1.0f;
 }
 
-}  // namespace
-
-const Graphics::CommandBinding Graphics::COMMANDS[6] = {
+// The graphics commands, bound when Graphics starts.
+constexpr BoundHandlers<Graphics>::Binding COMMANDS[] = {
     {MSG_SET_RESOLUTION, &Graphics::OnResolutionMessage},
     {MSG_SET_WINDOWED, &Graphics::OnWindowedMessage},
     {MSG_SET_FOV, &Graphics::OnFovMessage},
@@ -38,19 +39,14 @@ const Graphics::CommandBinding Graphics::COMMANDS[6] = {
     {MSG_KEY_DOWN, &Graphics::OnKeyDownMessage},
 };
 
+}  // namespace
+
 Graphics::Graphics() {
     name = "Graphics";
-    for (size_t i = 0; i < commandHandlers.size(); ++i) {
-        commandHandlers[i] = std::make_unique<GraphicsCommandHandler>(*this, COMMANDS[i].operation);
-    }
 }
 
 Graphics::~Graphics() {
-    if (commandsRegistered) {
-        for (const CommandBinding& command : COMMANDS) {
-            UnregisterHandler(command.id);
-        }
-    }
+    commandHandlers.Unbind();
     screenshotSurface.reset();
     quadBuffer.reset();
     pointBuffer.reset();
@@ -126,13 +122,9 @@ void Graphics::Stop() {
 }
 
 void Graphics::RegisterCommands() {
-    if (commandsRegistered) {
-        return;
+    if (!commandHandlers.IsBound()) {
+        commandHandlers.Bind(COMMANDS);
     }
-    for (size_t i = 0; i < commandHandlers.size(); ++i) {
-        RegisterHandler(COMMANDS[i].id, commandHandlers[i].get());
-    }
-    commandsRegistered = true;
 }
 
 void Graphics::SetRenderPath(int index) {
@@ -213,15 +205,20 @@ void Graphics::CreateDeviceResources() {
     }
     device->CreateVertexBuffer(QUAD_BYTES, 0, QUAD_FVF, Gfx::POOL_DEFAULT, quadBuffer);
     device->CreateVertexBuffer(POINT_BYTES, 0, POINT_FVF, Gfx::POOL_DEFAULT, pointBuffer);
-    // The FontManager's start comes here once fonts exist, so the fonts are remade with the
-    // device; the texture manager then loads again what it had loaded.
+    // The fonts are made anew with the device, at the layout scale of the moment; the texture
+    // manager then loads again what it had loaded.
+    if (Singleton<FontManager>::Exists()) {
+        Singleton<FontManager>::Get()->Start();
+    }
     if (Singleton<TextureManager>::Exists()) {
         Singleton<TextureManager>::Get()->ReactivateAll();
     }
 }
 
 void Graphics::ReleaseDeviceResources() {
-    // The FontManager's stop comes first here once fonts exist.
+    if (Singleton<FontManager>::Exists()) {
+        Singleton<FontManager>::Get()->Stop();
+    }
     if (Singleton<TextureManager>::Exists()) {
         Singleton<TextureManager>::Get()->ReleaseAll();
     }

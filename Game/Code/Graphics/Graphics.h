@@ -13,23 +13,9 @@
 #include "Platform/Gfx/Texture.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Math/Math.h"
-#include "System/Event/MessageHandler.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
-
-class Graphics;
-
-// Runs one of the graphics commands of Graphics for the bus message it was registered for.
-class GraphicsCommandHandler : public MessageHandler {
-public:
-    using Operation = void (Graphics::*)(const Message& message);
-    GraphicsCommandHandler(Graphics& graphics, Operation operation) : graphics(graphics), operation(operation) {}
-    void Handle(const Message& message) override { (graphics.*operation)(message); }
-
-private:
-    Graphics& graphics;
-    Operation operation;
-};
 
 // The system "Graphics": owns the window and the device, draws each frame, offers the small
 // drawing operations the HUD, widgets, console, loading screens, particles and level share,
@@ -93,9 +79,9 @@ public:
     // WIDTHDEFAULT x HEIGHTDEFAULT, scaled to the back buffer.
     // Screen quads: the textured-quad format, no lighting, alpha blending, clamped addressing.
     void SetTextured2DStates();
-    // The level: the map effect's vertex declaration (the level renderer passes the shader
-    // manager's), no lighting, no blending, wrapped addressing.
-    void SetMapShaderStates(const Gfx::VertexDeclaration* mapDeclaration);
+    // The level: the current map effect's vertex declaration, no lighting, no blending, wrapped
+    // addressing.
+    void SetMapShaderStates();
     void DrawTexturedRect(const Vector2& topLeft, const Vector2& bottomRight, Color color, Gfx::Texture* texture);
     void DrawTexturedRectUV(const Vector2& topLeft, const Vector2& bottomRight, const Vector2& uRange,
                             const Vector2& vRange, Color color, Gfx::Texture* texture);
@@ -115,20 +101,16 @@ public:
     // fallen below 0.15 of what it was at start, the managed textures are evicted.
     void UpdateResourceFlush(float frameTime);
 
-    // The process-wide toggles of the wireframe and collision-draw commands.
-    static bool IsWireframe();
-    static bool IsCollisionDrawOn();
+    // The toggles of the wireframe and collision-draw commands: off when Graphics is made, kept
+    // through device resets and restarts.
+    bool IsWireframe() const { return wireframe; }
+    bool IsCollisionDrawOn() const { return collisionDrawing; }
 
     static constexpr float FLUSH_PERIOD = 10.0f;
     static constexpr float FLUSH_FRACTION = 0.15f;
 
 private:
     using RenderPath = void (Graphics::*)();
-    struct CommandBinding {
-        int id;
-        GraphicsCommandHandler::Operation operation;
-    };
-    static const CommandBinding COMMANDS[6];
 
     void DrawQuad(const float x[2], const float y[2], const float u[2], const float v[2], Color color,
                   Gfx::Texture* texture);
@@ -138,6 +120,8 @@ private:
     Camera camera;
     Window window;
     bool collisionDraw = false;
+    bool wireframe = false;
+    bool collisionDrawing = false;
     std::unique_ptr<Gfx::Direct3D> direct3D;
     Gfx::PresentParameters presentParameters;
     Gfx::Viewport viewport;
@@ -150,8 +134,7 @@ private:
     uint32_t triangleCount = 0;
     int renderPath = SHADER_PATH;
     std::array<RenderPath, 2> renderPaths{};
-    std::array<std::unique_ptr<GraphicsCommandHandler>, 6> commandHandlers;
-    bool commandsRegistered = false;
+    BoundHandlers<Graphics> commandHandlers{*this, *this};
     uint32_t startTextureMemory = 0;
     float flushTimer = 0.0f;
 };

@@ -11,10 +11,6 @@
 
 namespace {
 
-// Process-wide, off at start; a device reset does not touch them.
-bool wireframe = false;
-bool collisionDrawing = false;
-
 DebugOutput* Output() {
     return Singleton<DebugOutput>::Get();
 }
@@ -22,14 +18,6 @@ DebugOutput* Output() {
 constexpr double DEGREES_PER_RADIAN = 180.0 / 3.14159265358979323846;
 
 }  // namespace
-
-bool Graphics::IsWireframe() {
-    return wireframe;
-}
-
-bool Graphics::IsCollisionDrawOn() {
-    return collisionDrawing;
-}
 
 void Graphics::OnResolutionMessage(const Message& message) {
     const auto* resolution = dynamic_cast<const ResolutionMessage*>(&message);

@@ -1,6 +1,12 @@
 #include "Graphics/LoadingScreen.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
+#include "Graphics/TextureManager.h"
+#include "Interface/Interface.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Process/Process.h"
 #include "Platform/Window/Window.h"
@@ -10,12 +16,32 @@
 
 namespace {
 
+// Each frame waits this long before it is shown, so the loader keeps most of the processor.
 constexpr unsigned FRAME_MILLISECONDS = 20;
+// Between the loader's stages the progress creeps by a step each second; the intro's screen
+// stops the creep short of the end, which only the loader reaches.
 constexpr float CREEP_SECONDS = 1.0f;
 constexpr float CREEP_STEP = 0.01f;
 constexpr float INTRO_CREEP_LIMIT = 0.99f;
-constexpr float INTRO_SEQUENCE_SECONDS = 60.0f;
 constexpr float SKIPPABLE_PROGRESS = 0.99f;
+
+// The intro's pictures: each slide's time split 0.3 fading in, 0.55 held, 0.15 fading out, over
+// a total of 60 seconds for the thirteen slides, each drawn 980 x 785 layout units.
+constexpr float SLIDE_FADE_IN = 0.3f;
+constexpr float SLIDE_HOLD = 0.55f;
+constexpr float SLIDE_FADE_OUT = 0.15f;
+constexpr float INTRO_SEQUENCE_SECONDS = 60.0f;
+constexpr int INTRO_SLIDES = Interface::INTRO_SLIDE_COUNT;
+constexpr Vector3 SLIDE_SIZE{980.0f, 785.0f, 0.0f};
+
+// The bar and its frame, in layout units: 600 wide at full progress.
+constexpr float BAR_LEFT = 340.0f;
+constexpr float BAR_TOP = 860.0f;
+constexpr float BAR_RIGHT = 940.0f;
+constexpr float BAR_BOTTOM = 910.0f;
+constexpr float BAR_WIDTH = BAR_RIGHT - BAR_LEFT;
+constexpr Color OPAQUE_WHITE = 0xFFFFFFFF;
+constexpr Color CLEAR_COLOR = 0x00000000;
 
 // Space or Enter skips the intro's pictures once the level has loaded. A request to end the
 // program does too, so the loader's wait ends and the frame loop can shut down in order.
@@ -25,49 +51,133 @@ bool SkipRequested(float progress) {
     return (progress > SKIPPABLE_PROGRESS && keyDown) || Platform::TerminationRequested();
 }
 
+Graphics* DrawingGraphics() {
+    return Singleton<Graphics>::Exists() && Singleton<Graphics>::Get()->GetDevice() != nullptr
+               ? Singleton<Graphics>::Get()
+               : nullptr;
+}
+
+Gfx::Texture* LoadingTexture(const std::string& key) {
+    return Singleton<TextureManager>::Exists() ? Singleton<TextureManager>::Get()->GetTexture(key) : nullptr;
+}
+
+// A frame of either screen: begun and cleared to black, then shown. Without a device (a server
+// without a window) the frames are only timed.
+void BeginFrame() {
+    if (Graphics* graphics = DrawingGraphics()) {
+        graphics->GetDevice()->BeginScene();
+        graphics->GetDevice()->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, CLEAR_COLOR, 1.0f, 0);
+    }
+}
+
+void EndFrame() {
+    if (Graphics* graphics = DrawingGraphics()) {
+        graphics->GetDevice()->EndScene();
+        graphics->GetDevice()->Present();
+    }
+}
+
+// The Interface's slide sequence when it has one (from its Start to its Stop); otherwise one of
+// the screen's own, without pictures, that keeps the sequence's time.
+IntroSequence& SlidesToShow(std::unique_ptr<IntroSequence>& own) {
+    if (Singleton<Interface>::Exists()) {
+        if (IntroSequence* sequence = Singleton<Interface>::Get()->GetIntroSequence()) {
+            return *sequence;
+        }
+    }
+    own = std::make_unique<IntroSequence>();
+    return *own;
+}
+
+// The intro's screen ends itself: the objective text starts, and the loader, which waits on
+// the running flag, goes on. The timer is reset before the flag clears, while the loader still
+// waits and so the Map is sure to exist.
+void EndIntroScreen(LoadingScreenData& loading) {
+    if (Singleton<Map>::Exists()) {
+        Singleton<Map>::Get()->SetObjectiveTimer(0.0f);
+    }
+    loading.Stop();
+}
+
 }  // namespace
 
+void DrawLoadingBar(float progress) {
+    Graphics* graphics = DrawingGraphics();
+    if (graphics == nullptr) {
+        return;
+    }
+    graphics->SetTextured2DStates();
+    graphics->DrawTexturedRect({BAR_LEFT, BAR_TOP}, {BAR_RIGHT, BAR_BOTTOM}, OPAQUE_WHITE,
+                               LoadingTexture("loadBarFrame"));
+    graphics->DrawTexturedRectUV({BAR_LEFT, BAR_TOP}, {BAR_LEFT + BAR_WIDTH * progress, BAR_BOTTOM}, {0.0f, progress},
+                                 {0.0f, 1.0f}, OPAQUE_WHITE, LoadingTexture("loadBar"));
+}
+
+void DrawIntroSlide(const IntroSlide& slide, const Vector3& size) {
+    Graphics* graphics = DrawingGraphics();
+    if (graphics == nullptr) {
+        return;
+    }
+    const auto alpha = static_cast<uint32_t>(std::clamp(slide.alpha, 0.0f, 1.0f) * 255.0f);
+    graphics->SetTextured2DStates();
+    graphics->DrawTexturedRect({slide.position.x, slide.position.y},
+                               {slide.position.x + size.x, slide.position.y + size.y},
+                               ColorArgb(alpha, 0xFF, 0xFF, 0xFF), LoadingTexture(slide.texture));
+}
+
+void DrawSkipPrompt() {}
+
 void LoadScreenNoComicProcedure(ThreadData* data) {
-    auto* loading = static_cast<LoadingScreenData*>(data);
+    auto& loading = *static_cast<LoadingScreenData*>(data);
     const Timer timer;
     TimerMark creep;
     timer.Mark(creep);
-    while (loading->running) {
-        float progress = loading->progress;
+    while (loading.IsRunning()) {
+        BeginFrame();
+        float progress = loading.GetProgress();
         if (timer.SecondsSince(creep) > CREEP_SECONDS) {
             progress += CREEP_STEP;
-            loading->progress = progress;
+            loading.SetProgress(progress);
             timer.Mark(creep);
         }
+        DrawLoadingBar(progress);
         Platform::SleepMilliseconds(FRAME_MILLISECONDS);
+        EndFrame();
     }
 }
 
 void LoadScreenProcedure(ThreadData* data) {
-    auto* loading = static_cast<LoadingScreenData*>(data);
+    auto& loading = *static_cast<LoadingScreenData*>(data);
+    std::unique_ptr<IntroSequence> ownSequence;
+    IntroSequence& sequence = SlidesToShow(ownSequence);
+    sequence.Start(SLIDE_FADE_IN, SLIDE_HOLD, SLIDE_FADE_OUT, INTRO_SEQUENCE_SECONDS, INTRO_SLIDES, SLIDE_SIZE);
     const Timer timer;
-    TimerMark sequence;
     TimerMark creep;
-    timer.Mark(sequence);
     timer.Mark(creep);
-    while (loading->running) {
-        float progress = loading->progress;
-        if (timer.SecondsSince(sequence) > INTRO_SEQUENCE_SECONDS || SkipRequested(progress)) {
-            // The objective text is reset before the flag clears, while the loader still waits
-            // on the flag and so the Map is sure to exist.
-            if (Singleton<Map>::Exists()) {
-                Singleton<Map>::Get()->SetObjectiveTimer(0.0f);
-            }
-            loading->running = false;
+    while (loading.IsRunning()) {
+        float progress = loading.GetProgress();
+        if (sequence.GetElapsed() > INTRO_SEQUENCE_SECONDS || SkipRequested(progress)) {
+            EndIntroScreen(loading);
             break;
+        }
+        BeginFrame();
+        sequence.Update();
+        if (const IntroSlide* slide = sequence.GetCurrentSlide()) {
+            DrawIntroSlide(*slide, sequence.GetSlideSize());
         }
         if (timer.SecondsSince(creep) > CREEP_SECONDS) {
             if (progress < INTRO_CREEP_LIMIT) {
                 progress += CREEP_STEP;
             }
-            loading->progress = progress;
+            loading.SetProgress(progress);
             timer.Mark(creep);
         }
+        if (progress > SKIPPABLE_PROGRESS) {
+            DrawSkipPrompt();
+        } else {
+            DrawLoadingBar(progress);
+        }
         Platform::SleepMilliseconds(FRAME_MILLISECONDS);
+        EndFrame();
     }
 }

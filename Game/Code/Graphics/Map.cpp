@@ -6,6 +6,7 @@
 #include "Graphics/LoadingScreen.h"
 #include "Graphics/MapFileReader.h"
 #include "Interface/Console/Console.h"
+#include "Platform/Clock/Clock.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Path/Path.h"
 #include "Platform/Window/Window.h"
@@ -15,6 +16,9 @@
 #include "Utility/ThreadManager.h"
 
 namespace {
+
+// The loader looks at the intro screen's running flag this often while it waits.
+constexpr unsigned LOADING_WAIT_MILLISECONDS = 5;
 
 struct DisplayModeLine {
     int mode;
@@ -27,26 +31,31 @@ const DisplayModeLine DISPLAY_MODE_LINES[] = {
     {2, "Switched to \"Front To Back\" Map Display Mode"},
 };
 
+constexpr BoundHandlers<Map>::Binding HANDLERS[] = {
+    {MSG_LOAD_MAP, &Map::OnMapCommand},
+    {MSG_SET_DISPLAY_MODE, &Map::OnDispCommand},
+};
+
 }  // namespace
 
-void MapCommandHandler::Handle(const Message& message) {
+void Map::OnMapCommand(const Message& message) {
     const auto* request = dynamic_cast<const StringMessage*>(&message);
     if (request == nullptr) {
         return;
     }
     StringMessage host(request->text + ".qmp");
     host.SetId(MSG_HOST_LOCAL);
-    map.Broadcast(host);
+    Broadcast(host);
 }
 
-void DispCommandHandler::Handle(const Message& message) {
+void Map::OnDispCommand(const Message& message) {
     const auto* request = dynamic_cast<const ValueMessage*>(&message);
     if (request == nullptr) {
         return;
     }
     for (const DisplayModeLine& entry : DISPLAY_MODE_LINES) {
         if (entry.mode == request->value) {
-            map.SetDisplayMode(entry.mode);
+            SetDisplayMode(entry.mode);
             GetConsole()->Print(entry.line);
             return;
         }
@@ -55,16 +64,13 @@ void DispCommandHandler::Handle(const Message& message) {
 
 Map::Map() {
     name = "Map";
-    RegisterHandler(MSG_LOAD_MAP, &mapCommandHandler);
-    RegisterHandler(MSG_SET_DISPLAY_MODE, &dispCommandHandler);
+    handlers.Bind(HANDLERS);
     traversals[1] = &Map::TraverseBackToFront;
     traversals[2] = &Map::TraverseFrontToBack;
 }
 
 Map::~Map() {
     Unload();
-    UnregisterHandler(MSG_LOAD_MAP);
-    UnregisterHandler(MSG_SET_DISPLAY_MODE);
 }
 
 void Map::Start() {
@@ -167,13 +173,14 @@ void Map::StartLoadingScreen(const std::string& name) {
 
 void Map::StoreProgress(float value) {
     if (loadingScreen != nullptr) {
-        loadingScreen->progress = value;
+        loadingScreen->SetProgress(value);
     }
 }
 
 void Map::StopLoadingScreen() {
     if (loadingScreen != nullptr) {
-        loadingScreen->running = false;
+        loadingScreen->Stop();
+        FinishLoadingScreen();
     }
 }
 
@@ -182,13 +189,22 @@ void Map::EndLoadingScreen(const std::string& name) {
         return;
     }
     if (name != INTRO_LEVEL) {
-        loadingScreen->running = false;
-        return;
+        loadingScreen->Stop();
     }
     // The intro's screen ends itself, when the player skips it or its pictures have run. The
-    // frame loop is not running meanwhile, so this loop keeps the window's events (and with
-    // them the skip keys the screen watches) flowing.
-    while (loadingScreen->running) {
+    // frame loop is not running meanwhile, so this wait keeps the window's events (and with them
+    // the skip keys the screen watches) flowing, and sleeps between looks so that waiting costs
+    // next to no processor time.
+    while (loadingScreen->IsRunning()) {
         Platform::PumpWindowEvents();
+        Platform::SleepMilliseconds(LOADING_WAIT_MILLISECONDS);
     }
+    FinishLoadingScreen();
+}
+
+void Map::FinishLoadingScreen() {
+    // The screen's last frame is done before the frame loop draws again: only one thread ever
+    // draws at a time.
+    loadingScreen->Join();
+    loadingScreen = nullptr;
 }

@@ -14,11 +14,10 @@
 #include "Graphics/MapFormat.h"
 #include "Physics/PhysicsObject.h"
 #include "Platform/Math/Math.h"
-#include "System/Event/MessageHandler.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
 
-class Map;
 class MapFileReader;
 struct LoadingScreenData;
 
@@ -26,26 +25,6 @@ namespace Gfx {
 class Texture;
 class VertexBuffer;
 }  // namespace Gfx
-
-// "map <level>": asks the Network Manager to host a local game on "<level>.qmp".
-class MapCommandHandler : public MessageHandler {
-public:
-    explicit MapCommandHandler(Map& map) : map(map) {}
-    void Handle(const Message& message) override;
-
-private:
-    Map& map;
-};
-
-// "disp <mode>": switches the display mode (0, 1 or 2) with a console line.
-class DispCommandHandler : public MessageHandler {
-public:
-    explicit DispCommandHandler(Map& map) : map(map) {}
-    void Handle(const Message& message) override;
-
-private:
-    Map& map;
-};
 
 // The level system: owns the loaded level (the arrays of its file, the face records, the
 // vertex buffer's contents, the visibility data and the per-frame draw lists), loads and
@@ -73,6 +52,10 @@ public:
     void Start() override;
     // Runs the handlers of the queued messages.
     void Update() override;
+    // "map <level>": asks the Network Manager to host a local game on "<level>.qmp".
+    void OnMapCommand(const Message& message);
+    // "disp <mode>": switches the display mode (0, 1 or 2) with a console line.
+    void OnDispCommand(const Message& message);
     void Stop() override {}
 
     // Loads "Art Assets/Maps/" + name with its loading screen; false (with a console line) when
@@ -179,6 +162,7 @@ private:
     void StartLoadingScreen(const std::string& name);
     void EndLoadingScreen(const std::string& name);
     void StopLoadingScreen();
+    void FinishLoadingScreen();
     void TraverseBackToFront(const Vector3& view);
     void TraverseFrontToBack(const Vector3& view);
     bool VisitLeaf(int leaf);
@@ -240,8 +224,7 @@ private:
     CullView cullView;
 
     LoadingScreenData* loadingScreen = nullptr;
-    MapCommandHandler mapCommandHandler{*this};
-    DispCommandHandler dispCommandHandler{*this};
+    BoundHandlers<Map> handlers{*this, *this};
 };
 
 // Whether something at point a may be seen from point b: false with no level loaded, true

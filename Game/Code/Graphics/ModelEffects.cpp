@@ -1,18 +1,28 @@
 #include "Graphics/ModelEffects.h"
 
-const Gfx::VertexElement MODEL_VERTEX_ELEMENTS[6] = {
-    {0, 0, Gfx::DECLTYPE_FLOAT3, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_POSITION, 0},
-    {0, 12, Gfx::DECLTYPE_FLOAT3, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_NORMAL, 0},
-    {0, 24, Gfx::DECLTYPE_FLOAT2, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_TEXCOORD, 0},
-    {0, 32, Gfx::DECLTYPE_FLOAT3, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_TANGENT, 0},
-    {0, 44, Gfx::DECLTYPE_FLOAT3, Gfx::DECLMETHOD_DEFAULT, Gfx::DECLUSAGE_BINORMAL, 0},
-    Gfx::DECL_END,
-};
+#include <iterator>
+
+#include "Graphics/Shader.h"
+#include "Graphics/ShaderManager.h"
+#include "Utility/Singleton.h"
 
 std::vector<Gfx::VertexElement> ModelVertexDeclaration() {
+    const Shader* shader = Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get()->GetModelShader() : nullptr;
+    if (shader != nullptr && shader->GetDeclaration() != nullptr) {
+        std::vector<Gfx::VertexElement> elements(Gfx::VertexDeclaration::MAX_ELEMENTS);
+        uint32_t count = 0;
+        if (shader->GetDeclaration()->GetDeclaration(elements.data(), count) == Gfx::OK && count > 0) {
+            elements.resize(count);
+            return elements;
+        }
+    }
     return std::vector<Gfx::VertexElement>(std::begin(MODEL_VERTEX_ELEMENTS), std::end(MODEL_VERTEX_ELEMENTS));
 }
 
-Gfx::Effect* ModelEffect(const std::string&) {
-    return nullptr;
+Gfx::Effect* ModelEffect(const std::string& effectKey) {
+    if (!Singleton<ShaderManager>::Exists()) {
+        return nullptr;
+    }
+    const Shader* shader = Singleton<ShaderManager>::Get()->GetShaderForModel(effectKey);
+    return shader != nullptr ? shader->GetEffect() : nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Graphics/Graphics.h"
+#include "Graphics/ShaderManager.h"
 #include "Graphics/TextureManager.h"
 #include "Platform/Gfx/TextureFile.h"
 #include "Utility/Singleton.h"
@@ -36,12 +37,14 @@ void Graphics::SetTextured2DStates() {
     device->SetSamplerState(0, Gfx::SAMP_ADDRESSV, Gfx::TADDRESS_CLAMP);
 }
 
-void Graphics::SetMapShaderStates(const Gfx::VertexDeclaration* mapDeclaration) {
+void Graphics::SetMapShaderStates() {
     if (!device) {
         return;
     }
-    if (mapDeclaration != nullptr) {
-        device->SetVertexDeclaration(mapDeclaration);
+    const Shader* mapShader =
+        Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get()->GetMapShader() : nullptr;
+    if (mapShader != nullptr && mapShader->GetDeclaration() != nullptr) {
+        device->SetVertexDeclaration(mapShader->GetDeclaration());
     }
     device->SetRenderState(Gfx::RS_LIGHTING, 0);
     device->SetRenderState(Gfx::RS_ALPHABLENDENABLE, 0);

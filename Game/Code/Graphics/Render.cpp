@@ -13,6 +13,7 @@
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
+#include "Graphics/ShaderManager.h"
 #include "Interface/Interface.h"
 #include "Platform/Window/Window.h"
 #include "Utility/Singleton.h"
@@ -72,8 +73,12 @@ void Graphics::SetupMatrices(const ViewParameters& view) {
     view.GetProjectionMatrix(projectionMatrix);
     device->SetTransform(Gfx::TS_VIEW, viewMatrix);
     device->SetTransform(Gfx::TS_PROJECTION, projectionMatrix);
-    // The shader manager then sets view x projection as "ModelViewProj" on every effect, and
-    // the identity as "ModelViewProj" on "PostProcess".
+    if (Singleton<ShaderManager>::Exists()) {
+        ShaderManager* shaders = Singleton<ShaderManager>::Get();
+        shaders->SetMatrixOnAll(ShaderManager::MODEL_VIEW_PROJECTION, MatrixMultiply(viewMatrix, projectionMatrix));
+        // The post-process quad's positions are in clip space already.
+        shaders->SetMatrixOn(ShaderManager::POST_PROCESS, ShaderManager::MODEL_VIEW_PROJECTION, MatrixIdentity());
+    }
 }
 
 void Graphics::RenderShaderPath() {

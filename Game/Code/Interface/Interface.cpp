@@ -1,5 +1,56 @@
 #include "Interface/Interface.h"
 
+#include "Game/App.h"
+
+namespace {
+
+// The slides start in the four corners in turn (top-left, top-right, bottom-right, bottom-left)
+// and drift towards the opposite corner at 40 layout units a second on each axis.
+struct SlideStart {
+    const char* texture;
+    Vector3 position;
+    Vector3 velocity;
+};
+
+constexpr Vector3 TOP_LEFT{10.0f, 10.0f, 0.0f};
+constexpr Vector3 TOP_RIGHT{250.0f, 10.0f, 0.0f};
+constexpr Vector3 BOTTOM_RIGHT{250.0f, 200.0f, 0.0f};
+constexpr Vector3 BOTTOM_LEFT{10.0f, 200.0f, 0.0f};
+constexpr Vector3 DOWN_RIGHT{40.0f, 40.0f, 1.0f};
+constexpr Vector3 DOWN_LEFT{-40.0f, 40.0f, 1.0f};
+constexpr Vector3 UP_LEFT{-40.0f, -40.0f, 1.0f};
+constexpr Vector3 UP_RIGHT{40.0f, -40.0f, 1.0f};
+
+const SlideStart INTRO_SLIDES[Interface::INTRO_SLIDE_COUNT] = {
+    {"intro1", TOP_LEFT, DOWN_RIGHT},  {"intro2", TOP_RIGHT, DOWN_LEFT},   {"intro3", BOTTOM_RIGHT, UP_LEFT},
+    {"intro4", BOTTOM_LEFT, UP_RIGHT}, {"intro5", TOP_LEFT, DOWN_RIGHT},   {"intro6", TOP_RIGHT, DOWN_LEFT},
+    {"intro7", BOTTOM_RIGHT, UP_LEFT}, {"intro8", BOTTOM_LEFT, UP_RIGHT},  {"intro9", TOP_LEFT, DOWN_RIGHT},
+    {"intro10", TOP_RIGHT, DOWN_LEFT}, {"intro11", BOTTOM_RIGHT, UP_LEFT}, {"intro12", BOTTOM_LEFT, UP_RIGHT},
+    {"intro13", TOP_LEFT, DOWN_RIGHT},
+};
+
+}  // namespace
+
 Interface::Interface() {
     name = "Interface";
+}
+
+Interface::~Interface() = default;
+
+void Interface::Start() {
+    const auto width = static_cast<float>(GetApp()->GetSetting(App::WIDTHDEFAULT));
+    console.Setup({{0.0f, 0.0f, 0.0f}, {width, CONSOLE_OPEN_BOTTOM, 0.0f}},
+                  {{0.0f, 0.0f, 0.0f}, {width, CONSOLE_CLOSED_BOTTOM, 0.0f}}, CONSOLE_COLOR, CONSOLE_SLIDE_SECONDS);
+    introSequence = std::make_unique<IntroSequence>();
+    for (const SlideStart& slide : INTRO_SLIDES) {
+        introSequence->AddSlide(slide.texture, slide.position, slide.velocity);
+    }
+}
+
+void Interface::Update() {
+    console.Update();
+}
+
+void Interface::Stop() {
+    introSequence.reset();
 }

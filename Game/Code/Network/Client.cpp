@@ -19,14 +19,9 @@ namespace {
 
 const char* const DEFAULT_PLAYER_NAME = "Morvanhollet";
 
-struct HandlerBinding {
-    int id;
-    // Null for a message that the client takes from the bus and leaves unhandled.
-    void (Client::*operation)(const Message&);
-};
-
-// The client's messages, bound in this order; one handler object serves both mouse axes.
-const HandlerBinding HANDLER_BINDINGS[] = {
+// The client's messages, bound in this order; a null operation takes the message from the bus and
+// leaves it unhandled.
+constexpr BoundHandlers<Client>::Binding HANDLER_BINDINGS[] = {
     {MSG_PING, &Client::OnPingRequest},
     {MSG_CHAT, &Client::OnChat},
     {MSG_NET_WELCOME, &Client::OnWelcome},
@@ -75,7 +70,8 @@ Client::Client() : playerName(DEFAULT_PLAYER_NAME), counterFrequency(Platform::P
 }
 
 Client::~Client() {
-    UnbindHandlers();
+    // The App's bus may outlive the client: it must not keep pointing at it.
+    handlers.Unbind();
     Shutdown();
 }
 
@@ -88,7 +84,9 @@ void Client::Initialize() {
         return;
     }
     router = std::make_unique<ClientPacketRouter>();
-    BindHandlers();
+    if (!handlers.IsBound()) {
+        handlers.Bind(HANDLER_BINDINGS);
+    }
     FillActionTable();
     if (Singleton<Profile>::Exists() && Singleton<Profile>::Get()->GetPlayerName()[0] != '\0') {
         playerName = Singleton<Profile>::Get()->GetPlayerName();
@@ -100,34 +98,6 @@ void Client::FillActionTable() {
     for (const ActionBinding& binding : ACTION_BINDINGS) {
         actionTable[binding.action] = binding.operation;
     }
-}
-
-void Client::BindHandlers() {
-    for (const HandlerBinding& binding : HANDLER_BINDINGS) {
-        BoundHandler* handler = nullptr;
-        if (binding.operation != nullptr) {
-            for (const std::unique_ptr<BoundHandler>& existing : handlers) {
-                if (existing->GetOperation() == binding.operation) {
-                    handler = existing.get();
-                }
-            }
-            if (handler == nullptr) {
-                handlers.push_back(std::make_unique<BoundHandler>(*this, binding.operation));
-                handler = handlers.back().get();
-            }
-        }
-        RegisterHandler(binding.id, handler);
-        boundIds.push_back(binding.id);
-    }
-}
-
-void Client::UnbindHandlers() {
-    // The App's bus may outlive the client: it must not keep pointing at it.
-    for (const int id : boundIds) {
-        UnregisterHandler(id);
-    }
-    boundIds.clear();
-    handlers.clear();
 }
 
 void Client::Update() {

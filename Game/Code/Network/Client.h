@@ -9,7 +9,7 @@
 
 #include "Network/ServerInfo.h"
 #include "Platform/Net/Net.h"
-#include "System/Event/MessageHandler.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageListener.h"
 #include "Utility/Timer.h"
 
@@ -144,23 +144,8 @@ public:
     void ActionScoreboard();
 
 private:
-    // Runs one operation of the client for the messages of the ids it is bound to.
-    class BoundHandler : public MessageHandler {
-    public:
-        using Operation = void (Client::*)(const Message&);
-        BoundHandler(Client& client, Operation operation) : client(client), operation(operation) {}
-        void Handle(const Message& message) override { (client.*operation)(message); }
-        Operation GetOperation() const { return operation; }
-
-    private:
-        Client& client;
-        Operation operation;
-    };
-
     using Action = void (Client::*)();
 
-    void BindHandlers();
-    void UnbindHandlers();
     void FillActionTable();
     // Keys and buttons act only while connected with the console closed.
     bool TakesInput() const;
@@ -196,8 +181,7 @@ private:
     int64_t counterFrequency = 0;
     Platform::UdpSocket mainSocket;
     ServerInfo currentServer;
-    std::vector<std::unique_ptr<BoundHandler>> handlers;
-    std::vector<int> boundIds;
+    BoundHandlers<Client> handlers{*this, *this};
     std::array<Action, ACTION_COUNT> actionTable{};
     bool pressed = false;
 };

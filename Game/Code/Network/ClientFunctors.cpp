@@ -11,6 +11,7 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/Light.h"
 #include "Graphics/Map.h"
+#include "Graphics/ShaderManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Console/Console.h"
 #include "Interface/Hud/AmmoGraph.h"
@@ -19,6 +20,7 @@
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Network/PacketBody.h"
+#include "Network/PacketMessage.h"
 #include "Network/Server.h"
 #include "Sound/SoundManager.h"
 #include "System/Event/Message.h"
@@ -37,7 +39,7 @@ const char* const PLAYER_MODEL = "ZilpaWalk";
 const char* const PROJECTILE_MODEL = "Sphere";
 const char* const GRENADE = "Grenade";
 
-// Level objects that take the colour of their pitch.
+// Level objects that take the color of their pitch.
 const char* const PITCHED_LEVEL_OBJECTS[] = {"Stalactite1", "Stalactite2", "ExplosionShell", "Boulder"};
 
 bool IsPitchedLevelObject(const std::string& name) {
@@ -243,6 +245,10 @@ void Client::OnWelcome(const Message& message) {
     if (GetApp()->GetSystemHandler() != nullptr) {
         GetApp()->SetActiveSystems(IN_GAME_SYSTEMS);
     }
+    // Quality settings changed in the menus take effect from this game on.
+    if (Singleton<ShaderManager>::Exists()) {
+        Singleton<ShaderManager>::Get()->SelectQuality();
+    }
 }
 
 void Client::OnSpawnEntity(const Message& message) {
@@ -253,7 +259,7 @@ void Client::OnSpawnEntity(const Message& message) {
     }
     auto entity = std::make_unique<ClientEntity>(body.kind, body.position);
     entity->SetName(body.name);
-    const Color pitchColour = AmmoGraph::ValueToColor(body.pitch);
+    const Color pitchColor = AmmoGraph::ValueToColor(body.pitch);
     ClientEntityManager* entities = Singleton<ClientEntityManager>::Get();
     switch (body.kind) {
         case ClientEntity::KIND_PLAYER: {
@@ -266,13 +272,13 @@ void Client::OnSpawnEntity(const Message& message) {
         }
         case ClientEntity::KIND_ENEMY:
             entity->SetModel(body.name, 1.0f);
-            entity->SetColour(pitchColour);
+            entity->SetColor(pitchColor);
             entities->AddEnemy(std::move(entity));
             break;
         case ClientEntity::KIND_LEVEL_OBJECT:
             entity->SetModel(body.name, 1.0f);
             if (IsPitchedLevelObject(body.name)) {
-                entity->SetColour(pitchColour);
+                entity->SetColor(pitchColor);
             }
             entities->AddLevelObject(std::move(entity));
             break;
@@ -281,12 +287,12 @@ void Client::OnSpawnEntity(const Message& message) {
             const float rest = 1.0f - body.pitch;
             const float scale = body.name == GRENADE ? rest * 4.0f + 1.0f : rest * 5.0f;
             entity->SetModel(PROJECTILE_MODEL, scale);
-            entity->SetColour(pitchColour);
-            // The shot lights its way in its own colour.
+            entity->SetColor(pitchColor);
+            // The shot lights its way in its own color.
             if (Light* light = entities->CreateRandomLight()) {
                 light->SetOwner(entity.get());
                 light->SetPosition(body.position);
-                light->SetColor(pitchColour);
+                light->SetColor(pitchColor);
                 entity->SetLight(light);
             }
             entities->AddProjectile(std::move(entity));

@@ -6,6 +6,7 @@
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Network/PacketBody.h"
+#include "Network/PacketMessage.h"
 #include "Platform/Clock/Clock.h"
 #include "Sound/SoundManager.h"
 #include "System/Event/Message.h"

@@ -17,6 +17,9 @@ public:
     virtual ~AiRecord() = default;
     // 0x0C000000 a Banshee, 0x0C000001 the Boss, 1 the lava marker, 0 a boulder spawner.
     virtual uint32_t GetTypeWord() const = 0;
+
+    // The current-state name scripts keep for a bot; the behaviours never read it.
+    std::string scriptState;
 };
 
 // The record of the level's lava plane: the lava ray test looks for its word.

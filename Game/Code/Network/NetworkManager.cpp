@@ -24,13 +24,8 @@
 
 namespace {
 
-struct HandlerBinding {
-    int id;
-    void (NetworkManager::*operation)(const Message&);
-};
-
 // Bound in this order.
-const HandlerBinding HANDLER_BINDINGS[] = {
+constexpr BoundHandlers<NetworkManager>::Binding HANDLER_BINDINGS[] = {
     {MSG_REFRESH_SERVER_LIST, &NetworkManager::OnRefreshServerList},
     {MSG_HOST_LOCAL, &NetworkManager::OnHostLocal},
     {MSG_HOST_LAN, &NetworkManager::OnHostLan},
@@ -75,32 +70,14 @@ NetworkManager::NetworkManager() {
     name = "Network Manager";
 }
 
-NetworkManager::~NetworkManager() {
-    UnbindHandlers();
-}
+NetworkManager::~NetworkManager() = default;
 
 void NetworkManager::Start() {
     masterAddressValid =
         Platform::ParseSocketAddress(NetworkConfig::GetMasterAddress(), NetworkConfig::GetMasterPort(), masterAddress);
-    if (boundIds.empty()) {
-        BindHandlers();
+    if (!handlers.IsBound()) {
+        handlers.Bind(HANDLER_BINDINGS);
     }
-}
-
-void NetworkManager::BindHandlers() {
-    for (const HandlerBinding& binding : HANDLER_BINDINGS) {
-        handlers.push_back(std::make_unique<BoundHandler>(*this, binding.operation));
-        RegisterHandler(binding.id, handlers.back().get());
-        boundIds.push_back(binding.id);
-    }
-}
-
-void NetworkManager::UnbindHandlers() {
-    for (const int id : boundIds) {
-        UnregisterHandler(id);
-    }
-    boundIds.clear();
-    handlers.clear();
 }
 
 void NetworkManager::Update() {

@@ -8,7 +8,7 @@
 
 #include "Network/ServerInfo.h"
 #include "Platform/Net/Net.h"
-#include "System/Event/MessageHandler.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
 
@@ -82,30 +82,16 @@ public:
     bool GetMasterAddress(Platform::SocketAddress& address) const;
 
 private:
-    class BoundHandler : public MessageHandler {
-    public:
-        using Operation = void (NetworkManager::*)(const Message&);
-        BoundHandler(NetworkManager& manager, Operation operation) : manager(manager), operation(operation) {}
-        void Handle(const Message& message) override { (manager.*operation)(message); }
-
-    private:
-        NetworkManager& manager;
-        Operation operation;
-    };
-
     // Sets the server's values, starts it at the address and joins this program's client.
     void Host(const std::string& name, const std::string& mapName, int mode, int maxClients,
               const std::string& address);
     // Joins the entry of a list; nothing for an index outside it or a map name that is not plain.
     void JoinListedServer(const ServerList& list, int index);
-    void BindHandlers();
-    void UnbindHandlers();
 
     ServerList internetServers;
     ServerList lanServers;
     Platform::SocketAddress masterAddress;
     bool masterAddressValid = false;
     bool hosting = false;
-    std::vector<std::unique_ptr<BoundHandler>> handlers;
-    std::vector<int> boundIds;
+    BoundHandlers<NetworkManager> handlers{*this, *this};
 };

@@ -7,6 +7,7 @@
 
 #include "Ai/Banshee.h"
 #include "Ai/Boss.h"
+#include "Ai/EnemyThink.h"
 #include "Graphics/Map.h"
 #include "Network/Client.h"
 #include "Network/ClientRecord.h"
@@ -229,9 +230,9 @@ void EnemyTouchedObject(GameObject& enemy) {
         const AiRecord* record = enemy.GetAiRecord();
         if (record == nullptr) {
             enemy.SetHealth(enemy.GetHealth() - static_cast<float>(15 + std::rand() % 20));
-        } else if (record->GetTypeWord() == BansheeRecord::TYPE_WORD) {
-            BansheeResonanceHit(static_cast<const BansheeRecord&>(*record), enemy, *partner);
-        } else if (record->GetTypeWord() == BossRecord::TYPE_WORD) {
+        } else if (const BansheeRecord* banshee = RecordOfType<BansheeRecord>(enemy)) {
+            BansheeResonanceHit(*banshee, enemy, *partner);
+        } else if (RecordOfType<BossRecord>(enemy) != nullptr) {
             BossResonanceHit(enemy, *partner);
         }
     }
@@ -349,10 +350,8 @@ void ExplodeEnemies(GameObject& grenade) {
     const float outer = Manager()->GetOuterExplosionRadius();
     for (const std::unique_ptr<GameObject>& enemy : Manager()->GetEnemies()) {
         const Vector3 position = enemy->GetPosition();
-        AiRecord* record = enemy->GetAiRecord();
         // The Boss takes no harm from explosions.
-        if (!IsPotentiallyVisible(position, centre) ||
-            (record != nullptr && record->GetTypeWord() == BossRecord::TYPE_WORD)) {
+        if (!IsPotentiallyVisible(position, centre) || RecordOfType<BossRecord>(*enemy) != nullptr) {
             continue;
         }
         const float distance = Vec3Length(position - centre);
@@ -360,11 +359,11 @@ void ExplodeEnemies(GameObject& grenade) {
             continue;
         }
         enemy->SetHealth(enemy->GetHealth() - ExplosionDamage(distance, strength, false));
-        if (record != nullptr && record->GetTypeWord() == BansheeRecord::TYPE_WORD && enemy->GetHealth() <= 0.0f) {
-            auto& banshee = static_cast<BansheeRecord&>(*record);
+        BansheeRecord* banshee = RecordOfType<BansheeRecord>(*enemy);
+        if (banshee != nullptr && enemy->GetHealth() <= 0.0f) {
             enemy->SetAnimation("BansheeDeath");
-            banshee.state = BansheeRecord::DYING;
-            banshee.stateTime = ServerTime();
+            banshee->state = BansheeRecord::DYING;
+            banshee->stateTime = ServerTime();
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "Physics/Physics.h"
 #include "Physics/PhysicsReports.h"
 #include "Platform/Physics/PhysicsSdk.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
@@ -37,6 +38,13 @@ constexpr float MUZZLE_DISTANCE = 150.0f;
 const Vector3 MUZZLE_RAISE{0.0f, 30.0f, 0.0f};
 const Vector3 TRACE_RAISE{0.0f, 40.0f, 0.0f};
 constexpr float TRACE_LENGTH = 400.0f;
+// A shot's sphere shrinks and its speed grows with the square of its pitch p: radius
+// SHOT_RADIUS + (1 - p^2) x SHOT_RADIUS_RANGE, speed SHOT_SPEED + p^2 x SHOT_SPEED_RANGE.
+constexpr float SHOT_RADIUS = 20.0f;
+constexpr float SHOT_RADIUS_RANGE = 10.0f;
+constexpr float SHOT_DENSITY = 1.0f;
+constexpr float SHOT_SPEED = 300.0f;
+constexpr float SHOT_SPEED_RANGE = 700.0f;
 constexpr float GRENADE_RADIUS = 10.0f;
 constexpr float GRENADE_DENSITY = 100.0f;
 constexpr float GRENADE_SPEED = 400.0f;
@@ -111,14 +119,78 @@ Vector3 MuzzleOf(GameObject& player) {
     return player.GetPosition() + MUZZLE_RAISE + player.GetDirection() * MUZZLE_DISTANCE;
 }
 
-struct Subscription {
+// The move and strafe requests: each adds or removes one move state of the sender's player.
+struct MoveRequest {
     int id;
-    MessageHandler* handler;
+    int state;
+    bool start;
+};
+
+// In the order the handlers subscribe: forward and back start, stop, then left and right.
+constexpr MoveRequest MOVE_REQUESTS[] = {
+    {MSG_SV_FORWARD_DOWN, GameObject::STATE_FORWARD, true}, {MSG_SV_BACK_DOWN, GameObject::STATE_BACKWARD, true},
+    {MSG_SV_FORWARD_UP, GameObject::STATE_FORWARD, false},  {MSG_SV_BACK_UP, GameObject::STATE_BACKWARD, false},
+    {MSG_SV_LEFT_DOWN, GameObject::STATE_LEFT, true},       {MSG_SV_RIGHT_DOWN, GameObject::STATE_RIGHT, true},
+    {MSG_SV_LEFT_UP, GameObject::STATE_LEFT, false},        {MSG_SV_RIGHT_UP, GameObject::STATE_RIGHT, false},
 };
 
 }  // namespace
 
-void StateRequestHandler::Handle(const Message& message) {
+// One operation per request kind, bound to the listener of the Server Functors.
+class ServerFunctors::Requests {
+public:
+    explicit Requests(ServerMessageListener& listener);
+
+    void OnStateRequest(const Message& message);  // ready: the whole world to the sender
+    void OnIgnoredRequest(const Message& message);
+    void OnJoin(const Message& message);  // a new player, its record, its welcome
+    void OnLeave(const Message& message);
+    void OnServerInfoRequest(const Message& message);
+    void OnChat(const Message& message);        // relayed to every client, the sender too
+    void OnMove(const Message& message);        // a row of MOVE_REQUESTS
+    void OnProjectile(const Message& message);  // a shot of the request's pitch
+    void OnTraceRequest(const Message& message);
+    void OnTurn(const Message& message);
+    void OnPitch(const Message& message);  // looking up and down, never past vertical
+    void OnJump(const Message& message);
+    void OnGrenade(const Message& message);
+    void OnCrouch(const Message& message);
+    void OnBoulder(const Message& message);  // a boulder spawner's request
+
+private:
+    using Binding = BoundHandlers<Requests>::Binding;
+    // The subscriptions before and after the move requests, in the order they are made.
+    static const Binding FIRST_BINDINGS[];
+    static const Binding LAST_BINDINGS[];
+
+    BoundHandlers<Requests> handlers;
+};
+
+const ServerFunctors::Requests::Binding ServerFunctors::Requests::FIRST_BINDINGS[] = {
+    {MSG_SV_CLIENT_READY, &Requests::OnStateRequest},
+    {MSG_SV_RESERVED_28, &Requests::OnIgnoredRequest},
+    {MSG_SV_JOIN, &Requests::OnJoin},
+    {MSG_SV_LEAVE, &Requests::OnLeave},
+    {MSG_SV_INFO_REQUEST, &Requests::OnServerInfoRequest},
+    {MSG_SV_CHAT, &Requests::OnChat},
+};
+
+const ServerFunctors::Requests::Binding ServerFunctors::Requests::LAST_BINDINGS[] = {
+    {MSG_SV_CAST, &Requests::OnProjectile}, {MSG_SV_ACTION_8, &Requests::OnTraceRequest},
+    {MSG_SV_MOUSE_X, &Requests::OnTurn},    {MSG_SV_MOUSE_Y, &Requests::OnPitch},
+    {MSG_SV_JUMP, &Requests::OnJump},       {MSG_SV_GRENADE, &Requests::OnGrenade},
+    {MSG_SV_CROUCH, &Requests::OnCrouch},   {MSG_SV_SPAWN_BOULDER, &Requests::OnBoulder},
+};
+
+ServerFunctors::Requests::Requests(ServerMessageListener& listener) : handlers(*this, listener) {
+    handlers.Bind(FIRST_BINDINGS);
+    for (const MoveRequest& move : MOVE_REQUESTS) {
+        handlers.Bind(move.id, &Requests::OnMove);
+    }
+    handlers.Bind(LAST_BINDINGS);
+}
+
+void ServerFunctors::Requests::OnStateRequest(const Message& message) {
     const Request request = ReadRequest(message);
     if (request.client == nullptr || Manager() == nullptr) {
         return;
@@ -129,11 +201,11 @@ void StateRequestHandler::Handle(const Message& message) {
     server->SendTo(BuildPacket(PKT_ENTER_GAME, -1), request.client->address);
 }
 
-void IgnoredRequestHandler::Handle(const Message&) {
+void ServerFunctors::Requests::OnIgnoredRequest(const Message&) {
     // Packet type 28 is routed but asks for nothing.
 }
 
-void JoinHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnJoin(const Message& message) {
     const Request request = ReadRequest(message);
     ServerEntityManager* manager = Manager();
     if (request.received == nullptr || manager == nullptr) {
@@ -196,7 +268,7 @@ void JoinHandler::Handle(const Message& message) {
     }
 }
 
-void LeaveHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnLeave(const Message& message) {
     const Request request = ReadRequest(message);
     if (request.player == nullptr) {
         return;
@@ -205,7 +277,7 @@ void LeaveHandler::Handle(const Message& message) {
     request.player->SetRemoveFlag(true);
 }
 
-void ServerInfoRequestHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnServerInfoRequest(const Message& message) {
     const Request request = ReadRequest(message);
     if (request.received == nullptr) {
         return;
@@ -216,7 +288,7 @@ void ServerInfoRequestHandler::Handle(const Message& message) {
     }
 }
 
-void ChatHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnChat(const Message& message) {
     const Request request = ReadRequest(message);
     if (request.received == nullptr) {
         return;
@@ -228,55 +300,24 @@ void ChatHandler::Handle(const Message& message) {
     QueueForAllClients(relay);
 }
 
-void MoveStartHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnMove(const Message& message) {
     const Request request = ReadRequest(message);
     if (!request.HasLivePlayer()) {
         return;
     }
-    if (message.GetId() == MSG_SV_FORWARD_DOWN) {
-        request.player->AddState(GameObject::STATE_FORWARD);
-    } else if (message.GetId() == MSG_SV_BACK_DOWN) {
-        request.player->AddState(GameObject::STATE_BACKWARD);
+    for (const MoveRequest& move : MOVE_REQUESTS) {
+        if (move.id == message.GetId()) {
+            if (move.start) {
+                request.player->AddState(move.state);
+            } else {
+                request.player->RemoveState(move.state);
+            }
+            return;
+        }
     }
 }
 
-void MoveStopHandler::Handle(const Message& message) {
-    const Request request = ReadRequest(message);
-    if (!request.HasLivePlayer()) {
-        return;
-    }
-    if (message.GetId() == MSG_SV_FORWARD_UP) {
-        request.player->RemoveState(GameObject::STATE_FORWARD);
-    } else if (message.GetId() == MSG_SV_BACK_UP) {
-        request.player->RemoveState(GameObject::STATE_BACKWARD);
-    }
-}
-
-void StrafeStartHandler::Handle(const Message& message) {
-    const Request request = ReadRequest(message);
-    if (!request.HasLivePlayer()) {
-        return;
-    }
-    if (message.GetId() == MSG_SV_LEFT_DOWN) {
-        request.player->AddState(GameObject::STATE_LEFT);
-    } else if (message.GetId() == MSG_SV_RIGHT_DOWN) {
-        request.player->AddState(GameObject::STATE_RIGHT);
-    }
-}
-
-void StrafeStopHandler::Handle(const Message& message) {
-    const Request request = ReadRequest(message);
-    if (!request.HasLivePlayer()) {
-        return;
-    }
-    if (message.GetId() == MSG_SV_LEFT_UP) {
-        request.player->RemoveState(GameObject::STATE_LEFT);
-    } else if (message.GetId() == MSG_SV_RIGHT_UP) {
-        request.player->RemoveState(GameObject::STATE_RIGHT);
-    }
-}
-
-void ProjectileHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnProjectile(const Message& message) {
     const Request request = ReadRequest(message);
     float pitch = 0.0f;
     if (!request.HasLivePlayer() || !ReadPitchBody(request.received->packet, pitch)) {
@@ -286,14 +327,15 @@ void ProjectileHandler::Handle(const Message& message) {
     auto shot = std::make_unique<GameObject>();
     const Vector3 facing = player.GetDirection();
     if (Physics* physics = PhysicsSystem()) {
-        physics->CreateSphere(*shot, MuzzleOf(player), (1.0f - pitch * pitch) * 10.0f + 20.0f, 1.0f, false, true, true);
+        physics->CreateSphere(*shot, MuzzleOf(player), SHOT_RADIUS + (1.0f - pitch * pitch) * SHOT_RADIUS_RANGE,
+                              SHOT_DENSITY, false, true, true);
     }
     GameObject& placed = LaunchShot(player, std::move(shot), "Projectile", pitch);
-    placed.SetLinearVelocity(facing * (300.0f + 700.0f * pitch * pitch));
+    placed.SetLinearVelocity(facing * (SHOT_SPEED + SHOT_SPEED_RANGE * pitch * pitch));
     AnnounceShot(placed);
 }
 
-void GrenadeHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnGrenade(const Message& message) {
     const Request request = ReadRequest(message);
     float pitch = 0.0f;
     if (!request.HasLivePlayer() || !ReadPitchBody(request.received->packet, pitch)) {
@@ -311,7 +353,7 @@ void GrenadeHandler::Handle(const Message& message) {
     AnnounceShot(placed);
 }
 
-void TraceRequestHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnTraceRequest(const Message& message) {
     const Request request = ReadRequest(message);
     Physics* physics = PhysicsSystem();
     if (!request.HasLivePlayer() || physics == nullptr || physics->GetScene() == nullptr) {
@@ -328,7 +370,7 @@ void TraceRequestHandler::Handle(const Message& message) {
                                           0xFFFFFFFF, TRACE_LENGTH);
 }
 
-void TurnHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnTurn(const Message& message) {
     const Request request = ReadRequest(message);
     int32_t value = 0;
     if (!request.HasLivePlayer() || !ReadValueBody(request.received->packet, value)) {
@@ -338,7 +380,7 @@ void TurnHandler::Handle(const Message& message) {
     request.player->SetDirection(Vec3TransformCoord(request.player->GetDirection(), turn));
 }
 
-void PitchHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnPitch(const Message& message) {
     const Request request = ReadRequest(message);
     int32_t value = 0;
     if (!request.HasLivePlayer() || !ReadValueBody(request.received->packet, value)) {
@@ -358,7 +400,7 @@ void PitchHandler::Handle(const Message& message) {
     request.player->SetDirection(Vec3TransformCoord(facing, tilt));
 }
 
-void JumpHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnJump(const Message& message) {
     const Request request = ReadRequest(message);
     if (!request.HasLivePlayer() || request.player->HasState(GameObject::STATE_AIRBORNE)) {
         return;
@@ -367,7 +409,7 @@ void JumpHandler::Handle(const Message& message) {
     request.player->AddState(GameObject::STATE_AIRBORNE);
 }
 
-void CrouchHandler::Handle(const Message& message) {
+void ServerFunctors::Requests::OnCrouch(const Message& message) {
     const Request request = ReadRequest(message);
     if (!request.HasLivePlayer()) {
         return;
@@ -385,7 +427,7 @@ void CrouchHandler::Handle(const Message& message) {
     }
 }
 
-void BoulderHandler::Handle(const Message&) {
+void ServerFunctors::Requests::OnBoulder(const Message&) {
     ServerEntityManager* manager = Manager();
     if (manager == nullptr) {
         return;
@@ -419,44 +461,13 @@ ServerFunctors::ServerFunctors() {
     name = "Server Functors";
 }
 
-ServerFunctors::~ServerFunctors() {
-    for (const int id : subscribedIds) {
-        UnregisterHandler(id);
-    }
-}
+ServerFunctors::~ServerFunctors() = default;
 
 void ServerFunctors::Initialize() {
-    if (!subscribedIds.empty()) {
+    if (requests != nullptr) {
         return;
     }
-    const Subscription subscriptions[] = {
-        {MSG_SV_CLIENT_READY, &stateRequestHandler},
-        {MSG_SV_RESERVED_28, &ignoredRequestHandler},
-        {MSG_SV_JOIN, &joinHandler},
-        {MSG_SV_LEAVE, &leaveHandler},
-        {MSG_SV_INFO_REQUEST, &serverInfoRequestHandler},
-        {MSG_SV_CHAT, &chatHandler},
-        {MSG_SV_FORWARD_DOWN, &moveStartHandler},
-        {MSG_SV_BACK_DOWN, &moveStartHandler},
-        {MSG_SV_FORWARD_UP, &moveStopHandler},
-        {MSG_SV_BACK_UP, &moveStopHandler},
-        {MSG_SV_LEFT_DOWN, &strafeStartHandler},
-        {MSG_SV_RIGHT_DOWN, &strafeStartHandler},
-        {MSG_SV_LEFT_UP, &strafeStopHandler},
-        {MSG_SV_RIGHT_UP, &strafeStopHandler},
-        {MSG_SV_CAST, &projectileHandler},
-        {MSG_SV_ACTION_8, &traceRequestHandler},
-        {MSG_SV_MOUSE_X, &turnHandler},
-        {MSG_SV_MOUSE_Y, &pitchHandler},
-        {MSG_SV_JUMP, &jumpHandler},
-        {MSG_SV_GRENADE, &grenadeHandler},
-        {MSG_SV_CROUCH, &crouchHandler},
-        {MSG_SV_SPAWN_BOULDER, &boulderHandler},
-    };
-    for (const Subscription& subscription : subscriptions) {
-        RegisterHandler(subscription.id, subscription.handler);
-        subscribedIds.push_back(subscription.id);
-    }
+    requests = std::make_unique<Requests>(*this);
     timeoutHandlers.clear();
     for (ClientTimeoutHandler& handler : timeoutHandlerObjects) {
         timeoutHandlers.push_back(&handler);

@@ -46,6 +46,14 @@ bool ScriptArgs::ReadString(std::string& value, int i) {
     return true;
 }
 
+bool ScriptArgs::ReadText(std::string& value, int i) {
+    const int index = i >= 0 ? i : next;
+    if (state == nullptr || index < 0 || index >= count || lua_type(state, index + 1) != LUA_TSTRING) {
+        return false;
+    }
+    return ReadString(value, i);
+}
+
 void ScriptPushNumber(lua_State* state, double value) {
     if (state != nullptr) {
         lua_pushnumber(state, value);

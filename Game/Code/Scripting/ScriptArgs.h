@@ -21,6 +21,9 @@ public:
     bool ReadNumber(double& value, int i = -1);
     // Reads a string (a number's text form); false, without advancing, when missing or not one.
     bool ReadString(std::string& value, int i = -1);
+    // Reads an argument that is a string itself: a number is refused, as anything else that is
+    // not a string; false, without advancing, then.
+    bool ReadText(std::string& value, int i = -1);
 
 private:
     lua_State* state;

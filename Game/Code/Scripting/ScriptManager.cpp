@@ -9,6 +9,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "Ai/BotScripting/BotScripting.h"
+#include "Ai/StateMachines/StateMachineScripting.h"
 #include "Interface/Menu/MenuNetworkScripting.h"
 #include "Platform/Path/Path.h"
 #include "Scripting/ScriptArgs.h"
@@ -40,6 +42,8 @@ using BindingGroup = void (*)(ScriptManager& scripts);
 const BindingGroup BINDING_GROUPS[] = {
     &RegisterMenuBindings,
     &RegisterLanBindings,
+    &RegisterStateMachineBindings,
+    &RegisterBotBindings,
 };
 
 // The globals are set inside a protected call: a metatable a script put on the globals table

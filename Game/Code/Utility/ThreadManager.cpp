@@ -9,6 +9,19 @@ void RunThreadProcedure(void* parameter) {
 
 }  // namespace
 
+void ThreadData::Join() {
+    if (thread) {
+        thread->Join();
+    }
+}
+
+ThreadManager::~ThreadManager() {
+    // Every thread is done with its record before the records go.
+    for (const std::unique_ptr<ThreadData>& record : records) {
+        record->Join();
+    }
+}
+
 std::unique_ptr<ThreadData> ThreadManager::MakeThreadData(const std::string& name, ThreadProcedure procedure) const {
     if (name == "LoadScreen" || name == "LoadScreenNoComic") {
         return std::make_unique<LoadingScreenData>(procedure);
@@ -27,7 +40,10 @@ ThreadData* ThreadManager::StartThread(const std::string& name, ThreadProcedure 
     ThreadData* data = made.get();
     records.push_back(std::move(made));
     threads[name] = data;
-    if (!Platform::StartDetachedThread(RunThreadProcedure, data, data->threadHandle)) {
+    data->thread = Platform::Thread::Start(RunThreadProcedure, data);
+    if (data->thread) {
+        data->threadHandle = data->thread->GetHandle();
+    } else {
         data->running = false;
     }
     return data;

@@ -22,6 +22,8 @@ TEST(GameRun, AFirstRunEndedBySigtermSavesItsSettingsAndOpensItsLogs) {
     EXPECT_EQ(SAVED_DEFAULTS, run.ReadFile("GameSettings.ini"));
     EXPECT_TRUE(run.HasFile("Code/Debug Output/sysperf.txt"));
     EXPECT_TRUE(run.HasFile("Code/Debug Output/srvDebug.txt"));
+    // Shutdown reached no manager after its destruction.
+    EXPECT_EQ(std::string::npos, result.errors.find("used after its Destroy")) << result.errors;
 }
 
 TEST(GameRun, ChangedSettingsSurviveARun) {

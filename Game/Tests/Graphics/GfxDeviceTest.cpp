@@ -141,7 +141,7 @@ TEST_F(GfxDevice, TheNearerFaceWinsWhateverTheOrder) {
 }
 
 TEST_F(GfxDevice, AlphaBlendingMixesBySourceAlphaAndAlphaTestingDiscards) {
-    // The alpha of the vertex colour (stage 0 reads the texture's alpha by default).
+    // The alpha of the vertex color (stage 0 reads the texture's alpha by default).
     device->SetTextureStageState(0, Gfx::TSS_ALPHAARG1, Gfx::TA_DIFFUSE);
     ClearTo(0xFF0000FF);
     device->SetRenderState(Gfx::RS_ALPHABLENDENABLE, 1);
@@ -161,7 +161,7 @@ TEST_F(GfxDevice, AlphaBlendingMixesBySourceAlphaAndAlphaTestingDiscards) {
     EXPECT_EQ(0xFFFFFFu, At(pixels, 65, 5));
 }
 
-TEST_F(GfxDevice, ATextureStageModulatesTheTextureByTheDiffuseColour) {
+TEST_F(GfxDevice, ATextureStageModulatesTheTextureByTheDiffuseColor) {
     std::unique_ptr<Gfx::Texture> texture;
     ASSERT_EQ(OK, device->CreateTexture(4, 4, 1, 0, Gfx::FMT_A8R8G8B8, Gfx::POOL_MANAGED, texture));
     Gfx::LockedRect rect;
@@ -186,14 +186,14 @@ TEST_F(GfxDevice, ATextureStageModulatesTheTextureByTheDiffuseColour) {
     device->SetTexture(0, texture.get());
     device->DrawPrimitiveUP(Gfx::PT_TRIANGLEFAN, 2, quad(0, 20, 0xFFFFFFFF).data(), sizeof(TexturedVertex));
     device->DrawPrimitiveUP(Gfx::PT_TRIANGLEFAN, 2, quad(20, 40, 0xFF808080).data(), sizeof(TexturedVertex));
-    device->SetTexture(0, nullptr);  // no texture reads as white: the diffuse colour alone
+    device->SetTexture(0, nullptr);  // no texture reads as white: the diffuse color alone
     device->DrawPrimitiveUP(Gfx::PT_TRIANGLEFAN, 2, quad(40, 60, 0xFFFF0000).data(), sizeof(TexturedVertex));
     const auto pixels = ReadBack();
     EXPECT_EQ(0x00FF00u, At(pixels, 10, 10));
     EXPECT_TRUE(Near(At(pixels, 30, 10), 0x008000)) << std::hex << At(pixels, 30, 10);
     EXPECT_EQ(0xFF0000u, At(pixels, 50, 10));
 
-    // A stage whose colour operation is disabled passes the diffuse colour.
+    // A stage whose color operation is disabled passes the diffuse color.
     device->SetTexture(0, texture.get());
     device->SetTextureStageState(0, Gfx::TSS_COLOROP, Gfx::TOP_DISABLE);
     device->DrawPrimitiveUP(Gfx::PT_TRIANGLEFAN, 2, quad(60, 80, 0xFF0000FF).data(), sizeof(TexturedVertex));

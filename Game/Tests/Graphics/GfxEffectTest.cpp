@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include "GfxFixture.h"
 #include "Platform/Gfx/Effect.h"
 #include "Platform/Gfx/VertexDeclaration.h"
@@ -217,6 +220,87 @@ TEST_F(GfxEffect, TheStatesAPassSetsArePutBackAtTheEndUnlessAskedNotTo) {
     effect->EndPass();
     effect->End();
     EXPECT_EQ(0u, device->GetRenderState(Gfx::RS_ZENABLE));
+}
+
+// An effect whose colour comes from a function of an included file.
+const char* const INCLUDING_EFFECT = R"(parameter float4x4 ModelViewProj
+include Shade.fxh
+
+vertex Flat
+void main() {
+    gl_Position = inPosition * ModelViewProj;
+}
+end
+
+fragment Shaded
+out vec4 color;
+void main() {
+    color = IncludedColour();
+}
+end
+
+technique Only
+pass Only
+state ZEnable false
+state CullMode None
+programs Flat Shaded
+)";
+
+TEST_F(GfxEffect, AnIncludedFileBesideTheEffectIsPutInFrontOfItsPrograms) {
+    TemporaryWorkingDirectory directory;
+    std::filesystem::create_directory("fx");
+    WriteTextFile("fx/Shade.fxh", "vec4 IncludedColour() { return vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    WriteTextFile("fx/Including.fx", INCLUDING_EFFECT);
+    std::unique_ptr<Gfx::Effect> effect;
+    std::string errors;
+    ASSERT_EQ(OK, Gfx::Effect::CreateFromFile(*device, "fx/Including.fx", effect, errors)) << errors;
+    Gfx::TechniqueHandle technique = nullptr;
+    ASSERT_EQ(OK, effect->FindNextValidTechnique(nullptr, technique));
+    effect->SetTechnique(technique);
+    effect->SetMatrix("ModelViewProj", MatrixIdentity());
+    device->Clear(Gfx::CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    uint32_t passes = 0;
+    effect->Begin(passes, 0);
+    effect->BeginPass(0);
+    DrawClipQuad(-1, 1);
+    effect->EndPass();
+    effect->End();
+    EXPECT_EQ(0x00FF00u, At(WIDTH / 2, HEIGHT / 2));
+
+    // An error in the included file is reported with the include's source number.
+    WriteTextFile("fx/Shade.fxh", "vec4 IncludedColour() { return undefinedThing; }\n");
+    EXPECT_EQ(Gfx::ERR_FAIL, Gfx::Effect::CreateFromFile(*device, "fx/Including.fx", effect, errors));
+    EXPECT_NE(std::string::npos, errors.find("undefinedThing")) << errors;
+    EXPECT_NE(std::string::npos, errors.find("1:1(")) << errors;
+}
+
+TEST_F(GfxEffect, AnIncludeMustNameAPlainFileThatExistsBesideAnEffectFile) {
+    TemporaryWorkingDirectory directory;
+    std::filesystem::create_directory("fx");
+    const struct {
+        const char* include;
+        const char* error;
+    } cases[] = {
+        {"include ../Secret.fxh", "Including.fx(2): expected \"include <file name>\""},
+        {"include /etc/passwd", "Including.fx(2): expected \"include <file name>\""},
+        {"include sub/Shade.fxh", "Including.fx(2): expected \"include <file name>\""},
+        {"include Missing.fxh", "Including.fx(2): the included file \"Missing.fxh\" cannot be read"},
+    };
+    for (const auto& c : cases) {
+        std::string text = INCLUDING_EFFECT;
+        text.replace(text.find("include Shade.fxh"), std::strlen("include Shade.fxh"), c.include);
+        WriteTextFile("fx/Including.fx", text);
+        std::unique_ptr<Gfx::Effect> effect;
+        std::string errors;
+        EXPECT_EQ(Gfx::ERR_FAIL, Gfx::Effect::CreateFromFile(*device, "fx/Including.fx", effect, errors)) << c.include;
+        EXPECT_EQ(nullptr, effect);
+        EXPECT_NE(std::string::npos, errors.find(c.error)) << errors;
+    }
+    // Text in memory has no folder to include from.
+    std::unique_ptr<Gfx::Effect> effect;
+    std::string errors;
+    EXPECT_EQ(Gfx::ERR_FAIL, Gfx::Effect::CreateFromText(*device, INCLUDING_EFFECT, "Memory.fx", effect, errors));
+    EXPECT_NE(std::string::npos, errors.find("Memory.fx(2): only an effect file can include files")) << errors;
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ protected:
         return options;
     }
 
-    // The colour of texel (0, 0) of a level, decoded from whatever format it is in.
+    // The color of texel (0, 0) of a level, decoded from whatever format it is in.
     uint32_t FirstTexel(Gfx::Texture& texture, uint32_t level) {
         Gfx::SurfaceDesc desc;
         texture.GetLevelDesc(level, desc);
@@ -202,7 +202,7 @@ TEST_F(GfxTextureFile, BrokenFilesAreRefusedWithoutReadingPastThem) {
               Gfx::CreateTextureFromFileEx(*device, "absent.png", Options(64, Gfx::FMT_DXT5), texture));
 }
 
-TEST_F(GfxTextureFile, TheColourKeyMakesItsTexelsTransparentBlack) {
+TEST_F(GfxTextureFile, TheColorKeyMakesItsTexelsTransparentBlack) {
     Gfx::Image image = SolidImage(4, 4, 255, 0, 255);
     image.rgba[0] = 10;  // one texel that is not the key
     std::vector<uint8_t> png;
@@ -220,7 +220,7 @@ TEST_F(GfxTextureFile, TheColourKeyMakesItsTexelsTransparentBlack) {
     texture->UnlockRect(0);
 }
 
-TEST(GfxImage, BlockFormatsRoundTripTwoColoursWithinTheirPrecision) {
+TEST(GfxImage, BlockFormatsRoundTripTwoColorsWithinTheirPrecision) {
     Gfx::Image image = SolidImage(8, 8, 200, 40, 10, 255);
     for (uint32_t i = 0; i < 32; ++i) {
         image.rgba[i * 4 + 0] = 20;

@@ -226,6 +226,25 @@ TEST_F(GraphicsSystem, WireframeTogglesWithItsRepliesAndSurvivesAReset) {
     EXPECT_EQ(static_cast<uint32_t>(Gfx::FILL_SOLID), graphics->GetDevice()->GetRenderState(Gfx::RS_FILLMODE));
 }
 
+TEST_F(GraphicsSystem, BothTogglesBelongToTheirGraphicsAndStartOffInTheNextOne) {
+    Post(FlagMessage(1), MSG_TOGGLE_WIREFRAME);
+    Post(ValueMessage(0), MSG_SET_COLLISION_DRAW);
+    graphics->ProcessQueue();
+    ASSERT_TRUE(graphics->IsWireframe());
+    ASSERT_TRUE(graphics->IsCollisionDrawOn());
+    Singleton<Graphics>::Destroy();
+    Singleton<Graphics>::Create();
+    graphics = Singleton<Graphics>::Get();
+    graphics->Start();
+    EXPECT_FALSE(graphics->IsWireframe());
+    EXPECT_FALSE(graphics->IsCollisionDrawOn());
+    ASSERT_NE(nullptr, graphics->GetDevice());
+    EXPECT_EQ(static_cast<uint32_t>(Gfx::FILL_SOLID), graphics->GetDevice()->GetRenderState(Gfx::RS_FILLMODE));
+    Post(FlagMessage(1), MSG_TOGGLE_WIREFRAME);
+    graphics->ProcessQueue();
+    EXPECT_EQ("wireframe On", LastConsoleLine());
+}
+
 TEST_F(GraphicsSystem, TheFieldOfViewCommandTakesDegreesAndRefusesAnglesOutsideZeroToOneEighty) {
     const struct {
         float degrees;
@@ -332,7 +351,7 @@ TEST_F(GraphicsSystem, ThePresetsSetTheirStatesAndRectanglesLeaveTheZBufferOn) {
     EXPECT_EQ(0u, device->GetRenderState(Gfx::RS_LIGHTING));
     EXPECT_EQ(1u, device->GetRenderState(Gfx::RS_ALPHABLENDENABLE));
     EXPECT_EQ(static_cast<uint32_t>(Gfx::TADDRESS_CLAMP), device->GetSamplerState(0, Gfx::SAMP_ADDRESSU));
-    graphics->SetMapShaderStates(nullptr);
+    graphics->SetMapShaderStates();
     EXPECT_EQ(0u, device->GetRenderState(Gfx::RS_ALPHABLENDENABLE));
     EXPECT_EQ(static_cast<uint32_t>(Gfx::TADDRESS_WRAP), device->GetSamplerState(0, Gfx::SAMP_ADDRESSV));
     device->SetFVF(Graphics::POINT_FVF);

@@ -8,8 +8,8 @@
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowNative.h"
 #include "Support/AppCore.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageBus.h"
-#include "System/Event/MessageHandler.h"
 #include "System/Event/MessageIds.h"
 #include "System/Event/MessageListener.h"
 
@@ -31,19 +31,14 @@ struct Seen {
 };
 
 // Records every key and mouse message that reaches the App's bus.
-class InputRecorder : public MessageListener, public MessageHandler {
+class InputRecorder : public MessageListener {
 public:
     InputRecorder() {
         for (int id = MSG_KEY_DOWN; id <= MSG_MOUSE_BUTTON_UP; ++id) {
-            RegisterHandler(id, this);
+            handlers.Bind(id, &InputRecorder::Record);
         }
     }
-    ~InputRecorder() override {
-        for (int id = MSG_KEY_DOWN; id <= MSG_MOUSE_BUTTON_UP; ++id) {
-            UnregisterHandler(id);
-        }
-    }
-    void Handle(const Message& message) override {
+    void Record(const Message& message) {
         Seen seen{message.GetId(), 0, 0, 0, 0, 0, 0};
         if (const auto* key = dynamic_cast<const KeyMessage*>(&message)) {
             seen.scanCode = key->scanCode;
@@ -54,6 +49,9 @@ public:
         log.push_back(seen);
     }
     std::vector<Seen> log;
+
+private:
+    BoundHandlers<InputRecorder> handlers{*this, *this};
 };
 
 // The Input system on a real (headless) window, fed with events as the window system delivers

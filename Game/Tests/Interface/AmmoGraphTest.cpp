@@ -103,14 +103,14 @@ TEST(AmmoGraph, EveryDataPointRecoversFifteenFrameTimesItsRateUpToFull) {
 TEST(AmmoGraph, ValueToColorRunsThroughTheSpectrum) {
     const struct {
         float value;
-        Color colour;
+        Color color;
     } cases[] = {
         {-3.0f, 0xFFFF0000}, {0.0f, 0xFFFF0000}, {0.1f, 0xFFFF8000}, {0.2f, 0xFFFFFF00},
         {0.4f, 0xFF00FF00},  {0.5f, 0xFF00FF80}, {0.6f, 0xFF00FFFF}, {0.8f, 0xFF0000FF},
         {0.9f, 0xFF8000FF},  {1.0f, 0xFFFF00FF}, {7.0f, 0xFFFF00FF}, {NOT_A_NUMBER, 0xFFFF0000},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.colour, AmmoGraph::ValueToColor(c.value)) << c.value;
+        EXPECT_EQ(c.color, AmmoGraph::ValueToColor(c.value)) << c.value;
     }
 }
 
@@ -158,7 +158,7 @@ TEST(AmmoGraph, BezierPointsFollowDeCasteljau) {
     EXPECT_FLOAT_EQ(0.0f, outside.y);
 }
 
-TEST(AmmoGraph, TheStripPairsABlackBaselineWithTheColouredCurve) {
+TEST(AmmoGraph, TheStripPairsABlackBaselineWithTheColoredCurve) {
     AmmoGraph graph;
     graph.SetReserve(15, 0.5f);
     const std::vector<AmmoGraph::StripVertex> strip = graph.BuildStrip(100.0f, 500.0f, 450.0f, 300.0f, 8);
@@ -174,7 +174,7 @@ TEST(AmmoGraph, TheStripPairsABlackBaselineWithTheColouredCurve) {
             EXPECT_FLOAT_EQ(strip[j - 1].x, vertex.x) << j;
         }
     }
-    // In a unit box a vertex's x is its pitch: the curve takes the pitch's colour.
+    // In a unit box a vertex's x is its pitch: the curve takes the pitch's color.
     const std::vector<AmmoGraph::StripVertex> unit = graph.BuildStrip(0.0f, 0.0f, 1.0f, 1.0f, 8);
     for (size_t j = 1; j < unit.size(); j += 2) {
         EXPECT_EQ(AmmoGraph::ValueToColor(unit[j].x), unit[j].color) << j;

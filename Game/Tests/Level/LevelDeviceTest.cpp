@@ -44,7 +44,7 @@ entity light "origin" "128 128 128" "_light" "255 255 255 200"
 )";
 
 // Draws level vertices through the map declaration: in mode 0 a face shows its normal as a
-// colour, in mode 1 its lightmap page at its lightmap coordinates, texel for texel.
+// color, in mode 1 its lightmap page at its lightmap coordinates, texel for texel.
 const char* const PROBE_EFFECT = R"(
 parameter float4x4 ModelViewProj
 parameter int mode 0
@@ -426,7 +426,7 @@ protected:
     }
 
     // The wall's normal as the probe draws it.
-    uint32_t NormalColour() const {
+    uint32_t NormalColor() const {
         const Vector3& n = map->GetFaces()[static_cast<size_t>(wall)].normal;
         const auto channel = [](float value) {
             return static_cast<uint32_t>(std::lround((value * 0.5f + 0.5f) * 255.0f));
@@ -468,7 +468,7 @@ protected:
 
 TEST_F(LevelDrawTest, TheFacesDrawFromTheBufferWithTheirNormalsAndLightmapPage) {
     const uint32_t normal = DrawCentre(0);
-    EXPECT_TRUE(Near(NormalColour(), normal)) << std::hex << normal << " for " << NormalColour();
+    EXPECT_TRUE(Near(NormalColor(), normal)) << std::hex << normal << " for " << NormalColor();
     const uint32_t lit = DrawCentre(1);
     EXPECT_NE(0u, lit);
     EXPECT_EQ(1u, TileTexels().count(lit)) << std::hex << lit;

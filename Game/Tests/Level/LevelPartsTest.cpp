@@ -7,9 +7,9 @@
 
 namespace {
 
-LightmapTile FilledTile(Color colour) {
+LightmapTile FilledTile(Color color) {
     LightmapTile tile;
-    tile.fill(colour);
+    tile.fill(color);
     return tile;
 }
 

@@ -9,6 +9,7 @@
 #include "Graphics/LoadingScreen.h"
 #include "Harness/GameRun.h"
 #include "LevelTestSupport.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageBus.h"
 #include "Utility/Singleton.h"
 #include "Utility/ThreadManager.h"
@@ -18,21 +19,17 @@ namespace {
 // Keeps the text of every message of one id that reaches it on the App's bus.
 class Recorder : public MessageListener {
 public:
-    explicit Recorder(int id) : id(id), handler(*this) { RegisterHandler(id, &handler); }
-    ~Recorder() override { UnregisterHandler(id); }
+    explicit Recorder(int id) { handlers.Bind(id, &Recorder::Record); }
+    void Record(const Message& message) {
+        if (const auto* text = dynamic_cast<const StringMessage*>(&message)) {
+            texts.push_back(text->text);
+        }
+    }
 
     std::vector<std::string> texts;
 
 private:
-    struct Handler : MessageHandler {
-        explicit Handler(Recorder& owner) : owner(owner) {}
-        void Handle(const Message& message) override {
-            owner.texts.push_back(static_cast<const StringMessage&>(message).text);
-        }
-        Recorder& owner;
-    };
-    int id;
-    Handler handler;
+    BoundHandlers<Recorder> handlers{*this, *this};
 };
 
 class MapSystem : public LevelTest {

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "Network/Packet.h"
+#include "Network/PacketMessage.h"
 #include "Network/PacketRouter.h"
 #include "Network/ServerPacketMessage.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Net/Net.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/Message.h"
-#include "System/Event/MessageHandler.h"
 #include "System/Event/MessageListener.h"
 
 // The bytes of a serialised packet, for byte-exact comparisons.
@@ -136,30 +137,25 @@ public:
         Platform::SocketAddress sender;
     };
 
-    class Recorder : public MessageHandler {
-    public:
-        explicit Recorder(std::vector<Recorded>& log) : log(log) {}
-        void Handle(const Message& message) override {
-            Recorded recorded{message.GetId(), Packet{}, Platform::SocketAddress{}};
-            if (const auto* server = dynamic_cast<const ServerPacketMessage*>(&message)) {
-                recorded.packet = server->record.packet;
-                recorded.sender = server->record.sender;
-            } else if (const auto* client = dynamic_cast<const PacketMessage*>(&message)) {
-                recorded.packet = client->packet;
-            }
-            log.push_back(recorded);
+    void Record(const Message& message) {
+        Recorded recorded{message.GetId(), Packet{}, Platform::SocketAddress{}};
+        if (const auto* server = dynamic_cast<const ServerPacketMessage*>(&message)) {
+            recorded.packet = server->record.packet;
+            recorded.sender = server->record.sender;
+        } else if (const auto* client = dynamic_cast<const PacketMessage*>(&message)) {
+            recorded.packet = client->packet;
         }
-
-    private:
-        std::vector<Recorded>& log;
-    };
+        log.push_back(recorded);
+    }
 
     // Subscribes to every id from first to last.
     void ListenTo(int first, int last) {
         for (int id = first; id <= last; ++id) {
-            this->RegisterHandler(id, &recorder);
+            handlers.Bind(id, &RecordingListenerOf::Record);
         }
     }
+    // Unsubscribes from every id; the bus may go first then.
+    void StopListening() { handlers.Unbind(); }
     // Handles what the bus delivered and gives the whole log.
     const std::vector<Recorded>& Take() {
         this->ProcessQueue();
@@ -175,7 +171,7 @@ public:
 
 private:
     std::vector<Recorded> log;
-    Recorder recorder{log};
+    BoundHandlers<RecordingListenerOf> handlers{*this, *this};
 };
 
 using ServerRecordingListener = RecordingListenerOf<ServerMessageListener>;

@@ -9,20 +9,23 @@
 #include "Level/LevelTestSupport.h"
 #include "Network/ClientSideFixture.h"
 #include "Sound/SoundManager.h"
+#include "System/Event/BoundHandlers.h"
 
 namespace {
 
 // Records the names that MSG_PLAYER_JOINED carries.
-class JoinRecorder : public MessageListener, public MessageHandler {
+class JoinRecorder : public MessageListener {
 public:
-    JoinRecorder() { RegisterHandler(MSG_PLAYER_JOINED, this); }
-    ~JoinRecorder() override { UnregisterHandler(MSG_PLAYER_JOINED); }
-    void Handle(const Message& message) override {
+    JoinRecorder() { handlers.Bind(MSG_PLAYER_JOINED, &JoinRecorder::Record); }
+    void Record(const Message& message) {
         if (const auto* joined = dynamic_cast<const StringMessage*>(&message)) {
             names.push_back(joined->text);
         }
     }
     std::vector<std::string> names;
+
+private:
+    BoundHandlers<JoinRecorder> handlers{*this, *this};
 };
 
 class Replication : public ClientSideFixture {
@@ -90,21 +93,21 @@ TEST_F(Replication, SpawnsMakeTheReplicaOfEachKind) {
     EXPECT_EQ("Alia", player->GetName());
     EXPECT_EQ("ZilpaWalk", player->GetModelKey());
     EXPECT_FLOAT_EQ(2.0f, player->GetPosition().y);
-    EXPECT_EQ(ClientEntity::WHITE, player->GetColour());
+    EXPECT_EQ(ClientEntity::WHITE, player->GetColor());
     EXPECT_EQ(ClientEntity::NO_ANIMATION, player->GetCurrentAnimation());
     const ClientEntity* enemy = entities->GetEnemy(0);
     ASSERT_NE(nullptr, enemy);
     EXPECT_EQ("Banshee", enemy->GetModelKey());
-    EXPECT_EQ(AmmoGraph::ValueToColor(0.4f), enemy->GetColour());
-    EXPECT_EQ(AmmoGraph::ValueToColor(0.2f), entities->GetLevelObject(0)->GetColour());
+    EXPECT_EQ(AmmoGraph::ValueToColor(0.4f), enemy->GetColor());
+    EXPECT_EQ(AmmoGraph::ValueToColor(0.2f), entities->GetLevelObject(0)->GetColor());
     EXPECT_EQ("Crate", entities->GetLevelObject(1)->GetModelKey());
-    EXPECT_EQ(ClientEntity::WHITE, entities->GetLevelObject(1)->GetColour());
+    EXPECT_EQ(ClientEntity::WHITE, entities->GetLevelObject(1)->GetColor());
     app->GetMessageBus()->Dispatch();
     joins.ProcessQueue();
     EXPECT_EQ(std::vector<std::string>{"Alia"}, joins.names);
 }
 
-TEST_F(Replication, AShotsSizeColourAndToneFollowItsPitch) {
+TEST_F(Replication, AShotsSizeColorAndToneFollowItsPitch) {
     const struct {
         const char* name;
         float pitch;
@@ -125,12 +128,12 @@ TEST_F(Replication, AShotsSizeColourAndToneFollowItsPitch) {
         EXPECT_EQ("Sphere", projectile->GetModelKey());
         EXPECT_EQ(shot.name, projectile->GetName());
         EXPECT_FLOAT_EQ(shot.scale, projectile->GetScale()) << shot.name << " " << shot.pitch;
-        EXPECT_EQ(AmmoGraph::ValueToColor(shot.pitch), projectile->GetColour());
+        EXPECT_EQ(AmmoGraph::ValueToColor(shot.pitch), projectile->GetColor());
         EXPECT_EQ(shot.tone, ToneFrequency()) << shot.name << " " << shot.pitch;
     }
 }
 
-TEST_F(Replication, AShotCarriesADynamicLightOfItsColourThatGoesWithIt) {
+TEST_F(Replication, AShotCarriesADynamicLightOfItsColorThatGoesWithIt) {
     Spawn(ClientEntity::KIND_PROJECTILE, "Shot", 0.6f, Vector3(10.0f, 20.0f, 30.0f));
     Spawn(ClientEntity::KIND_PROJECTILE, "Shot", 0.2f);
     UntilCount(ClientEntity::KIND_PROJECTILE, 2);
@@ -292,12 +295,12 @@ TEST_F(Replication, ClosingTheGameClearsEveryReplica) {
     EXPECT_TRUE(Received().empty());
 }
 
-TEST(ColourTable, HoldsTheEightColoursAndPicksAmongThem) {
+TEST(ColourTable, HoldsTheEightColorsAndPicksAmongThem) {
     const ColourTable table;
     const Color expected[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00,
                               0xFF00FFFF, 0xFFFF00FF, 0xFFFFFFFF, 0xFF000000};
-    for (int i = 0; i < ColourTable::COLOUR_COUNT; ++i) {
-        EXPECT_EQ(expected[i], table.GetColour(i));
+    for (int i = 0; i < ColourTable::COLOR_COUNT; ++i) {
+        EXPECT_EQ(expected[i], table.GetColor(i));
     }
     std::srand(7);
     for (int i = 0; i < 32; ++i) {
@@ -325,10 +328,10 @@ protected:
         LevelTest::TearDown();
     }
 
-    ClientEntity& Add(uint32_t kind, const std::string& name, Vector3 position, Color colour = ClientEntity::WHITE) {
+    ClientEntity& Add(uint32_t kind, const std::string& name, Vector3 position, Color color = ClientEntity::WHITE) {
         auto entity = std::make_unique<ClientEntity>(kind, position);
         entity->SetName(name);
-        entity->SetColour(colour);
+        entity->SetColor(color);
         ClientEntity& added = *entity;
         switch (kind) {
             case ClientEntity::KIND_PLAYER:

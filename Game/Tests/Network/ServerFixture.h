@@ -27,6 +27,7 @@ protected:
     }
 
     void TearDown() override {
+        listener.StopListening();
         Singleton<Server>::Destroy();
         Singleton<Map>::Destroy();
         Singleton<Interface>::Destroy();

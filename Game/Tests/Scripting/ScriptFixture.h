@@ -11,40 +11,32 @@
 #include "Scripting/ScriptManager.h"
 #include "Support/AppCore.h"
 #include "Support/TestSupport.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageBus.h"
-#include "System/Event/MessageHandler.h"
 #include "System/Event/MessageListener.h"
 #include "Utility/Singleton.h"
 
 // Keeps a copy of every message of the ids it was given that reaches the App's bus.
 class MessageRecorder : public MessageListener {
 public:
-    explicit MessageRecorder(std::vector<int> ids) : ids(std::move(ids)) {
-        for (const int id : this->ids) {
-            RegisterHandler(id, &handler);
-        }
-    }
-    ~MessageRecorder() override {
+    explicit MessageRecorder(const std::vector<int>& ids) {
         for (const int id : ids) {
-            UnregisterHandler(id);
+            handlers.Bind(id, &MessageRecorder::Keep);
         }
     }
+
+    void Keep(const Message& message) { messages.push_back(message.Clone()); }
 
     // Dispatches the bus and collects what arrived.
     const std::vector<std::unique_ptr<Message>>& Collect() {
         GetApp()->GetMessageBus()->Dispatch();
         ProcessQueue();
-        return handler.messages;
+        return messages;
     }
 
 private:
-    class Keeper : public MessageHandler {
-    public:
-        void Handle(const Message& message) override { messages.push_back(message.Clone()); }
-        std::vector<std::unique_ptr<Message>> messages;
-    };
-    std::vector<int> ids;
-    Keeper handler;
+    std::vector<std::unique_ptr<Message>> messages;
+    BoundHandlers<MessageRecorder> handlers{*this, *this};
 };
 
 // A working directory of its own, the App's core, and the script host with the managers its

@@ -43,6 +43,8 @@ TEST(StartUpRun, TheStartUpScriptRunsAfterTheProfileAndKeyMapAndKillGameEndsTheR
         std::string("profile=no_name\nkeymap=") + DEFAULT_KEYMAP + "fire=-1\nprevious=0\ntexture=512\nsettings=yes\n",
         run.ReadFile("startup-report.txt"));
     EXPECT_EQ("no_name\n", run.ReadFile("Profile.txt"));
+    // Shutdown reached no manager after its destruction.
+    EXPECT_EQ(std::string::npos, result.errors.find("used after its Destroy")) << result.errors;
     // The binding the script changed was saved at shutdown: G fires action 9 now.
     EXPECT_EQ("2 10\n3 11\n4 12\n5 13\n6 14\n15 15\n17 1\n29 5\n30 3\n31 2\n32 4\n34 9\n57 6\n-1 -1\n0 7\n",
               run.ReadFile("keymap.ini"));

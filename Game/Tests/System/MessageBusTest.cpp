@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Network/PacketMessage.h"
 #include "Support/AppCore.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageBus.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Utility/Singleton.h"
 
 namespace {
@@ -29,7 +31,33 @@ TEST(Singleton, FirstGetCreatesOneInstanceAndLaterGetsReturnIt) {
     Singleton<Counted>::Destroy();  // nothing left to destroy
     EXPECT_EQ(1, Counted::destroyed);
 
-    EXPECT_EQ(7, Singleton<Counted>::Get()->value);  // a fresh object after a destroy
+    Singleton<Counted>::Create();  // an explicit creation makes a fresh object
+    EXPECT_EQ(7, Singleton<Counted>::Get()->value);
+    EXPECT_EQ(2, Counted::constructed);
+    Singleton<Counted>::Destroy();
+}
+
+TEST(Singleton, AGetAfterDestroyReportsOnceAndMakesNoSecondInstance) {
+    Counted::constructed = 0;
+    Singleton<Counted>::Create();
+    Singleton<Counted>::Destroy();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, Singleton<Counted>::Get());
+    EXPECT_EQ(nullptr, Singleton<Counted>::Get());
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Singleton<Counted>::Exists());
+    EXPECT_EQ(1, Counted::constructed);
+    EXPECT_NE(std::string::npos, reported.find("Counted"));
+    EXPECT_NE(std::string::npos, reported.find("used after its Destroy"));
+    EXPECT_EQ(reported.find('\n'), reported.rfind('\n'));  // one line for both calls
+}
+
+TEST(Singleton, ANewRunLetsTheFirstGetMakeTheInstanceAgain) {
+    Counted::constructed = 0;
+    Singleton<Counted>::Create();
+    Singleton<Counted>::Destroy();
+    SingletonRun::Begin();
+    ASSERT_NE(nullptr, Singleton<Counted>::Get());
     EXPECT_EQ(2, Counted::constructed);
     Singleton<Counted>::Destroy();
 }

@@ -31,40 +31,33 @@ void RunMenuScript() {
     Scripts().RunScript(MENU_SCRIPT);
 }
 
+constexpr BoundHandlers<MenuController>::Binding HANDLERS[] = {
+    {MSG_GUI_BUTTON, &MenuController::OnButton},
+    {MSG_GUI_CHECKBOX, &MenuController::OnCheckBox},
+    {MSG_GUI_DROPBOX, &MenuController::OnDropBox},
+    {MSG_GUI_TEXTFIELD, &MenuController::OnTextField},
+    {MSG_KEY_DOWN, &MenuController::OnKeyOrButton},
+    {MSG_MOUSE_BUTTON_DOWN, &MenuController::OnKeyOrButton},
+    {MSG_SERVER_LIST_CHANGED, &MenuController::OnServerListChanged},
+};
+
 }  // namespace
 
 MenuController::MenuController() {
     name = "Menu Controller";
-    RegisterHandler(MSG_GUI_BUTTON, &buttonHandler);
-    RegisterHandler(MSG_GUI_CHECKBOX, &checkBoxHandler);
-    RegisterHandler(MSG_GUI_DROPBOX, &dropBoxHandler);
-    RegisterHandler(MSG_GUI_TEXTFIELD, &textFieldHandler);
-    RegisterHandler(MSG_KEY_DOWN, &keyHandler);
-    RegisterHandler(MSG_MOUSE_BUTTON_DOWN, &keyHandler);
-    RegisterHandler(MSG_SERVER_LIST_CHANGED, &serverListHandler);
+    handlers.Bind(HANDLERS);
     for (const char* script : PRELOADED_SCRIPTS) {
         Scripts().PreloadScript(script);
     }
 }
 
-MenuController::~MenuController() {
-    UnregisterHandler(MSG_GUI_BUTTON);
-    UnregisterHandler(MSG_GUI_CHECKBOX);
-    UnregisterHandler(MSG_GUI_DROPBOX);
-    UnregisterHandler(MSG_GUI_TEXTFIELD);
-    UnregisterHandler(MSG_KEY_DOWN);
-    UnregisterHandler(MSG_MOUSE_BUTTON_DOWN);
-    UnregisterHandler(MSG_SERVER_LIST_CHANGED);
-}
+MenuController::~MenuController() = default;
 
 void MenuController::Update() {
     ProcessQueue();
 }
 
-// A message of another class under one of these ids carries none of the fields read here, so
-// it is dropped rather than read.
-
-void MenuController::ButtonHandler::Handle(const Message& message) {
+void MenuController::OnButton(const Message& message) {
     const auto* button = dynamic_cast<const ButtonMessage*>(&message);
     if (button == nullptr) {
         return;
@@ -75,7 +68,7 @@ void MenuController::ButtonHandler::Handle(const Message& message) {
     RunMenuScript();
 }
 
-void MenuController::CheckBoxHandler::Handle(const Message& message) {
+void MenuController::OnCheckBox(const Message& message) {
     const auto* checkBox = dynamic_cast<const CheckBoxMessage*>(&message);
     if (checkBox == nullptr) {
         return;
@@ -86,7 +79,7 @@ void MenuController::CheckBoxHandler::Handle(const Message& message) {
     RunMenuScript();
 }
 
-void MenuController::DropBoxHandler::Handle(const Message& message) {
+void MenuController::OnDropBox(const Message& message) {
     const auto* dropBox = dynamic_cast<const DropBoxMessage*>(&message);
     if (dropBox == nullptr) {
         return;
@@ -98,7 +91,7 @@ void MenuController::DropBoxHandler::Handle(const Message& message) {
     RunMenuScript();
 }
 
-void MenuController::TextFieldHandler::Handle(const Message& message) {
+void MenuController::OnTextField(const Message& message) {
     const auto* textField = dynamic_cast<const TextFieldMessage*>(&message);
     if (textField == nullptr) {
         return;
@@ -110,7 +103,7 @@ void MenuController::TextFieldHandler::Handle(const Message& message) {
     RunMenuScript();
 }
 
-void MenuController::KeyHandler::Handle(const Message& message) {
+void MenuController::OnKeyOrButton(const Message& message) {
     if (message.GetId() == MSG_KEY_DOWN) {
         const auto* key = dynamic_cast<const KeyMessage*>(&message);
         if (key == nullptr) {
@@ -121,7 +114,7 @@ void MenuController::KeyHandler::Handle(const Message& message) {
             RunMenuScript();
             return;
         }
-        if (!owner.IsListening()) {
+        if (!IsListening()) {
             return;
         }
         Scripts().SetGlobalString("MessageType", "KeyDown");
@@ -130,7 +123,7 @@ void MenuController::KeyHandler::Handle(const Message& message) {
         return;
     }
     const auto* mouse = dynamic_cast<const MouseMessage*>(&message);
-    if (mouse == nullptr || !owner.IsListening()) {
+    if (mouse == nullptr || !IsListening()) {
         return;
     }
     // Buttons reach the script as negative key codes: -1 left, -2 right, -3 middle.
@@ -139,7 +132,7 @@ void MenuController::KeyHandler::Handle(const Message& message) {
     RunMenuScript();
 }
 
-void MenuController::ServerListHandler::Handle(const Message&) {
+void MenuController::OnServerListChanged(const Message&) {
     Scripts().SetGlobalString("MessageType", "LANServerListUpdated");
     RunMenuScript();
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "System/Event/MessageHandler.h"
+#include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
-
-class MenuController;
 
 // The menu script, run once for every event the controller handles.
 extern const char* const MENU_SCRIPT;
@@ -29,43 +27,17 @@ public:
     void SetListening(bool value) { listening = value; }
     bool IsListening() const { return listening; }
 
-private:
-    // Each handler sets its event's globals and runs the menu script.
-    class ButtonHandler : public MessageHandler {
-    public:
-        void Handle(const Message& message) override;
-    };
-    class CheckBoxHandler : public MessageHandler {
-    public:
-        void Handle(const Message& message) override;
-    };
-    class DropBoxHandler : public MessageHandler {
-    public:
-        void Handle(const Message& message) override;
-    };
-    class TextFieldHandler : public MessageHandler {
-    public:
-        void Handle(const Message& message) override;
-    };
+    // Each handler sets its event's globals and runs the menu script; a message of another class
+    // under its id is dropped.
+    void OnButton(const Message& message);
+    void OnCheckBox(const Message& message);
+    void OnDropBox(const Message& message);
+    void OnTextField(const Message& message);
     // Key presses and mouse-button presses.
-    class KeyHandler : public MessageHandler {
-    public:
-        explicit KeyHandler(const MenuController& owner) : owner(owner) {}
-        void Handle(const Message& message) override;
+    void OnKeyOrButton(const Message& message);
+    void OnServerListChanged(const Message& message);
 
-    private:
-        const MenuController& owner;
-    };
-    class ServerListHandler : public MessageHandler {
-    public:
-        void Handle(const Message& message) override;
-    };
-
-    ButtonHandler buttonHandler;
-    CheckBoxHandler checkBoxHandler;
-    DropBoxHandler dropBoxHandler;
-    TextFieldHandler textFieldHandler;
-    KeyHandler keyHandler{*this};
-    ServerListHandler serverListHandler;
+private:
+    BoundHandlers<MenuController> handlers{*this, *this};
     bool listening = false;
 };

@@ -518,6 +518,10 @@ bool Device::SupportsCompressedTextures() const {
     return core->s3tc;
 }
 
+float Device::GetMaxPointSize() const {
+    return core->maxPointSize;
+}
+
 std::string Device::GetRendererName() const {
     return core->renderer;
 }

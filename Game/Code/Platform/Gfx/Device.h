@@ -114,12 +114,16 @@ public:
     uint32_t GetBackBufferHeight() const;
     // Whether block-compressed formats are kept compressed (otherwise they are expanded).
     bool SupportsCompressedTextures() const;
+    // The largest point size in pixels the driver draws.
+    float GetMaxPointSize() const;
     // The GL renderer's description, for logs.
     std::string GetRendererName() const;
 
 private:
     friend class Direct3D;
     friend class Effect;
+    friend class Font;
+    friend class Sprite;
     explicit Device(std::shared_ptr<DeviceCore> core);
 
     std::shared_ptr<DeviceCore> core;

@@ -120,6 +120,9 @@ Result DeviceCore::Create(Platform::WindowHandle gameWindow, uint32_t flags, Pre
     const char* rendererText = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     renderer = rendererText != nullptr ? rendererText : "";
     s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    GLfloat pointSizes[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_POINT_SIZE_RANGE, pointSizes);
+    maxPointSize = pointSizes[1];
     memoryBudget = MemoryBudget();
     alive = true;
     PrepareContext(main);

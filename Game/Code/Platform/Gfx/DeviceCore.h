@@ -130,6 +130,7 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
     uint64_t allocatedBytes = 0;
     uint64_t memoryBudget = 0;
     bool s3tc = false;
+    float maxPointSize = 1.0f;
     std::string renderer;
 };
 

@@ -49,6 +49,10 @@ std::string ProgramText(const EffectSource& source, const EffectProgramSource& p
     for (const EffectParameterSource& parameter : source.parameters) {
         text += std::string("uniform ") + GlslTypeOf(parameter.type) + " " + parameter.name + ";\n";
     }
+    // Each included file counts as a source string of its own in the compiler's messages.
+    for (size_t i = 0; i < source.includes.size(); ++i) {
+        text += "#line 1 " + std::to_string(i + 1) + "\n" + source.includes[i].code + "\n#line 1 0\n";
+    }
     if (!source.common.empty()) {
         text += "#line " + std::to_string(source.commonLine) + "\n" + source.common;
     }
@@ -76,13 +80,31 @@ Effect::~Effect() {
 
 Result Effect::CreateFromFile(Device& device, const std::string& path, std::unique_ptr<Effect>& effect,
                               std::string& errors) {
+    effect.reset();
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes, LARGEST_EFFECT_FILE)) {
-        effect.reset();
         errors = path + ": the file cannot be read\n";
         return ERR_NOTFOUND;
     }
-    return CreateFromText(device, std::string(bytes.begin(), bytes.end()), path, effect, errors);
+    EffectSource source;
+    if (!ParseEffect(std::string(bytes.begin(), bytes.end()), path, source, errors)) {
+        return ERR_FAIL;
+    }
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    for (EffectIncludeSource& include : source.includes) {
+        std::vector<uint8_t> included;
+        if (!ReadWholeFile(folder + include.file, included, LARGEST_EFFECT_FILE)) {
+            errors += path + "(" + std::to_string(include.line) + "): the included file \"" + include.file +
+                      "\" cannot be read\n";
+            continue;
+        }
+        include.code.assign(included.begin(), included.end());
+    }
+    if (!errors.empty()) {
+        return ERR_FAIL;
+    }
+    return CreateFromSource(device, source, path, effect, errors);
 }
 
 Result Effect::CreateFromText(Device& device, const std::string& text, const std::string& name,
@@ -93,6 +115,17 @@ Result Effect::CreateFromText(Device& device, const std::string& text, const std
     if (!ParseEffect(text, name, source, errors)) {
         return ERR_FAIL;
     }
+    if (!source.includes.empty()) {
+        errors = name + "(" + std::to_string(source.includes[0].line) + "): only an effect file can include files\n";
+        return ERR_FAIL;
+    }
+    return CreateFromSource(device, source, name, effect, errors);
+}
+
+Result Effect::CreateFromSource(Device& device, const EffectSource& source, const std::string& name,
+                                std::unique_ptr<Effect>& effect, std::string& errors) {
+    effect.reset();
+    errors.clear();
     DeviceCall call(*device.core);
     if (!call) {
         errors = name + ": no device to compile on\n";

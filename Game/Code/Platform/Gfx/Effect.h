@@ -13,6 +13,7 @@ namespace Gfx {
 
 class Device;
 class Texture;
+struct EffectSource;
 struct EffectTechnique;
 
 // Names a technique of an effect; null names none.
@@ -33,7 +34,8 @@ public:
     // does not compile; errors then holds the compiler's text.
     static Result CreateFromFile(Device& device, const std::string& path, std::unique_ptr<Effect>& effect,
                                  std::string& errors);
-    // The same from text in memory; name stands for the file in the error text.
+    // The same from text in memory; name stands for the file in the error text. Text in memory
+    // cannot include files.
     static Result CreateFromText(Device& device, const std::string& text, const std::string& name,
                                  std::unique_ptr<Effect>& effect, std::string& errors);
     ~Effect() override;
@@ -73,6 +75,8 @@ public:
 
 private:
     explicit Effect(std::shared_ptr<DeviceCore> core);
+    static Result CreateFromSource(Device& device, const EffectSource& source, const std::string& name,
+                                   std::unique_ptr<Effect>& effect, std::string& errors);
     void ReleaseGpu() override;
     void OnResourceGone(const Resource* resource) override;
     Parameter* Find(const std::string& name);

@@ -149,6 +149,16 @@ bool IsIdentifier(const std::string& word) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
+// An include names a file in the effect's own folder: no separators, no "..".
+bool IsPlainFileName(const std::string& word) {
+    if (word.empty() || word.find("..") != std::string::npos) {
+        return false;
+    }
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+    });
+}
+
 bool ParseFloat(const std::string& word, float& value) {
     char* end = nullptr;
     value = std::strtof(word.c_str(), &end);
@@ -250,6 +260,12 @@ private:
             source.programs.push_back(program);
             block = &source.programs.back().code;
             blockLine = line;
+        } else if (keyword == "include") {
+            if (words.size() != 2 || !IsPlainFileName(words[1])) {
+                Error(line, "expected \"include <file name>\" naming a file beside the effect");
+                return;
+            }
+            source.includes.push_back({words[1], line, {}});
         } else if (keyword == "common") {
             if (words.size() != 1 || !source.common.empty()) {
                 Error(line, "one \"common\" block, with no name");

@@ -46,8 +46,16 @@ struct EffectTechniqueSource {
     int line = 0;
 };
 
+// A file of GLSL beside the effect, put in front of every program.
+struct EffectIncludeSource {
+    std::string file;
+    int line = 0;
+    std::string code;  // filled by the loader
+};
+
 struct EffectSource {
     std::vector<EffectParameterSource> parameters;
+    std::vector<EffectIncludeSource> includes;
     std::vector<EffectProgramSource> programs;
     std::string common;
     int commonLine = 0;

@@ -321,6 +321,14 @@ struct SurfaceDesc {
     uint32_t height = 0;
 };
 
+// A rectangle in pixels: left and top inside, right and bottom just outside.
+struct Rect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
 struct LockedRect {
     int pitch = 0;  // bytes from one row (of blocks, for compressed formats) to the next
     void* bits = nullptr;

@@ -24,9 +24,24 @@ struct Vector3 {
     Vector3 operator-() const { return {-x, -y, -z}; }
     Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
     Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
-    Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    Vector3& operator+=(const Vector3& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vector3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     bool operator==(const Vector3& o) const { return x == o.x && y == o.y && z == o.z; }
     bool operator!=(const Vector3& o) const { return !(*this == o); }
 };
@@ -68,14 +83,18 @@ constexpr Color ColorArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 // Channels from 0 to 1, clamped.
 Color ColorFromFloats(float r, float g, float b, float a);
 
-// A colour as four floats, red, green, blue and alpha, nominally 0 to 1.
+// A colour as four floats, red, green, blue and alpha, from 0 to 1.
 struct ColorValue {
     float r = 0.0f;
     float g = 0.0f;
     float b = 0.0f;
     float a = 0.0f;
 };
-// Each byte of the 32-bit colour over 255.
+// Its 32-bit form: each channel clamped to 0..1 and rounded to 8 bits.
+inline Color ColorValueToArgb(const ColorValue& c) {
+    return ColorFromFloats(c.r, c.g, c.b, c.a);
+}
+// From the 32-bit form: each byte over 255.
 ColorValue ColorValueFromColor(Color color);
 
 constexpr float PI = 3.14159265358979323846f;

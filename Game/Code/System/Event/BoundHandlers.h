@@ -32,9 +32,10 @@ public:
     BoundHandlers& operator=(const BoundHandlers&) = delete;
     ~BoundHandlers() { Unbind(); }
 
-    // Registers `operation` for the messages of `id`.
+    // Registers `operation` for the messages of `id`. A null operation subscribes to the id and
+    // leaves its messages unhandled.
     void Bind(int id, Operation operation) {
-        bound.push_back(Bound{id, std::make_unique<Handler>(owner, operation)});
+        bound.push_back(Bound{id, operation != nullptr ? std::make_unique<Handler>(owner, operation) : nullptr});
         listener.RegisterHandler(id, bound.back().handler.get());
     }
     // Registers every row of a table, in its order.

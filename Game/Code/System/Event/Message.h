@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "Network/Packet.h"
-
 // The base of every bus message: an id (-1 until the poster sets it) and a payload that each
 // subclass adds. Clone copies id and payload into a new message of the same class.
 class Message {
@@ -58,17 +56,6 @@ public:
     size_t GetDataSize() const override { return sizeof(value); }
 
     int32_t value = 0;
-};
-
-// A message carrying a copy of a received packet, copied whole.
-class PacketMessage : public MessageOf<PacketMessage> {
-public:
-    PacketMessage() = default;
-    explicit PacketMessage(const Packet& packet) : packet(packet) {}
-    const void* GetData() const override { return &packet; }
-    size_t GetDataSize() const override { return sizeof(packet); }
-
-    Packet packet{};
 };
 
 // A key going down or up: its scan code and the character it types (0 when none).

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Game/App.h"
-#include "Network/Server.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageBus.h"
 #include "System/Event/MessageHandler.h"
@@ -59,9 +58,6 @@ void QueuedMessageListener::HandleMessage(const Message& message) {
 }
 
 MessageBus* MessageListener::GetBus() const {
-    return Singleton<App>::Get()->GetMessageBus();
-}
-
-MessageBus* ServerMessageListener::GetBus() const {
-    return Singleton<Server>::Get()->GetMessageBus();
+    const App* app = Singleton<App>::Get();
+    return app != nullptr ? app->GetMessageBus() : nullptr;
 }

@@ -1,0 +1,77 @@
+// The level at the lowest quality: each surface's colour texture times its lightmap.
+
+parameter float4x4 ModelViewProj
+parameter float4x4 ModelWorld
+parameter float4 viewVector
+parameter float lightIntensityMap0 1.0
+parameter float4 lightPos0
+parameter float4 lightPos1
+parameter float4 lightPos2
+parameter float4 lightPos3
+parameter float lightIntensity0
+parameter float lightIntensity1
+parameter float lightIntensity2
+parameter float lightIntensity3
+parameter float4 lightColor0
+parameter float4 lightColor1
+parameter float4 lightColor2
+parameter float4 lightColor3
+parameter texture texture0
+parameter texture texture1
+parameter texture texture2
+
+include Lighting.fxh
+include Level.fxh
+
+vertex LevelVertex
+out vec2 textureCoordinate;
+out vec2 lightmapCoordinate;
+out vec3 worldPosition;
+out vec3 surfaceNormal;
+out vec3 surfaceTangent;
+out vec3 surfaceBinormal;
+void main() {
+    vec4 world = vec4(inPosition.xyz, 1.0) * ModelWorld;
+    gl_Position = world * ModelViewProj;
+    worldPosition = world.xyz;
+    surfaceNormal = (vec4(inNormal, 0.0) * ModelWorld).xyz;
+    surfaceTangent = (vec4(inTangent, 0.0) * ModelWorld).xyz;
+    surfaceBinormal = (vec4(inBinormal, 0.0) * ModelWorld).xyz;
+    textureCoordinate = inTexCoord0.xy;
+    lightmapCoordinate = inTexCoord1.xy;
+}
+end
+
+fragment LevelFragment
+in vec2 textureCoordinate;
+in vec2 lightmapCoordinate;
+in vec3 worldPosition;
+in vec3 surfaceNormal;
+in vec3 surfaceTangent;
+in vec3 surfaceBinormal;
+out vec4 color;
+void main() {
+    vec3 n = normalize(surfaceNormal);
+    vec3 t = normalize(surfaceTangent);
+    vec3 b = normalize(surfaceBinormal);
+    vec2 coordinate = textureCoordinate;
+    vec3 lit = LevelSurface(coordinate, lightmapCoordinate, worldPosition, t, b, n, 0);
+    color = vec4(lit * lightIntensityMap0, 1.0);
+}
+end
+
+technique Level
+pass Surfaces
+state ZEnable true
+state ZWriteEnable true
+state AlphaBlendEnable false
+sampler 0 AddressU Wrap
+sampler 0 AddressV Wrap
+sampler 0 MipFilter Linear
+sampler 1 AddressU Wrap
+sampler 1 AddressV Wrap
+sampler 1 MipFilter Linear
+sampler 2 AddressU Clamp
+sampler 2 AddressV Clamp
+sampler 2 MipFilter None
+programs LevelVertex LevelFragment

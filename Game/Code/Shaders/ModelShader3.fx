@@ -1,0 +1,81 @@
+// Models at the highest quality: normal mapping, highlights, and parallax mapping by the height in
+// the normal map's alpha.
+
+parameter float4x4 ModelViewProj
+parameter float4x4 ModelWorld
+parameter float4 viewVector
+parameter float4 colorMask 1 1 1 1
+parameter float systemTime
+parameter float sinTime
+parameter float radius 1.0
+parameter float4 center
+parameter float4 lightPos0
+parameter float4 lightPos1
+parameter float4 lightPos2
+parameter float4 lightPos3
+parameter float lightIntensity0
+parameter float lightIntensity1
+parameter float lightIntensity2
+parameter float lightIntensity3
+parameter float4 lightColor0
+parameter float4 lightColor1
+parameter float4 lightColor2
+parameter float4 lightColor3
+parameter texture texture0
+parameter texture texture1
+parameter texture texture2
+
+include Lighting.fxh
+include Model.fxh
+
+common
+// How deep the relief reaches, in texture coordinates.
+const float PARALLAX_DEPTH = 0.03;
+end
+
+vertex ModelVertex
+out vec2 textureCoordinate;
+out vec3 worldPosition;
+out vec3 surfaceNormal;
+out vec3 surfaceTangent;
+out vec3 surfaceBinormal;
+void main() {
+    vec4 world = vec4(inPosition.xyz, 1.0) * ModelWorld;
+    gl_Position = world * ModelViewProj;
+    worldPosition = world.xyz;
+    surfaceNormal = (vec4(inNormal, 0.0) * ModelWorld).xyz;
+    surfaceTangent = (vec4(inTangent, 0.0) * ModelWorld).xyz;
+    surfaceBinormal = (vec4(inBinormal, 0.0) * ModelWorld).xyz;
+    textureCoordinate = inTexCoord0.xy;
+}
+end
+
+fragment ModelFragment
+in vec2 textureCoordinate;
+in vec3 worldPosition;
+in vec3 surfaceNormal;
+in vec3 surfaceTangent;
+in vec3 surfaceBinormal;
+out vec4 color;
+void main() {
+    vec3 n = normalize(surfaceNormal);
+    vec3 t = normalize(surfaceTangent);
+    vec3 b = normalize(surfaceBinormal);
+    vec2 coordinate = ParallaxCoordinate(texture1, textureCoordinate, t, b, n, PARALLAX_DEPTH);
+    vec3 albedo = texture(texture0, coordinate).rgb;
+    color = vec4(ModelSurface(albedo, coordinate, worldPosition, t, b, n, 2), 1.0);
+}
+end
+
+technique Model
+pass Lit
+state ZEnable true
+state ZWriteEnable true
+state AlphaBlendEnable false
+sampler 0 AddressU Wrap
+sampler 0 AddressV Wrap
+sampler 0 MipFilter Linear
+sampler 1 AddressU Wrap
+sampler 1 AddressV Wrap
+sampler 1 MipFilter Linear
+programs ModelVertex ModelFragment

@@ -1,0 +1,218 @@
+// Level loads behind their loading screens on a real device (Mesa, headless): each screen draws
+// on its worker thread through the device's second context, the intro's screen ends on Space
+// once the level has loaded, the loader joins the worker before it returns, and the loader's
+// wait costs next to no processor time. The screens' pieces are compared with kept pictures.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Graphics/Graphics.h"
+#include "Graphics/GraphicsFixture.h"
+#include "Graphics/LoadingScreen.h"
+#include "Graphics/Map.h"
+#include "Interface/Interface.h"
+#include "LevelTestSupport.h"
+#include "Platform/Window/Window.h"
+#include "Platform/Window/WindowNative.h"
+#include "Support/HostedServer.h"
+#include "Support/ReferenceImage.h"
+#include "Utility/Singleton.h"
+#include "Utility/ThreadManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int FRAME_WIDTH = 320;
+constexpr int FRAME_HEIGHT = 240;
+constexpr Color MARKER = 0xFFFF0000;  // what the back buffer holds before a load
+constexpr uint32_t MARKER_PIXEL = 0xFF0000;
+
+double ThreadSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Graphics with its device, the Texture Manager, the started Interface (the console and the
+// intro slides) and the Map, in a working directory with the generated textures and a maps
+// folder of its own.
+class LoadingScreens : public GraphicsFixture {
+protected:
+    void SetUp() override {
+        GraphicsFixture::SetUp();
+        ASSERT_NE(nullptr, graphics->GetDevice());
+        Singleton<Interface>::Create();
+        Singleton<Interface>::Get()->Start();
+        Singleton<Map>::Create();
+        map = Singleton<Map>::Get();
+    }
+
+    void TearDown() override {
+        PushKey(SDL_SCANCODE_SPACE, SDL_KEYUP);
+        Platform::PumpWindowEvents();
+        Singleton<Map>::Destroy();
+        GraphicsFixture::TearDown();
+    }
+
+    void PrepareDirectory() override {
+        fs::create_directories("Art Assets/Maps");
+        fs::create_directory_symlink(GameDirectory() / "Art Assets" / "Textures", "Art Assets/Textures");
+    }
+
+    void Configure(App& app) override {
+        app.SetSetting(App::WIDTHSAVED, FRAME_WIDTH);
+        app.SetSetting(App::HEIGHTSAVED, FRAME_HEIGHT);
+    }
+
+    // A key event as the window system would deliver it; any thread may push one.
+    void PushKey(SDL_Scancode key, Uint32 type) const {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = SDL_GetWindowID(Platform::GetSdlWindow(graphics->GetWindow()->GetHandle()));
+        event.key.keysym.scancode = key;
+        SDL_PushEvent(&event);
+    }
+
+    // Fills the back buffer with the marker colour, so a frame drawn afterwards shows.
+    void MarkBackBuffer() {
+        Gfx::Device* device = graphics->GetDevice();
+        device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, MARKER, 1.0f, 0);
+        device->Present();
+    }
+
+    std::vector<uint32_t> Frame() const {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        return ReadBack(width, height);
+    }
+
+    uint32_t PixelAt(int layoutX, int layoutY) const {
+        const int x = layoutX * FRAME_WIDTH / 1280;
+        const int y = layoutY * FRAME_HEIGHT / 960;
+        return Frame()[static_cast<size_t>(y) * FRAME_WIDTH + static_cast<size_t>(x)];
+    }
+
+    void ExpectFrameMatches(const std::string& reference) const {
+        const std::vector<uint32_t> pixels = Frame();
+        ASSERT_EQ(static_cast<size_t>(FRAME_WIDTH * FRAME_HEIGHT), pixels.size());
+        const ReferenceComparison comparison =
+            CompareWithReference(reference, ImageFromPixels(pixels.data(), FRAME_WIDTH, FRAME_HEIGHT));
+        EXPECT_TRUE(comparison.matches) << comparison.explanation;
+    }
+
+    // The record of the screen that served the last load: ended, and its thread joined.
+    static void ExpectEndedAndJoined(const char* screen) {
+        auto* record = dynamic_cast<LoadingScreenData*>(Singleton<ThreadManager>::Get()->FindThread(screen));
+        ASSERT_NE(nullptr, record) << screen;
+        EXPECT_FALSE(record->IsRunning()) << screen;
+        ASSERT_NE(nullptr, record->thread) << screen;
+        EXPECT_TRUE(record->thread->IsJoined()) << screen;
+        EXPECT_FLOAT_EQ(1.0f, record->GetProgress()) << screen;
+    }
+
+    Map* map = nullptr;
+};
+
+TEST_F(LoadingScreens, AnyOtherLevelLoadsBehindTheBarDrawnOnTheWorker) {
+    InstallShippedLevel("vask2.qmp", "vask2.qmp");
+    MarkBackBuffer();
+    ASSERT_TRUE(map->LoadMap("vask2.qmp"));
+    ExpectEndedAndJoined("LoadScreenNoComic");
+    // The worker's last frame: black, with the bar's frame where it stands.
+    EXPECT_EQ(0x000000u, PixelAt(100, 100));
+    EXPECT_NE(0x000000u, PixelAt(345, 865));
+    // The objective text is only for the intro.
+    EXPECT_EQ(1000.0f, map->GetObjectiveTimer());
+    // The main thread draws again at once.
+    MarkBackBuffer();
+    EXPECT_EQ(MARKER_PIXEL, PixelAt(100, 100));
+}
+
+TEST_F(LoadingScreens, TheIntroLevelLoadsBehindItsSlidesAndEndsOnSpaceOnceLoaded) {
+    InstallShippedLevel("quelmarvik.qmp", "quelmarvik.qmp");
+    // Space is down from the start: it ends the screen only once the level has loaded.
+    PushKey(SDL_SCANCODE_SPACE, SDL_KEYDOWN);
+    Platform::PumpWindowEvents();
+    MarkBackBuffer();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(map->LoadMap("quelmarvik.qmp"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(map->IsLoaded());
+    ExpectEndedAndJoined("LoadScreen");
+    // The objective text starts; the worker's frames replaced what the main thread drew.
+    EXPECT_EQ(0.0f, map->GetObjectiveTimer());
+    EXPECT_NE(MARKER_PIXEL, PixelAt(5, 5));
+    EXPECT_GT(Singleton<Interface>::Get()->GetIntroSequence()->GetElapsed(), 0.0f);
+}
+
+TEST_F(LoadingScreens, AFailedLoadStopsAndJoinsTheScreen) {
+    std::vector<uint8_t> bytes = ReadShippedLevel("vask2.qmp");
+    bytes.resize(bytes.size() / 2);
+    WriteLevel("cut.qmp", bytes);
+    EXPECT_FALSE(map->LoadMap("cut.qmp"));
+    auto* record = Singleton<ThreadManager>::Get()->FindThread("LoadScreenNoComic");
+    ASSERT_NE(nullptr, record);
+    EXPECT_FALSE(record->IsRunning());
+    EXPECT_TRUE(record->thread->IsJoined());
+    EXPECT_EQ("cut.qmp is not a valid map file", LastConsoleLine());
+}
+
+TEST_F(LoadingScreens, WaitingOnTheIntroScreenCostsTheLoaderLittleProcessorTime) {
+    // A small level under the intro's name: the load is quick, the wait is the screen's.
+    WriteLevel(Map::INTRO_LEVEL, CompileLevel(BOX_LEVEL));
+    const auto wait = std::chrono::seconds(5);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread player([this, start, wait] {
+        std::this_thread::sleep_until(start + wait);
+        PushKey(SDL_SCANCODE_SPACE, SDL_KEYDOWN);
+    });
+    const double cpuBefore = ThreadSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const bool loaded = map->LoadMap(Map::INTRO_LEVEL);
+    const double cpu = ThreadSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    player.join();
+    ASSERT_TRUE(loaded);
+    ExpectEndedAndJoined("LoadScreen");
+    EXPECT_GE(wall, 5.0);
+    RecordProperty("LoaderProcessorSeconds", std::to_string(cpu));
+    // Waiting busily would take the whole of the wall time.
+    EXPECT_LT(cpu, 0.1 * wall) << "main thread " << cpu << " s of processor in " << wall << " s";
+}
+
+// The screens' pieces on the main thread at known values, as the workers draw them.
+TEST_F(LoadingScreens, TheBarFillsItsFrameToTheProgress) {
+    Gfx::Device* device = graphics->GetDevice();
+    device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+    device->BeginScene();
+    DrawLoadingBar(0.5f);
+    device->EndScene();
+    ExpectFrameMatches("LoadingScreenBar");
+    EXPECT_NE(0x000000u, PixelAt(600, 885));
+    EXPECT_EQ(0x000000u, PixelAt(700, 885)) << "the bar ends at half its frame";
+}
+
+TEST_F(LoadingScreens, TheIntroFrameShowsTheCurrentSlideFadedToItsAlpha) {
+    IntroSequence* sequence = Singleton<Interface>::Get()->GetIntroSequence();
+    sequence->Start(0.3f, 0.55f, 0.15f, 60.0f, 13, Vector3(980.0f, 785.0f, 0.0f));
+    sequence->Advance(2.0f);  // "intro1", held, drifted to (90, 90)
+    Gfx::Device* device = graphics->GetDevice();
+    device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+    device->BeginScene();
+    DrawIntroSlide(*sequence->GetCurrentSlide(), sequence->GetSlideSize());
+    DrawLoadingBar(0.7f);
+    device->EndScene();
+    ExpectFrameMatches("LoadingScreenSlide");
+    EXPECT_EQ(0x000000u, PixelAt(40, 40));  // left of and above the drifted slide
+}
+
+}  // namespace
