@@ -110,6 +110,7 @@ XModel CeilingRock() {
 }
 
 // Hanging stalactites under a slab of rock: 95 x 70 x 105 units.
+constexpr float SPIKE_GIRTH = 1.7f;
 struct Spike {
     float x, z, radius, length;
 };
@@ -127,7 +128,7 @@ XModel Stalactites(const std::vector<Spike>& spikes, int seed) {
         for (int i = 0; i < RINGS; ++i) {
             const float t = static_cast<float>(i) / (RINGS - 1);
             const float wobble = 0.15f * std::sin(t * 7.0f + spike.x);
-            const float r = spike.radius * (1.0f - t * 0.93f);
+            const float r = spike.radius * SPIKE_GIRTH * (1.0f - t * 0.93f);
             rings.push_back({root + Vec3(wobble, -spike.length * t, wobble * 0.5f), r, r * 0.9f, NONE});
         }
         b.Tube(rings, 10, Cell(cells::MAIN), false, true);

@@ -16,6 +16,7 @@
 #include "Canvas.h"
 #include "IntroSlides.h"
 #include "LevelSurfaces.h"
+#include "ModelTextures.h"
 
 using namespace texgen;
 
@@ -201,6 +202,9 @@ int main(int argc, char** argv) {
         }
     }
     if (!WriteLevelSurfaces(root)) {
+        return 1;
+    }
+    if (!WriteModelTextures(root)) {
         return 1;
     }
     if (!WriteIntroSlides(root, CAPTION_FONT_FILE)) {

@@ -246,6 +246,11 @@ Matrix MatrixOrthoLH(float width, float height, float zNear, float zFar) {
     return r;
 }
 
+void QuaternionToAxisAngle(const Quaternion& q, Vector3& axis, float& angle) {
+    axis = {q.x, q.y, q.z};
+    angle = 2.0f * std::acos(std::clamp(q.w, -1.0f, 1.0f));
+}
+
 Quaternion QuaternionRotationAxis(const Vector3& axis, float angle) {
     const Vector3 n = Vec3Normalize(axis);
     const float s = std::sin(angle / 2.0f);

@@ -139,6 +139,8 @@ Matrix MatrixPerspectiveFovLH(float fovY, float aspect, float zNear, float zFar)
 Matrix MatrixOrthoLH(float width, float height, float zNear, float zFar);
 
 Quaternion QuaternionRotationAxis(const Vector3& axis, float angle);
+// The axis (the vector part, not normalised) and angle (2 acos w) of a unit quaternion.
+void QuaternionToAxisAngle(const Quaternion& q, Vector3& axis, float& angle);
 Quaternion QuaternionRotationMatrix(const Matrix& m);
 Quaternion QuaternionMultiply(const Quaternion& a, const Quaternion& b);
 Quaternion QuaternionNormalize(const Quaternion& q);
