@@ -270,12 +270,12 @@ XModel SpikyWall() {
 // A health pack: a white case with a red cross and a handle; within a sphere of 20 units.
 XModel HealthPack() {
     MeshBuilder b = Painted("healthpack");
-    b.Box({0, -0.3f, 0}, {2.1f, 1.35f, 1.15f}, NONE, Cell(cells::MAIN));
-    b.Tube({{{-1.0f, 1.0f, 0}, 0.2f, 0.2f, NONE},
-            {{-0.9f, 1.8f, 0}, 0.2f, 0.2f, NONE},
-            {{0.0f, 2.1f, 0}, 0.2f, 0.2f, NONE},
-            {{0.9f, 1.8f, 0}, 0.2f, 0.2f, NONE},
-            {{1.0f, 1.0f, 0}, 0.2f, 0.2f, NONE}},
+    b.Box({0, -0.35f, 0}, {2.7f, 1.7f, 1.45f}, NONE, Cell(cells::MAIN));
+    b.Tube({{{-1.2f, 1.2f, 0}, 0.22f, 0.22f, NONE},
+            {{-1.1f, 2.1f, 0}, 0.22f, 0.22f, NONE},
+            {{0.0f, 2.45f, 0}, 0.22f, 0.22f, NONE},
+            {{1.1f, 2.1f, 0}, 0.22f, 0.22f, NONE},
+            {{1.2f, 1.2f, 0}, 0.22f, 0.22f, NONE}},
            8, Cell(cells::SECOND), true, true, Vec3(0, 0, -1));
     return StaticModel(b);
 }

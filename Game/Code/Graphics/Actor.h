@@ -67,6 +67,8 @@ public:
     void SetPaused(bool value) { paused = value; }
     bool IsPaused() const { return paused; }
     float GetTime() const { return time; }
+    // Puts the clip at a moment without posing it (the next Update poses it).
+    void SetTime(float seconds) { time = seconds; }
 
 private:
     AnimatedModel* AsAnimated() const;

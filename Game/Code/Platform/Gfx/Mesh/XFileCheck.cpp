@@ -96,7 +96,8 @@ public:
 private:
     bool Fail(const std::string& why) {
         if (reason.empty()) {
-            reason = why + " (line " + std::to_string(line) + ")";
+            reason = (badCharacter ? std::string("a character that is not printable") : why) + " (line " +
+                     std::to_string(line) + ")";
         }
         return false;
     }
@@ -299,7 +300,7 @@ bool Checker::Template() {
     for (;;) {
         const std::string_view t = Next();
         if (t.empty()) {
-            return Fail(badCharacter ? "a character that is not printable" : "the file ends inside a template");
+            return Fail("the file ends inside a template");
         }
         if (t == "}") {
             return true;
@@ -356,9 +357,7 @@ bool Checker::File() {
         } else if (t == "AnimationSet") {
             good = AnimationSet();
         } else {
-            good = Fail(badCharacter ? "a character that is not printable"
-                                     : "an object the game does not read: '" + std::string(t.substr(0, LONGEST_NUMBER)) +
-                                           "'");
+            good = Fail("an object the game does not read: '" + std::string(t.substr(0, LONGEST_NUMBER)) + "'");
         }
         if (!good) {
             return false;
