@@ -54,8 +54,7 @@ MeshData MakeMesh(const Skeleton& s) {
         b.Tube({{{x, y, z}, 0.66f, 0.66f, on("Gun")}, {{x, y, z - 0.35f}, 0.66f, 0.66f, on("Gun")}}, 14,
                Cell(cells::GRIP), true, true, Vec3(0, 1, 0));
     }
-    b.Box({x, y - 0.95f, -9.5f}, {0.28f, 0.75f, 0.34f}, on("Gun"), Cell(cells::GRIP),
-          Rotation(Euler(-0.25f, 0, 0)));
+    b.Box({x, y - 0.95f, -9.5f}, {0.28f, 0.75f, 0.34f}, on("Gun"), Cell(cells::GRIP), Rotation(Euler(-0.25f, 0, 0)));
     // Two prongs and the crystal they hold.
     for (const float side : {-1.0f, 1.0f}) {
         b.Tube({{{x + 0.2f * side, y, -14.6f}, 0.17f, 0.17f, on("Gun")},

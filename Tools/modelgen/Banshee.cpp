@@ -104,20 +104,19 @@ MeshData MakeMesh(const Skeleton& s) {
         const float x = side.x;
         b.Tube(Limb(s, {"Shoulder" + n, "Elbow" + n, "Wrist" + n}, 0.42f, 0.24f, Vec3(0, -0.1f, -0.2f)), 10,
                Cell(cells::LIMB), true, true);
-        b.Tube(Limb(s, {"Hip" + n, "Knee" + n, "Ankle" + n}, 0.6f, 0.28f, Vec3(0, -0.05f, 0.1f)), 10,
-               Cell(cells::LIMB), true, true);
+        b.Tube(Limb(s, {"Hip" + n, "Knee" + n, "Ankle" + n}, 0.6f, 0.28f, Vec3(0, -0.05f, 0.1f)), 10, Cell(cells::LIMB),
+               true, true);
         // A hand splayed on the ground with three long claws.
         const Vec3 wrist = s.Rest("Wrist" + n);
         b.Ellipsoid(wrist + Vec3(0.05f * x, -0.05f, -0.35f), {0.38f, 0.16f, 0.45f}, 10, 6, On(s, "Wrist" + n),
                     Cell(cells::LIMB));
         for (int claw = -1; claw <= 1; ++claw) {
             const Vec3 base = wrist + Vec3((0.05f + 0.22f * static_cast<float>(claw)) * x, -0.05f, -0.7f);
-            b.Cone(base, base + Vec3(0.25f * static_cast<float>(claw) * x, -0.12f, -1.0f), 0.09f, 6,
-                   On(s, "Wrist" + n), Cell(cells::CLAW));
+            b.Cone(base, base + Vec3(0.25f * static_cast<float>(claw) * x, -0.12f, -1.0f), 0.09f, 6, On(s, "Wrist" + n),
+                   Cell(cells::CLAW));
         }
         const Vec3 ankle = s.Rest("Ankle" + n);
-        b.Ellipsoid(ankle + Vec3(0, -0.02f, -0.4f), {0.3f, 0.14f, 0.55f}, 8, 5, On(s, "Ankle" + n),
-                    Cell(cells::LIMB));
+        b.Ellipsoid(ankle + Vec3(0, -0.02f, -0.4f), {0.3f, 0.14f, 0.55f}, 8, 5, On(s, "Ankle" + n), Cell(cells::LIMB));
     }
     b.BalanceStanding(HALF_HEIGHT);
     return b.Finish();

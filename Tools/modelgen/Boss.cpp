@@ -100,8 +100,8 @@ MeshData MakeMesh(const Skeleton& s) {
         const float x = side.x;
         b.Tube(Segment(s, "Shoulder" + n, "Elbow" + n, "Hand" + n, 2.3f, 1.9f, 1.6f), 14, Cell(cells::LIMB), false,
                false);
-        b.Rock(s.Rest("Hand" + n) + Vec3(0.1f * x, -1.3f, -0.3f), {2.1f, 2.3f, 2.1f}, 0.12f, 7 + (x > 0 ? 1 : 0),
-               14, 10, On(s, "Hand" + n), Cell(cells::LIMB));
+        b.Rock(s.Rest("Hand" + n) + Vec3(0.1f * x, -1.3f, -0.3f), {2.1f, 2.3f, 2.1f}, 0.12f, 7 + (x > 0 ? 1 : 0), 14,
+               10, On(s, "Hand" + n), Cell(cells::LIMB));
         // An iron plate over each shoulder, with three spikes.
         const Vec3 shoulder = s.Rest("Shoulder" + n);
         b.Ellipsoid(shoulder + Vec3(0.4f * x, 0.9f, 0), {3.0f, 1.8f, 3.2f}, 14, 8, On(s, "Shoulder" + n),
@@ -109,8 +109,8 @@ MeshData MakeMesh(const Skeleton& s) {
         for (int spike = -1; spike <= 1; ++spike) {
             const Vec3 base = shoulder + Vec3((0.9f + 0.5f * static_cast<float>(spike * spike)) * x, 2.3f,
                                               1.3f * static_cast<float>(spike));
-            b.Cone(base, base + Vec3(0.8f * x, 2.2f, 0.3f * static_cast<float>(spike)), 0.55f, 6,
-                   On(s, "Shoulder" + n), Cell(cells::HORN));
+            b.Cone(base, base + Vec3(0.8f * x, 2.2f, 0.3f * static_cast<float>(spike)), 0.55f, 6, On(s, "Shoulder" + n),
+                   Cell(cells::HORN));
         }
         b.Tube(Segment(s, "Hip" + n, "Knee" + n, "Ankle" + n, 2.6f, 2.0f, 1.7f), 14, Cell(cells::LIMB), false, false);
         const Vec3 ankle = s.Rest("Ankle" + n);

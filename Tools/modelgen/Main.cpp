@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path root = argv[1];
     std::vector<modelgen::ModelFile> files;
-    for (auto group : {modelgen::ZilpaFiles, modelgen::BansheeFiles, modelgen::BossFiles, modelgen::ArmFiles,
-                       modelgen::PropFiles}) {
+    for (auto group :
+         {modelgen::ZilpaFiles, modelgen::BansheeFiles, modelgen::BossFiles, modelgen::ArmFiles, modelgen::PropFiles}) {
         for (modelgen::ModelFile& file : group()) {
             files.push_back(std::move(file));
         }

@@ -88,8 +88,12 @@ XModel Torch() {
             {{0, base + 3.0f, 0}, 0.26f, 0.26f, NONE},
             {{0, base + 4.2f, 0}, 0.3f, 0.3f, NONE}},
            10, Cell(cells::MAIN), true, false);
-    b.Lathe({{0.3f, base + 4.0f}, {0.55f, base + 4.25f}, {1.0f, base + 4.75f}, {1.15f, base + 4.95f},
-             {0.95f, base + 4.85f}, {0.4f, base + 4.6f}},
+    b.Lathe({{0.3f, base + 4.0f},
+             {0.55f, base + 4.25f},
+             {1.0f, base + 4.75f},
+             {1.15f, base + 4.95f},
+             {0.95f, base + 4.85f},
+             {0.4f, base + 4.6f}},
             {0, 0, 0}, 14, NONE, Cell(cells::SECOND));
     // Two crossed flames of different heights.
     b.Ellipsoid({0, base + 5.25f, 0}, {0.75f, 0.95f, 0.75f}, 12, 8, NONE, Cell(cells::THIRD));
@@ -160,8 +164,7 @@ XModel HealingFountain() {
     b.Lathe({{0.01f, 1.1f}, {3.9f, 1.1f}, {4.1f, 0.9f}, {4.1f, 0.0f}}, axis, 24, NONE, Cell(cells::MAIN));
     b.Lathe({{1.6f, 1.3f}, {1.1f, 2.0f}, {1.0f, 6.0f}, {1.5f, 6.8f}}, axis, 18, NONE, Cell(cells::MAIN));
     // The basin: outside down from the rim, the underside in, then the inside back up.
-    b.Lathe({{3.2f, 8.9f}, {4.0f, 9.0f}, {3.9f, 8.2f}, {3.0f, 7.1f}, {1.5f, 6.8f}}, axis, 24, NONE,
-            Cell(cells::MAIN));
+    b.Lathe({{3.2f, 8.9f}, {4.0f, 9.0f}, {3.9f, 8.2f}, {3.0f, 7.1f}, {1.5f, 6.8f}}, axis, 24, NONE, Cell(cells::MAIN));
     b.Lathe({{0.01f, 7.5f}, {2.6f, 7.8f}, {3.5f, 8.7f}, {3.2f, 8.9f}}, axis, 24, NONE, Cell(cells::MAIN));
     b.Lathe({{0.01f, 8.5f}, {3.45f, 8.5f}}, axis, 24, NONE, Cell(cells::SECOND));
     b.Lathe({{0.45f, 8.4f}, {0.35f, 10.2f}, {0.2f, 10.6f}}, axis, 10, NONE, Cell(cells::MAIN));
@@ -193,10 +196,10 @@ XModel Amphora() {
         constexpr int RINGS = 7;
         for (int i = 0; i < RINGS; ++i) {
             const float a = PI * static_cast<float>(i) / (RINGS - 1);
-            handle.push_back({axis + Vec3(side * (1.05f + 2.0f * std::sin(a)), 13.2f - 2.6f * (1.0f - std::cos(a)) * 0.5f -
-                                                                                  0.6f * static_cast<float>(i) / RINGS,
-                                          0),
-                              0.28f, 0.22f, NONE});
+            handle.push_back(
+                {axis + Vec3(side * (1.05f + 2.0f * std::sin(a)),
+                             13.2f - 2.6f * (1.0f - std::cos(a)) * 0.5f - 0.6f * static_cast<float>(i) / RINGS, 0),
+                 0.28f, 0.22f, NONE});
         }
         b.Tube(handle, 8, Cell(cells::MAIN), true, true, Vec3(0, 0, -1));
     }

@@ -1,7 +1,7 @@
 #include "Shapes.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
@@ -107,9 +107,9 @@ void MeshBuilder::Refine(size_t partIndex) {
         const uint32_t ca = middle(c, a);
         const uint32_t material = mesh.faceMaterials[f];
         mesh.faces[f] = {a, ab, ca};
-        for (const std::array<uint32_t, 3>& added : {std::array<uint32_t, 3>{ab, b, bc},
-                                                     std::array<uint32_t, 3>{ca, bc, c},
-                                                     std::array<uint32_t, 3>{ab, bc, ca}}) {
+        for (const std::array<uint32_t, 3>& added :
+             {std::array<uint32_t, 3>{ab, b, bc}, std::array<uint32_t, 3>{ca, bc, c},
+              std::array<uint32_t, 3>{ab, bc, ca}}) {
             part.faces.push_back(static_cast<uint32_t>(mesh.faces.size()));
             mesh.faces.push_back(added);
             mesh.faceMaterials.push_back(material);

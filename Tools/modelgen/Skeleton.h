@@ -78,7 +78,7 @@ AnimationData SampleClip(const Skeleton& skeleton, const std::string& name, floa
                          const Motion& motion, float shiftScale = 1.0f);
 
 // Smooth steps for clips.
-float Ease(float t);                       // 0 to 1, slow at both ends
+float Ease(float t);                          // 0 to 1, slow at both ends
 float Window(float t, float from, float to);  // Ease of where t lies between from and to
 
 }  // namespace modelgen

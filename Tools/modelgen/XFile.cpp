@@ -109,7 +109,9 @@ void WriteMesh(std::ostream& out, const XModel& model, const std::string& indent
             if (list.empty()) {
                 continue;
             }
-            out << in << "SkinWeights {\n" << in2 << "\"" << model.boneNames[b] << "\";\n" << in2 << list.size() << ";\n";
+            out << in << "SkinWeights {\n"
+                << in2 << "\"" << model.boneNames[b] << "\";\n"
+                << in2 << list.size() << ";\n";
             for (size_t i = 0; i < list.size(); ++i) {
                 out << in2 << list[i].first << After(i, list.size()) << "\n";
             }

@@ -231,10 +231,14 @@ void DeathForward(float t, Pose& p) {
 
 // Every clip file of the figure; the model table takes them by file name.
 constexpr Clip CLIPS[] = {
-    {"Zilpa/crouch.x", "Crouch", 1.2f, 12, Crouch},      {"Zilpa/death1.x", "Death1", 1.6f, 16, DeathBackward},
-    {"Zilpa/death2.x", "Death2", 1.8f, 18, DeathForward}, {"Zilpa/idle.x", "Idle", 3.0f, 15, Idle},
-    {"Zilpa/jump.x", "Jump", 0.8f, 8, Jump},             {"Zilpa/run.x", "Run", 0.6f, 12, Run},
-    {"Zilpa/taunt.x", "Taunt", 2.0f, 24, Taunt},         {"Zilpa/walk.x", "Walk", 1.0f, 16, Walk},
+    {"Zilpa/crouch.x", "Crouch", 1.2f, 12, Crouch},
+    {"Zilpa/death1.x", "Death1", 1.6f, 16, DeathBackward},
+    {"Zilpa/death2.x", "Death2", 1.8f, 18, DeathForward},
+    {"Zilpa/idle.x", "Idle", 3.0f, 15, Idle},
+    {"Zilpa/jump.x", "Jump", 0.8f, 8, Jump},
+    {"Zilpa/run.x", "Run", 0.6f, 12, Run},
+    {"Zilpa/taunt.x", "Taunt", 2.0f, 24, Taunt},
+    {"Zilpa/walk.x", "Walk", 1.0f, 16, Walk},
 };
 
 }  // namespace

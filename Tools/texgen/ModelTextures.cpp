@@ -155,12 +155,14 @@ Surface Paint(Paint paint, float u, float v) {
             const float belt = Band(v, 0.82f, 0.92f);
             s.color = Mix(s.color, Rgba{0.36f, 0.22f, 0.1f, 1}, belt);
             s.height += 0.2f * belt;
-            const float buckle = Spot(u, v, 0.5f, 0.87f, 0.03f, 0.04f) * (1.0f - Spot(u, v, 0.5f, 0.87f, 0.018f, 0.025f));
+            const float buckle =
+                Spot(u, v, 0.5f, 0.87f, 0.03f, 0.04f) * (1.0f - Spot(u, v, 0.5f, 0.87f, 0.018f, 0.025f));
             s.color = Mix(s.color, Rgba{0.85f, 0.7f, 0.25f, 1}, buckle);
             s.shine = std::max(s.shine, 0.8f * buckle);
             // The emblem: a gold wave across the chest.
             const float wave = 0.38f + 0.03f * std::sin((u - 0.5f) * 80.0f);
-            const float emblem = Band(u, 0.42f, 0.58f, 0.004f) * (1.0f - SmoothStep(0.004f, 0.009f, std::fabs(v - wave)));
+            const float emblem =
+                Band(u, 0.42f, 0.58f, 0.004f) * (1.0f - SmoothStep(0.004f, 0.009f, std::fabs(v - wave)));
             s.color = Mix(s.color, Rgba{0.95f, 0.78f, 0.3f, 1}, emblem);
             s.height += 0.15f * emblem;
             // A darker collar and side seams.
@@ -281,8 +283,8 @@ Surface Paint(Paint paint, float u, float v) {
                 s.height -= 0.2f * eye;
             }
             const float mouth = Spot(u, v, 0.5f, 0.6f, 0.12f, 0.03f);
-            const float fangs = mouth * (std::fmod(u * 40.0f, 1.0f) < 0.5f ? 1.0f : 0.0f) *
-                                (1.0f - SmoothStep(0.585f, 0.61f, v));
+            const float fangs =
+                mouth * (std::fmod(u * 40.0f, 1.0f) < 0.5f ? 1.0f : 0.0f) * (1.0f - SmoothStep(0.585f, 0.61f, v));
             s.color = Mix(s.color, Rgba{0.08f, 0.02f, 0.02f, 1}, mouth);
             s.color = Mix(s.color, Rgba{0.92f, 0.9f, 0.8f, 1}, fangs);
             s.height += 0.2f * fangs - 0.3f * mouth;
@@ -322,8 +324,9 @@ Surface Paint(Paint paint, float u, float v) {
         case Paint::FLAME: {
             const float flicker = Fbm(u * 10, v * 4, 89);
             const float heat = std::clamp(v * 1.1f + 0.3f * (flicker - 0.5f), 0.0f, 1.0f);
-            const Rgba c = heat > 0.5f ? Mix(Rgba{1.0f, 0.6f, 0.1f, 1}, Rgba{1.0f, 0.97f, 0.7f, 1}, (heat - 0.5f) * 2.0f)
-                                       : Mix(Rgba{0.75f, 0.1f, 0.02f, 1}, Rgba{1.0f, 0.6f, 0.1f, 1}, heat * 2.0f);
+            const Rgba c = heat > 0.5f
+                               ? Mix(Rgba{1.0f, 0.6f, 0.1f, 1}, Rgba{1.0f, 0.97f, 0.7f, 1}, (heat - 0.5f) * 2.0f)
+                               : Mix(Rgba{0.75f, 0.1f, 0.02f, 1}, Rgba{1.0f, 0.6f, 0.1f, 1}, heat * 2.0f);
             return {c, 0.5f, 0.0f};
         }
         case Paint::STONE_BLOCK: {
@@ -397,7 +400,8 @@ Surface Paint(Paint paint, float u, float v) {
             Surface s = Rock({0.6f, 0.56f, 0.5f, 1}, u, v, 137);
             const float row = std::floor(v * 5.0f);
             const float brickU = std::fmod(u * 3.0f + (static_cast<int>(row) % 2 == 0 ? 0.0f : 0.5f), 1.0f);
-            const float mortar = std::max(Band(std::fmod(v * 5.0f, 1.0f), 0.0f, 0.06f, 0.01f), Band(brickU, 0.0f, 0.04f, 0.01f));
+            const float mortar =
+                std::max(Band(std::fmod(v * 5.0f, 1.0f), 0.0f, 0.06f, 0.01f), Band(brickU, 0.0f, 0.04f, 0.01f));
             s.color = Mix(s.color, Rgba{0.35f, 0.33f, 0.3f, 1}, mortar);
             s.height -= 0.3f * mortar;
             return s;
@@ -460,9 +464,7 @@ Pictures DrawSkin(const modelskins::Skin& skin) {
     };
     Pictures pictures{Canvas(n, n), Canvas(n, n), Canvas(n, n)};
     constexpr float BUMP = 3.0f;
-    pictures.color.Fill([&](float x, float y) {
-        return at(static_cast<int>(x * n), static_cast<int>(y * n)).color;
-    });
+    pictures.color.Fill([&](float x, float y) { return at(static_cast<int>(x * n), static_cast<int>(y * n)).color; });
     pictures.normals.Fill([&](float x, float y) {
         const int px = static_cast<int>(x * n);
         const int py = static_cast<int>(y * n);

@@ -86,8 +86,8 @@ AnimatedModel* AnimatedModelInstance::AsAnimated() const {
     return static_cast<AnimatedModel*>(model);
 }
 
-void AnimatedModelInstance::Render(const Vector3& position, const RotationList* rotations,
-                                   const std::string& effectKey, float drawScale, const ColorValue& color) {
+void AnimatedModelInstance::Render(const Vector3& position, const RotationList* rotations, const std::string& effectKey,
+                                   float drawScale, const ColorValue& color) {
     AnimatedModel* animated = AsAnimated();
     if (animated == nullptr) {
         return;

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "Graphics/ModelEffects.h"
 #include "Platform/Gfx/Mesh/MeshProcessing.h"
 #include "Platform/Gfx/Mesh/XFileLoader.h"
 #include "Platform/Window/Window.h"
-#include "Graphics/ModelEffects.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 
@@ -144,8 +144,7 @@ void AnimatedModel::Animate(float time) {
     }
     // A skin the mesh does not fit (an invalid call) leaves the skinned mesh as it was.
     container->skinInfo->UpdateSkinnedMesh(std::span<const Matrix>(boneMatrices.data(), bones),
-                                           container->mesh->GetVertices(),
-                                           container->skinnedMesh->LockVertexBuffer(0));
+                                           container->mesh->GetVertices(), container->skinnedMesh->LockVertexBuffer(0));
     container->skinnedMesh->UnlockVertexBuffer();
 }
 

@@ -1,7 +1,7 @@
 #include "Graphics/FrameHierarchyAllocator.h"
 
-#include "Graphics/ModelTextureNames.h"
 #include "Graphics/ModelEffects.h"
+#include "Graphics/ModelTextureNames.h"
 #include "Platform/Gfx/Mesh/MeshProcessing.h"
 
 namespace {
@@ -51,7 +51,8 @@ Gfx::Result FrameHierarchyAllocator::CreateMeshContainer(const std::string& name
         result = Gfx::ComputeTangentFrame(*clone, container->adjacency, framed);
     }
     if (result == Gfx::OK) {
-        result = framed->Optimize(OPTIMIZE_FLAGS, container->adjacency, adjacencyOut, faceRemap, vertexRemap, optimized);
+        result =
+            framed->Optimize(OPTIMIZE_FLAGS, container->adjacency, adjacencyOut, faceRemap, vertexRemap, optimized);
     }
     if (result != Gfx::OK) {
         return result;

@@ -7,7 +7,8 @@
 #include "Utility/Singleton.h"
 
 std::vector<Gfx::VertexElement> ModelVertexDeclaration() {
-    const Shader* shader = Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get()->GetModelShader() : nullptr;
+    const Shader* shader =
+        Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get()->GetModelShader() : nullptr;
     if (shader != nullptr && shader->GetDeclaration() != nullptr) {
         std::vector<Gfx::VertexElement> elements(Gfx::VertexDeclaration::MAX_ELEMENTS);
         uint32_t count = 0;

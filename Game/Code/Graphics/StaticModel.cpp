@@ -1,7 +1,7 @@
 #include "Graphics/StaticModel.h"
 
-#include "Graphics/ModelTextureNames.h"
 #include "Graphics/ModelEffects.h"
+#include "Graphics/ModelTextureNames.h"
 #include "Platform/Gfx/Mesh/MeshProcessing.h"
 #include "Platform/Gfx/Mesh/XFileLoader.h"
 #include "Utility/DebugOutput.h"

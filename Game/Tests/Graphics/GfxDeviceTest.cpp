@@ -313,8 +313,8 @@ TEST_F(GfxDevice, AMeshDrawsOneSubsetAtATimeAndNothingWhenAnIndexNamesNoVertex) 
                                          Gfx::DECL_END};
     std::unique_ptr<Gfx::Mesh> mesh;
     ASSERT_EQ(OK, Gfx::Mesh::Create(2, 6, layout, 0, device.get(), mesh));
-    const ScreenVertex corners[6] = {{0, 0, 0.5f, 1, 0xFFFF0000},  {40, 0, 0.5f, 1, 0xFFFF0000},
-                                     {0, 40, 0.5f, 1, 0xFFFF0000}, {60, 0, 0.5f, 1, 0xFF0000FF},
+    const ScreenVertex corners[6] = {{0, 0, 0.5f, 1, 0xFFFF0000},   {40, 0, 0.5f, 1, 0xFFFF0000},
+                                     {0, 40, 0.5f, 1, 0xFFFF0000},  {60, 0, 0.5f, 1, 0xFF0000FF},
                                      {100, 0, 0.5f, 1, 0xFF0000FF}, {60, 40, 0.5f, 1, 0xFF0000FF}};
     std::memcpy(mesh->LockVertexBuffer(0).data(), corners, sizeof(corners));
     const uint32_t faces[6] = {0, 1, 2, 3, 4, 5};

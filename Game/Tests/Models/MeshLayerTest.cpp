@@ -21,10 +21,12 @@ using Gfx::VertexElement;
 constexpr float NEAR = 1e-5f;
 
 // Position, normal, texture coordinate, tangent, binormal: the model layout.
-const VertexElement FRAME_LAYOUT[] = {
-    {0, 0, Gfx::DECLTYPE_FLOAT3, 0, Gfx::DECLUSAGE_POSITION, 0}, {0, 12, Gfx::DECLTYPE_FLOAT3, 0, Gfx::DECLUSAGE_NORMAL, 0},
-    {0, 24, Gfx::DECLTYPE_FLOAT2, 0, Gfx::DECLUSAGE_TEXCOORD, 0}, {0, 32, Gfx::DECLTYPE_FLOAT3, 0, Gfx::DECLUSAGE_TANGENT, 0},
-    {0, 44, Gfx::DECLTYPE_FLOAT3, 0, Gfx::DECLUSAGE_BINORMAL, 0}, DECL_END};
+const VertexElement FRAME_LAYOUT[] = {{0, 0, Gfx::DECLTYPE_FLOAT3, 0, Gfx::DECLUSAGE_POSITION, 0},
+                                      {0, 12, Gfx::DECLTYPE_FLOAT3, 0, Gfx::DECLUSAGE_NORMAL, 0},
+                                      {0, 24, Gfx::DECLTYPE_FLOAT2, 0, Gfx::DECLUSAGE_TEXCOORD, 0},
+                                      {0, 32, Gfx::DECLTYPE_FLOAT3, 0, Gfx::DECLUSAGE_TANGENT, 0},
+                                      {0, 44, Gfx::DECLTYPE_FLOAT3, 0, Gfx::DECLUSAGE_BINORMAL, 0},
+                                      DECL_END};
 struct FrameVertex {
     Vector3 position, normal;
     Vector2 uv;
@@ -67,9 +69,8 @@ void ExpectNear(const Vector3& expected, const Vector3& actual) {
 }
 
 TEST(MeshLayer, ACloneCopiesTheElementsBothLayoutsHaveAndZeroesTheRest) {
-    const auto mesh = MakeMesh<ShortVertex>(SHORT_LAYOUT, {{{1, 2, 3}, {0.25f, 0.75f}}, {{4, 5, 6}, {1, 0}},
-                                                           {{7, 8, 9}, {0, 1}}},
-                                            {0, 1, 2}, {0});
+    const auto mesh = MakeMesh<ShortVertex>(
+        SHORT_LAYOUT, {{{1, 2, 3}, {0.25f, 0.75f}}, {{4, 5, 6}, {1, 0}}, {{7, 8, 9}, {0, 1}}}, {0, 1, 2}, {0});
     std::unique_ptr<Gfx::Mesh> clone;
     ASSERT_EQ(Gfx::OK, mesh->CloneMesh(0, FRAME_LAYOUT, nullptr, clone));
     ASSERT_EQ(56u, clone->GetNumBytesPerVertex());
@@ -79,7 +80,8 @@ TEST(MeshLayer, ACloneCopiesTheElementsBothLayoutsHaveAndZeroesTheRest) {
     EXPECT_FLOAT_EQ(0.75f, first.uv.y);
     ExpectNear({0, 0, 0}, first.normal);
     ExpectNear({0, 0, 0}, first.tangent);
-    EXPECT_EQ(std::vector<uint32_t>({0, 1, 2}), std::vector<uint32_t>(clone->GetIndices().begin(), clone->GetIndices().end()));
+    EXPECT_EQ(std::vector<uint32_t>({0, 1, 2}),
+              std::vector<uint32_t>(clone->GetIndices().begin(), clone->GetIndices().end()));
 }
 
 TEST(MeshLayer, OptimizeSortsFacesByAttributeAndRenumbersAdjacency) {
@@ -105,8 +107,12 @@ TEST(MeshLayer, OptimizeSortsFacesByAttributeAndRenumbersAdjacency) {
 TEST(MeshLayer, WeldingMergesIdenticalVerticesIntoTheFirstAndRenumbersTheFaces) {
     // Vertices 0 and 3 are identical; 1 and 4 share a position but not a texture coordinate.
     const auto mesh = MakeMesh<ShortVertex>(SHORT_LAYOUT,
-                                            {{{0, 0, 0}, {0, 0}}, {{1, 0, 0}, {1, 0}}, {{0, 1, 0}, {0, 1}},
-                                             {{0, 0, 0}, {0, 0}}, {{1, 0, 0}, {0.5f, 0}}, {{1, 1, 0}, {1, 1}}},
+                                            {{{0, 0, 0}, {0, 0}},
+                                             {{1, 0, 0}, {1, 0}},
+                                             {{0, 1, 0}, {0, 1}},
+                                             {{0, 0, 0}, {0, 0}},
+                                             {{1, 0, 0}, {0.5f, 0}},
+                                             {{1, 1, 0}, {1, 1}}},
                                             {0, 2, 1, 3, 4, 5}, {0, 0});
     std::vector<uint32_t> adjacency, faceRemap, vertexRemap;
     ASSERT_EQ(Gfx::OK, Gfx::WeldVertices(*mesh, Gfx::WELDEPSILONS_WELDPARTIALMATCHES, nullptr, adjacency, faceRemap,
@@ -139,7 +145,8 @@ TEST(MeshLayer, TangentsFollowUAndBinormalsFollowVDownThePicture) {
 
 TEST(MeshLayer, TheBoundingSphereIsCentredOnTheMeanOfThePositions) {
     const std::vector<Vector3> points = {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {0, 0, 6}};
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(points.data()), points.size() * sizeof(Vector3));
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(points.data()),
+                                         points.size() * sizeof(Vector3));
     Vector3 centre;
     float radius = 0;
     ASSERT_EQ(Gfx::OK, Gfx::ComputeBoundingSphere(bytes, 4, sizeof(Vector3), centre, radius));
@@ -164,12 +171,11 @@ TEST(MeshLayer, SkinningBlendsTheBonesByWeightAndCopiesVerticesNoBoneMoves) {
     Matrix b = MatrixRotationZ(PI / 2);
     b.m[3][2] = 1;
     const std::vector<Matrix> transforms = {MatrixTranslation(10, 0, 0), b};
-    ASSERT_EQ(Gfx::OK,
-              skin->UpdateSkinnedMesh(transforms,
-                                      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()),
-                                                               source.size() * sizeof(ShortVertex)),
-                                      std::span<uint8_t>(reinterpret_cast<uint8_t*>(destination.data()),
-                                                         destination.size() * sizeof(ShortVertex))));
+    ASSERT_EQ(Gfx::OK, skin->UpdateSkinnedMesh(transforms,
+                                               std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()),
+                                                                        source.size() * sizeof(ShortVertex)),
+                                               std::span<uint8_t>(reinterpret_cast<uint8_t*>(destination.data()),
+                                                                  destination.size() * sizeof(ShortVertex))));
     ExpectNear({11, 0, 0}, destination[0].position);
     EXPECT_FLOAT_EQ(0.2f, destination[0].uv.y);
     // 0.25 of (10, 1, 0) and 0.75 of (-1, 0, 1).
@@ -181,7 +187,8 @@ TEST(MeshLayer, SkinningBlendsTheBonesByWeightAndCopiesVerticesNoBoneMoves) {
 
 TEST(MeshLayer, SkinInfoRefusesVerticesOutsideItsMeshAndFollowsARenumbering) {
     std::shared_ptr<Gfx::SkinInfo> skin;
-    EXPECT_EQ(Gfx::ERR_INVALIDCALL, Gfx::SkinInfo::Create(2, {{"A", MatrixIdentity(), {2}, {1.0f}}}, SHORT_LAYOUT, skin));
+    EXPECT_EQ(Gfx::ERR_INVALIDCALL,
+              Gfx::SkinInfo::Create(2, {{"A", MatrixIdentity(), {2}, {1.0f}}}, SHORT_LAYOUT, skin));
     EXPECT_EQ(Gfx::ERR_INVALIDCALL,
               Gfx::SkinInfo::Create(2, {{"A", MatrixIdentity(), {0}, {std::nanf("")}}}, SHORT_LAYOUT, skin));
     ASSERT_EQ(Gfx::OK, Gfx::SkinInfo::Create(2, {{"A", MatrixIdentity(), {1}, {0.5f}}}, SHORT_LAYOUT, skin));
@@ -231,8 +238,8 @@ TEST(AnimationSet, RotationsTakeTheShorterArcWhenAKeyComesWithTheOtherSign) {
 
 TEST(AnimationController, AdvancingWritesEachRegisteredFrameAtTheTrackPosition) {
     Gfx::AnimationController controller;
-    controller.RegisterAnimationSet(std::make_unique<Gfx::AnimationSet>("Spin", 100.0,
-                                                                        std::vector{Spin("Arm"), Spin("Gone")}));
+    controller.RegisterAnimationSet(
+        std::make_unique<Gfx::AnimationSet>("Spin", 100.0, std::vector{Spin("Arm"), Spin("Gone")}));
     Matrix arm;
     Matrix other = MatrixTranslation(1, 2, 3);
     controller.RegisterAnimationOutput("Arm", &arm);

@@ -120,7 +120,8 @@ TEST_F(ModelDraw, AStaticAndAnAnimatedModelDrawWithTheirEffects) {
     uint32_t height = 0;
     const std::vector<uint32_t> pixels = ReadBack(width, height);
     ASSERT_EQ(static_cast<size_t>(FRAME_WIDTH * FRAME_HEIGHT), pixels.size());
-    const ReferenceComparison comparison = CompareWithReference("ModelFrame", ImageFromPixels(pixels.data(), width, height));
+    const ReferenceComparison comparison =
+        CompareWithReference("ModelFrame", ImageFromPixels(pixels.data(), width, height));
     EXPECT_TRUE(comparison.matches) << comparison.explanation;
 }
 

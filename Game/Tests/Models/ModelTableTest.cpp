@@ -61,7 +61,8 @@ TEST_F(ModelTable, OnlyTheDeathsHoldTheirLastPose) {
 TEST_F(ModelTable, TheWalkAndShootArmsTakeTheDrawOffsetAndTheRestNone) {
     for (const ModelManager::Row& row : ModelManager::MODEL_TABLE) {
         const Vector3 offset = models->GetModel(row.key)->GetOffset();
-        const bool arm = std::string(row.key) == "ZilpaPerspectiveWalk" || std::string(row.key) == "ZilpaPerspectiveShoot";
+        const bool arm =
+            std::string(row.key) == "ZilpaPerspectiveWalk" || std::string(row.key) == "ZilpaPerspectiveShoot";
         EXPECT_EQ(arm ? Vector3(2, -3, -5) : Vector3(0, 0, 0), offset) << row.key;
     }
 }
@@ -108,11 +109,11 @@ struct ObjectBox {
 
 // The physics shapes of the objects the props stand for.
 const ObjectBox PROP_BOXES[] = {
-    {"Torch", {20, 35, 20}},           {"RockyCeiling", {40, 40, 40}},   {"HealingFountain", {50, 70, 50}},
-    {"Stalactite1", {95, 70, 105}},    {"Stalactite2", {95, 70, 105}},   {"Vase1", {50, 90, 40}},
-    {"Vase2", {50, 90, 40}},           {"Debris1", {40, 40, 40}},        {"Debris2", {40, 40, 40}},
-    {"SpikyWall", {100, 300, 380}},    {"Cube", {40, 40, 40}},           {"BoulderSpawner", {40, 40, 40}},
-    {"Boulder", {140, 140, 140}},      {"HealthPack", {40, 40, 40}},
+    {"Torch", {20, 35, 20}},        {"RockyCeiling", {40, 40, 40}}, {"HealingFountain", {50, 70, 50}},
+    {"Stalactite1", {95, 70, 105}}, {"Stalactite2", {95, 70, 105}}, {"Vase1", {50, 90, 40}},
+    {"Vase2", {50, 90, 40}},        {"Debris1", {40, 40, 40}},      {"Debris2", {40, 40, 40}},
+    {"SpikyWall", {100, 300, 380}}, {"Cube", {40, 40, 40}},         {"BoulderSpawner", {40, 40, 40}},
+    {"Boulder", {140, 140, 140}},   {"HealthPack", {40, 40, 40}},
 };
 
 // A prop fills its object's box: no side stands out by more than this part of the box (plus
@@ -128,8 +129,8 @@ TEST_F(ModelTable, EveryPropFillsThePhysicsBoxOfItsObject) {
         const Vector3 allowed = half * (1.0f + OVERHANG) + Vector3(SLACK, SLACK, SLACK);
         EXPECT_TRUE(low.x >= -allowed.x && low.y >= -allowed.y && low.z >= -allowed.z && high.x <= allowed.x &&
                     high.y <= allowed.y && high.z <= allowed.z)
-            << box.key << " spans " << low.x << " " << low.y << " " << low.z << " to " << high.x << " " << high.y
-            << " " << high.z;
+            << box.key << " spans " << low.x << " " << low.y << " " << low.z << " to " << high.x << " " << high.y << " "
+            << high.z;
         const float largest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
         EXPECT_GE(largest, MIN_FILL * std::max({box.size.x, box.size.y, box.size.z})) << box.key;
     }

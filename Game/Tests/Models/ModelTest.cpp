@@ -152,9 +152,13 @@ struct TextureNameCase {
 const std::string PREFIX = "Art Assets/Textures/TOVMIR/";
 
 const TextureNameCase TEXTURE_NAME_CASES[] = {
-    {"AfterTheLastBackslash", "C:\\Art\\Stone\\wall.tga", std::nullopt,
+    {"AfterTheLastBackslash",
+     "C:\\Art\\Stone\\wall.tga",
+     std::nullopt,
      {PREFIX + "wall", PREFIX + "wallNM", PREFIX + "wallSC"}},
-    {"ForwardSlashesStay", "Stone/wall.tga", std::nullopt,
+    {"ForwardSlashesStay",
+     "Stone/wall.tga",
+     std::nullopt,
      {PREFIX + "Stone/wall", PREFIX + "Stone/wallNM", PREFIX + "Stone/wallSC"}},
     {"NoTextureOnTheFirstMaterial", std::nullopt, "rock.tga", {"noTexture", "noTextureNM", "whiteTexture"}},
     {"OnlyTheFirstMaterialCounts", "rock.png", "other.png", {PREFIX + "rock", PREFIX + "rockNM", PREFIX + "rockSC"}},

@@ -207,8 +207,8 @@ Result Mesh::Optimize(uint32_t flags, const std::vector<uint32_t>& adjacencyIn, 
     std::vector<VertexElement> declarationCopy = elements;
     declarationCopy.push_back(DECL_END);
     std::unique_ptr<Mesh> made;
-    const Result created = Create(faceCount, static_cast<uint32_t>(vertexOrder.size()), declarationCopy.data(),
-                                  options, device, made);
+    const Result created =
+        Create(faceCount, static_cast<uint32_t>(vertexOrder.size()), declarationCopy.data(), options, device, made);
     if (created != OK) {
         return created;
     }

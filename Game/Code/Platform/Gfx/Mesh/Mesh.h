@@ -21,12 +21,12 @@ constexpr uint32_t MESH_MANAGED = 0x220;
 
 // Optimisation flags of Mesh::Optimize.
 enum MeshOptimizeFlags : uint32_t {
-    MESHOPT_COMPACT = 0x01000000,      // drop vertices no face uses
-    MESHOPT_ATTRSORT = 0x02000000,     // faces in the order of their attributes
-    MESHOPT_VERTEXCACHE = 0x04000000,  // taken as ATTRSORT: the order within a subset is kept
-    MESHOPT_STRIPREORDER = 0x08000000, // likewise
-    MESHOPT_IGNOREVERTS = 0x10000000,  // leave the vertices as they are (no compaction)
-    MESHOPT_DONOTSPLIT = 0x20000000,   // never duplicate a vertex shared by two subsets
+    MESHOPT_COMPACT = 0x01000000,       // drop vertices no face uses
+    MESHOPT_ATTRSORT = 0x02000000,      // faces in the order of their attributes
+    MESHOPT_VERTEXCACHE = 0x04000000,   // taken as ATTRSORT: the order within a subset is kept
+    MESHOPT_STRIPREORDER = 0x08000000,  // likewise
+    MESHOPT_IGNOREVERTS = 0x10000000,   // leave the vertices as they are (no compaction)
+    MESHOPT_DONOTSPLIT = 0x20000000,    // never duplicate a vertex shared by two subsets
 };
 
 // A triangle mesh as D3DX keeps one: vertices in the layout of a declaration (one stream), three

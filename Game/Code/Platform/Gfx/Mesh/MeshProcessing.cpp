@@ -202,7 +202,8 @@ Result WeldVertices(Mesh& mesh, uint32_t flags, const WeldEpsilons* epsilonsIn, 
     std::vector<uint32_t> byX(vertexCount);
     std::iota(byX.begin(), byX.end(), 0u);
     const auto xOf = [&](uint32_t v) { return ReadVector3(vertex(v), position).x; };
-    std::sort(byX.begin(), byX.end(), [&](uint32_t a, uint32_t b) { return xOf(a) < xOf(b) || (xOf(a) == xOf(b) && a < b); });
+    std::sort(byX.begin(), byX.end(),
+              [&](uint32_t a, uint32_t b) { return xOf(a) < xOf(b) || (xOf(a) == xOf(b) && a < b); });
     std::vector<uint32_t> keptAs(vertexCount);
     std::iota(keptAs.begin(), keptAs.end(), 0u);
     const std::vector<VertexElement>& elements = mesh.GetDeclaration();
@@ -217,8 +218,8 @@ Result WeldVertices(Mesh& mesh, uint32_t flags, const WeldEpsilons* epsilonsIn, 
             }
             bool all = true;
             for (const VertexElement& element : elements) {
-                all = all && ElementMatches(vertex(first), vertex(second), element,
-                                            EpsilonOfUsage(epsilons, element.usage));
+                all = all &&
+                      ElementMatches(vertex(first), vertex(second), element, EpsilonOfUsage(epsilons, element.usage));
             }
             if (all || (flags & WELDEPSILONS_WELDALL) != 0) {
                 keptAs[second] = keptAs[first];

@@ -561,8 +561,7 @@ bool Checker::AnimationSet() {
             return true;
         }
         if (t != "Animation") {
-            return Fail("an object an animation set does not hold: '" + std::string(t.substr(0, LONGEST_NUMBER)) +
-                        "'");
+            return Fail("an object an animation set does not hold: '" + std::string(t.substr(0, LONGEST_NUMBER)) + "'");
         }
         if (!Animation()) {
             return false;
@@ -613,8 +612,8 @@ bool Checker::AnimationKey() {
     }
     uint32_t time = 0;
     for (uint32_t k = 0; k < keyCount; ++k) {
-        if (!Whole(time, Limits::MAX_WHOLE_NUMBER, "a key's time") || !WholeEqual(KEY_VALUES[type], "a key's value count") ||
-            !Decimals(KEY_VALUES[type])) {
+        if (!Whole(time, Limits::MAX_WHOLE_NUMBER, "a key's time") ||
+            !WholeEqual(KEY_VALUES[type], "a key's value count") || !Decimals(KEY_VALUES[type])) {
             return false;
         }
     }

@@ -1,10 +1,10 @@
 #include "Platform/Gfx/Mesh/XFileLoader.h"
 
-#include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -53,8 +53,8 @@ Result Refuse(LoadReport* report, Result result, const std::string& reason) {
 Matrix FromAssimp(const aiMatrix4x4& m) {
     // The importer's matrices are column-vector ones: the engine's matrix is the transpose.
     Matrix r;
-    const float values[4][4] = {{m.a1, m.b1, m.c1, m.d1}, {m.a2, m.b2, m.c2, m.d2}, {m.a3, m.b3, m.c3, m.d3},
-                                {m.a4, m.b4, m.c4, m.d4}};
+    const float values[4][4] = {
+        {m.a1, m.b1, m.c1, m.d1}, {m.a2, m.b2, m.c2, m.d2}, {m.a3, m.b3, m.c3, m.d3}, {m.a4, m.b4, m.c4, m.d4}};
     std::memcpy(r.m, values, sizeof(values));
     return r;
 }
@@ -238,9 +238,9 @@ Result MakeMesh(const Gathered& gathered, uint32_t options, Device* device, std:
     if (gathered.attributes.empty() || gathered.vertices.size() > Mesh::MAX_VERTICES) {
         return ERR_FAIL;
     }
-    const Result made = Mesh::Create(static_cast<uint32_t>(gathered.attributes.size()),
-                                     static_cast<uint32_t>(gathered.vertices.size()), LOADED_MESH_DECLARATION, options,
-                                     device, mesh);
+    const Result made =
+        Mesh::Create(static_cast<uint32_t>(gathered.attributes.size()), static_cast<uint32_t>(gathered.vertices.size()),
+                     LOADED_MESH_DECLARATION, options, device, mesh);
     if (made != OK) {
         return made;
     }
@@ -382,7 +382,8 @@ Result LoadMeshFromX(const std::string& path, uint32_t options, Device* device, 
     }
     Gathered gathered;
     std::map<unsigned, uint32_t> materialSlot;
-    std::vector<std::pair<const aiNode*, Matrix>> pending{{scene->mRootNode, FromAssimp(scene->mRootNode->mTransformation)}};
+    std::vector<std::pair<const aiNode*, Matrix>> pending{
+        {scene->mRootNode, FromAssimp(scene->mRootNode->mTransformation)}};
     while (!pending.empty()) {
         const auto [node, transform] = pending.back();
         pending.pop_back();

@@ -33,7 +33,8 @@ struct LoadReport {
 // it. The materials are those of the file's meshes in order; each face's attribute is its
 // material's position there. adjacency gets three entries per face.
 Result LoadMeshFromX(const std::string& path, uint32_t options, Device* device, std::vector<uint32_t>& adjacency,
-                     std::vector<ExtendedMaterial>& materials, std::unique_ptr<Mesh>& mesh, LoadReport* report = nullptr);
+                     std::vector<ExtendedMaterial>& materials, std::unique_ptr<Mesh>& mesh,
+                     LoadReport* report = nullptr);
 
 // The frame hierarchy, built through the allocator: one frame per frame of the file, and for a
 // frame that holds meshes one mesh container with all of them (one subset per material) and,
