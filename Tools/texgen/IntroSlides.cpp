@@ -414,56 +414,42 @@ void LavaHallScene(Canvas& c, const Lettering&) {
 
 void SpikyWallScene(Canvas& c, const Lettering&) {
     Backdrop(c, Color3(0.05f, 0.05f, 0.07f), Color3(0.1f, 0.09f, 0.09f), 7);
-    // A corridor running away from the eye: ceiling, walls and floor meeting at a far door.
-    const Point far0{250, 150};
-    const Point far1{390, 250};
-    const auto shade = [](float base) {
-        return [base](float x, float y) {
-            const float n = 1.0f + 0.2f * Noise(x, y, 14.0f, 3, 71);
-            return Scaled(Color3(0.3f, 0.29f, 0.3f), base * n);
-        };
+    // The corridor seen from the side: its back wall, ceiling and floor, and at its far end the
+    // way on, lit.
+    StoneWall(c, 0, 60, W, 370, 60, Color3(0.3f, 0.29f, 0.3f), 7,
+              [](float x, float) { return 0.35f + 0.6f * SmoothStep(100.0f, 640.0f, x); });
+    Rect(c, 560, 150, 640, 370, Color3(0.75f, 0.85f, 1.0f));
+    Glow(c, 600, 260, 80, Color3(0.7f, 0.8f, 1.0f, 0.35f));
+    const auto rock = [](float x, float y) {
+        return Scaled(Color3(0.22f, 0.2f, 0.2f), 0.8f + 0.25f * Noise(x, y, 16.0f, 3, 72));
     };
-    FillPolygon(c, {{0, 0}, {W, 0}, {far1.x, far0.y}, {far0.x, far0.y}}, shade(0.45f));
-    FillPolygon(c, {{0, 0}, {far0.x, far0.y}, {far0.x, far1.y}, {0, 440}}, shade(0.7f));
-    FillPolygon(c, {{W, 0}, {W, 440}, {far1.x, far1.y}, {far1.x, far0.y}}, shade(0.35f));
-    FillPolygon(c, {{0, 440}, {far0.x, far1.y}, {far1.x, far1.y}, {W, 440}}, shade(0.55f));
-    Rect(c, far0.x, far0.y, far1.x, far1.y, Color3(0.75f, 0.85f, 1.0f));
-    Glow(c, 320, 200, 60, Color3(0.7f, 0.8f, 1.0f, 0.4f));
-    // The spiked wall comes from behind the eye, filling the near end: its rim and its spikes.
-    FillPolygon(c, {{0, 0}, {W, 0}, {W, 440}, {0, 440}, {0, 400}, {600, 400}, {600, 40}, {40, 40}, {40, 400}, {0, 400}},
-                Color3(0.16f, 0.12f, 0.1f));
-    for (int row = 0; row < 2; ++row) {
-        for (int i = 0; i < 14; ++i) {
-            const float t = (static_cast<float>(i) + 0.5f * static_cast<float>(row)) / 13.0f;
-            const Point top{40 + 560 * t, 40};
-            const Point bottom{40 + 560 * t, 400};
-            const float reach = 70.0f + 20.0f * static_cast<float>(row);
-            FillPolygon(c, {{top.x - 14, top.y}, {top.x + 14, top.y}, {top.x + (320 - top.x) * 0.12f, top.y + reach}},
-                        Color3(0.62f, 0.6f, 0.58f));
-            FillPolygon(c,
-                        {{bottom.x - 14, bottom.y},
-                         {bottom.x + 14, bottom.y},
-                         {bottom.x + (320 - bottom.x) * 0.12f, bottom.y - reach}},
-                        Color3(0.55f, 0.53f, 0.5f));
-        }
+    FillPolygon(c, {{0, 0}, {W, 0}, {W, 60}, {0, 60}}, rock);
+    FillPolygon(c, {{0, 370}, {W, 370}, {W, 440}, {0, 440}}, rock);
+    // The spiked wall filling the corridor from the left, grinding towards the light.
+    FillPolygon(c, {{0, 60}, {150, 60}, {150, 370}, {0, 370}}, [](float x, float y) {
+        const float plank = std::fmod(y - 60.0f, 52.0f) < 3.0f ? 0.5f : 1.0f;
+        return Scaled(Color3(0.33f, 0.22f, 0.14f), plank * (0.7f + 0.2f * Noise(x * 0.3f, y * 3.0f, 12.0f, 3, 73)));
+    });
+    for (float y = 78; y < 370; y += 32) {
+        FillPolygon(c, {{150, y - 10}, {150, y + 10}, {225, y}}, Color3(0.7f, 0.68f, 0.65f));
+        FillPolygon(c, {{150, y}, {150, y + 10}, {225, y}}, Color3(0.45f, 0.43f, 0.42f));
     }
-    for (int i = 0; i < 8; ++i) {
-        const float t = static_cast<float>(i) / 7.0f;
-        FillPolygon(c, {{40, 50 + 340 * t - 12}, {40, 50 + 340 * t + 12}, {40 + 60, 50 + 340 * t}},
-                    Color3(0.5f, 0.48f, 0.46f));
-        FillPolygon(c, {{600, 50 + 340 * t - 12}, {600, 50 + 340 * t + 12}, {600 - 60, 50 + 340 * t}},
-                    Color3(0.45f, 0.43f, 0.41f));
+    // Dust and scrape marks where it grinds along the floor and ceiling.
+    for (int i = 0; i < 6; ++i) {
+        Glow(c, 160 + 12 * i, 368, 14, Color3(0.55f, 0.5f, 0.45f, 0.25f));
+        Glow(c, 160 + 12 * i, 62, 12, Color3(0.55f, 0.5f, 0.45f, 0.2f));
     }
-    // The player runs for the far door.
+    for (int i = 0; i < 3; ++i) {
+        Stroke(c, {20, 120.0f + 90 * i}, {110, 120.0f + 90 * i}, 3, Color3(0.9f, 0.9f, 0.9f, 0.25f));
+    }
+    // The player runs for the light.
     Pose running;
     running.stride = 1.0f;
     running.lean = 0.3f;
-    running.facing = 1.0f;
-    running.staffAngle = 1.1f;
-    Figure(c, 300, 330, 120, Color3(0.05f, 0.04f, 0.05f), running);
+    running.staffAngle = 0.8f;
+    Figure(c, 390, 368, 150, Color3(0.05f, 0.04f, 0.05f), running);
     for (int i = 0; i < 4; ++i) {
-        Stroke(c, {170.0f - 20 * i, 250.0f + 18 * i}, {235.0f - 20 * i, 250.0f + 18 * i}, 3,
-               Color3(0.9f, 0.9f, 0.9f, 0.35f));
+        Stroke(c, {250.0f, 240.0f + 22 * i}, {320.0f, 240.0f + 22 * i}, 3, Color3(0.9f, 0.9f, 0.9f, 0.3f));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "InterfaceTextures.h"
 #include "IntroSlides.h"
 #include "LevelSurfaces.h"
 #include "ModelTextures.h"
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!WriteLevelSurfaces(root)) {
+    if (!WriteLevelSurfaces(root) || !WriteInterfaceTextures(root)) {
         return 1;
     }
     if (!WriteModelTextures(root)) {

@@ -28,7 +28,7 @@ public:
 // Once a tick for the Boss, while there is a player: it patrols its route, chases the player it
 // sees or who comes near, stomps when the player slips beside it, throws a grenade of its pitch
 // at a player ahead, recovers from being hurt, and dies into the credits. Its pitch climbs
-// through the spectrum while it walks, chases or stomps, with a puff of its colour at each step.
+// through the spectrum while it walks, chases or stomps, with a puff of its color at each step.
 void BossThink(GameObject& boss, BossRecord& record);
 // A shot that reaches the Boss: within 0.1 of its pitch while it attacks it is hurt; it loses
 // health only while hurt or stomping; a shot makes a patrolling Boss chase the player.

@@ -25,8 +25,8 @@ namespace {
 
 struct SettingDefault {
     const char* key;
-    int value;      // held in memory on a run without a valid file
-    int written;    // what the first-run file says
+    int value;    // held in memory on a run without a valid file
+    int written;  // what the first-run file says
     const char* indent;
 };
 
@@ -35,16 +35,11 @@ const char* const FIVE_TABS = "\t\t\t\t\t";
 
 // TEXTURE_DETAIL runs at 512 although the first-run file says 256.
 const SettingDefault SETTING_DEFAULTS[App::SETTING_COUNT] = {
-    {"WIDTHDEFAULT", 1280, 1280, ""},
-    {"HEIGHTDEFAULT", 960, 960, TWENTY_BLANKS},
-    {"WIDTHSAVED", 1024, 1024, TWENTY_BLANKS},
-    {"HEIGHTSAVED", 768, 768, TWENTY_BLANKS},
-    {"WINDOWED", 1, 1, TWENTY_BLANKS},
-    {"REFRESHINTERVAL", 1, 1, TWENTY_BLANKS},
-    {"GAME_STATE", 1, 1, TWENTY_BLANKS},
-    {"PARALLAX_MAPPING", 1, 1, TWENTY_BLANKS},
-    {"NORMAL_MAPPING", 1, 1, TWENTY_BLANKS},
-    {"SPECULAR_MAPPING", 1, 1, TWENTY_BLANKS},
+    {"WIDTHDEFAULT", 1280, 1280, ""},          {"HEIGHTDEFAULT", 960, 960, TWENTY_BLANKS},
+    {"WIDTHSAVED", 1024, 1024, TWENTY_BLANKS}, {"HEIGHTSAVED", 768, 768, TWENTY_BLANKS},
+    {"WINDOWED", 1, 1, TWENTY_BLANKS},         {"REFRESHINTERVAL", 1, 1, TWENTY_BLANKS},
+    {"GAME_STATE", 1, 1, TWENTY_BLANKS},       {"PARALLAX_MAPPING", 1, 1, TWENTY_BLANKS},
+    {"NORMAL_MAPPING", 1, 1, TWENTY_BLANKS},   {"SPECULAR_MAPPING", 1, 1, TWENTY_BLANKS},
     {"TEXTURE_DETAIL", 512, 256, FIVE_TABS},
 };
 
@@ -178,20 +173,23 @@ void App::DestroyCoreObjects() {
 }
 
 void App::LoadSettings() {
-    for (int i = 0; i < SETTING_COUNT; ++i) {
-        settings[i] = SETTING_DEFAULTS[i].value;
-    }
+    const auto useDefaults = [this] {
+        for (int i = 0; i < SETTING_COUNT; ++i) {
+            settings[i] = SETTING_DEFAULTS[i].value;
+        }
+    };
+    useDefaults();
     FILE* file = std::fopen(SETTINGS_FILE, "r");
     if (file == nullptr) {
         WriteDefaultSettingsFile();
         return;
     }
     // Only the sequence of '-' markers counts: each is followed by one separator character and
-    // the value; the keys and everything else between are skipped.
+    // the value; the keys and everything else between are skipped. A read error ends the
+    // reading as the end of the file does.
     int count = 0;
     int lastValue = 0;
-    while (count < SETTING_COUNT && !std::feof(file)) {
-        const int c = std::fgetc(file);
+    for (int c = 0; count < SETTING_COUNT && (c = std::fgetc(file)) != EOF;) {
         if (c != '-') {
             continue;
         }
@@ -203,7 +201,15 @@ void App::LoadSettings() {
         settings[count] = lastValue;
         ++count;
     }
+    const bool unreadable = std::ferror(file) != 0;
     std::fclose(file);
+    // A file that opens but cannot be read (a folder of that name, a failing disk) counts as a
+    // missing one.
+    if (unreadable) {
+        useDefaults();
+        WriteDefaultSettingsFile();
+        return;
+    }
     for (int i = 0; i < SETTING_COUNT; ++i) {
         if (IsDivisorSetting(i) && settings[i] <= 0) {
             settings[i] = SETTING_DEFAULTS[i].value;

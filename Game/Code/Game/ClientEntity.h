@@ -9,6 +9,7 @@
 
 class Light;
 class ModelInstance;
+class ParticleEmitter;
 
 // The client's replica of one object the server announced: its spawn name, kind, the model it
 // is drawn with, and the state the server last sent (position, facing, orientation, health,
@@ -93,6 +94,9 @@ public:
     // Client Entity Manager tells).
     Light* GetLight() const { return light; }
     void SetLight(Light* value) { light = value; }
+    // A projectile's particle emitter, which the Particle Manager owns.
+    ParticleEmitter* GetEmitter() const { return emitter; }
+    void SetEmitter(ParticleEmitter* value) { emitter = value; }
     // Alpha below 255 draws in the translucent pass.
     bool IsOpaque() const { return (color >> 24) == 0xFF; }
 
@@ -102,6 +106,7 @@ private:
     float scale = 1.0f;
     std::unique_ptr<ModelInstance> modelInstance;
     Light* light = nullptr;
+    ParticleEmitter* emitter = nullptr;
     uint32_t kind = KIND_PLAYER;
     float health = 100.0f;
     float age = 0.0f;

@@ -3,6 +3,7 @@
 #include "Graphics/Light.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
+#include "Graphics/ParticleManager.h"
 #include "Network/Client.h"
 #include "Utility/Singleton.h"
 
@@ -17,6 +18,7 @@ const uint32_t CLEARING_ORDER[] = {ClientEntity::KIND_PLAYER, ClientEntity::KIND
                                    ClientEntity::KIND_LEVEL_OBJECT};
 
 const char* const EXPLOSION_SHELL = "ExplosionShell";
+const char* const GRENADE = "Grenade";
 
 }  // namespace
 
@@ -114,13 +116,27 @@ bool ClientEntityManager::Remove(EntityList& list, const ClientEntity* entity) {
 }
 
 void ClientEntityManager::Release(ClientEntity& entity) {
+    // A grenade bursts in its light's color, white once the light has expired.
+    Light* light = GetLiveLight(entity);
+    const LightColor color = light != nullptr ? light->GetColor() : LightColor();
     // The light stays until the Light Manager's next update: it must not follow the entity
     // that goes now.
-    if (Light* light = GetLiveLight(entity)) {
+    if (light != nullptr) {
         light->SetOwner(nullptr);
         Singleton<LightManager>::Get()->RemoveLight(light, LightManager::DYNAMIC_LIGHTS);
     }
     entity.SetLight(nullptr);
+    if (entity.GetKind() != ClientEntity::KIND_PROJECTILE || !Singleton<ParticleManager>::Exists()) {
+        entity.SetEmitter(nullptr);
+        return;
+    }
+    ParticleManager* particles = Singleton<ParticleManager>::Get();
+    particles->RemoveEmitter(entity.GetEmitter());
+    entity.SetEmitter(nullptr);
+    if (entity.GetName() == GRENADE) {
+        particles->CreateExplosionEmitter(entity.GetPosition(), ColorFromFloats(color.r, color.g, color.b, color.a),
+                                          nullptr);
+    }
 }
 
 Light* ClientEntityManager::CreateRandomLight() {

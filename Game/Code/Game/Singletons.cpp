@@ -33,6 +33,7 @@
 #include "Interface/Hud/Hud.h"
 #include "Interface/Interface.h"
 #include "Interface/Menu/MenuController.h"
+#include "Interface/Widgets/Widgets.h"
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Network/Server.h"
@@ -65,6 +66,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<Map>::Create,
     &Singleton<LightManager>::Create,
     &Singleton<ClientEntityManager>::Create,
+    &Singleton<WidgetManager>::Create,
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
@@ -92,6 +94,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<ClientEntityManager>::Destroy,
     &Singleton<ShaderManager>::Destroy,
     &Singleton<LightManager>::Destroy,
+    &Singleton<WidgetManager>::Destroy,
     &Singleton<MenuController>::Destroy,
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,

@@ -7,6 +7,7 @@
 #include "Game/ClientEntityManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Interface.h"
+#include "Network/Client.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
@@ -133,8 +134,7 @@ void Camera::Update() {
     }
 }
 
-void Camera::Follow(int entityIndex) {
-    followedEntity = entityIndex;
+void Camera::FollowOwnPlayer() {
     following = true;
 }
 
@@ -220,9 +220,7 @@ void Camera::UpdateFollowing() {
     // Input that arrives while following is dropped, so the queue stays short; a key that is
     // let go still stops its movement, so free flight resumes without a stuck key.
     ProcessQueue();
-    ClientEntity* entity = Singleton<ClientEntityManager>::Exists()
-                               ? Singleton<ClientEntityManager>::Get()->GetPlayer(followedEntity)
-                               : nullptr;
+    ClientEntity* entity = Singleton<Client>::Exists() ? Singleton<Client>::Get()->GetOwnPlayer() : nullptr;
     if (entity == nullptr) {
         return;
     }

@@ -74,12 +74,12 @@ public:
     ViewParameters& GetViewParameters() { return view; }
     const ViewParameters& GetViewParameters() const { return view; }
 
-    // Follows the player of that index of the Client Entity Manager.
-    void Follow(int entityIndex);
+    // Follows the client's own player (Client::GetOwnPlayer), whatever number the departures of
+    // others give it.
+    void FollowOwnPlayer();
     // Back to free flight; the eye stays where it is.
     void StopFollowing();
     bool IsFollowing() const { return following; }
-    int GetFollowedEntity() const { return followedEntity; }
 
     // Appends the movement to the active list; removes its first entry.
     void StartMove(int movement);
@@ -121,7 +121,6 @@ private:
     std::vector<int> activeMovements;
     float speed = SPEED;
     float turnRate = TURN_RATE;
-    int followedEntity = -1;
     bool following = false;
     BoundHandlers<Camera> handlers{*this, *this};
 };

@@ -235,19 +235,23 @@ void Graphics::ResetDevice() {
 }
 
 bool Graphics::IsDisplayModeSupported(int width, int height) const {
-    if (!direct3D) {
-        return false;
-    }
+    return ListsModeAtSixtyHertz(GetDisplayModes(), width, height);
+}
+
+std::vector<Gfx::DisplayMode> Graphics::GetDisplayModes() const {
     std::vector<Gfx::DisplayMode> modes;
+    if (!direct3D) {
+        return modes;
+    }
     const uint32_t count = direct3D->GetAdapterModeCount(0, Gfx::FMT_X8R8G8B8);
     for (uint32_t i = 0; i < count; ++i) {
         Gfx::DisplayMode mode;
         if (direct3D->EnumAdapterModes(0, Gfx::FMT_X8R8G8B8, i, mode) != Gfx::OK) {
-            return false;
+            return {};
         }
         modes.push_back(mode);
     }
-    return ListsModeAtSixtyHertz(modes, width, height);
+    return modes;
 }
 
 bool Graphics::ListsModeAtSixtyHertz(const std::vector<Gfx::DisplayMode>& modes, int width, int height) {

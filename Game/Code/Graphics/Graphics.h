@@ -67,6 +67,8 @@ public:
     void CreateGameWindow();
     // True when the adapter lists the size at 60 Hz or more.
     bool IsDisplayModeSupported(int width, int height) const;
+    // The adapter's modes, in its order; empty without a graphics system or when one cannot be read.
+    std::vector<Gfx::DisplayMode> GetDisplayModes() const;
     // The rule of IsDisplayModeSupported over a list of modes.
     static bool ListsModeAtSixtyHertz(const std::vector<Gfx::DisplayMode>& modes, int width, int height);
 

@@ -19,7 +19,7 @@ using LightmapTile = std::array<Color, LIGHTMAP_TILE_SIZE * LIGHTMAP_TILE_SIZE>;
 // The level's lightmaps packed into 1024 x 1024 pages of 32 x 32 tiles, so faces draw in batches
 // by texture and page. Every page is pixel data; with a graphics device it is also a texture
 // (X8R8G8B8, one level, managed, so it lives through device resets) that each tile is copied
-// into as it is placed. The tile cursor is shared by the whole program and outlives the atlas.
+// into as it is placed. The tile cursor belongs to the atlas: a new atlas starts full.
 class LightmapAtlas {
 public:
     LightmapAtlas();
@@ -41,16 +41,17 @@ public:
     // Releases every page and its texture.
     void Clear();
 
-    static void SetCursorRow(int row) { cursorRow = row; }
-    static void SetCursorColumn(int column) { cursorColumn = column; }
-    static int GetCursorRow() { return cursorRow; }
-    static int GetCursorColumn() { return cursorColumn; }
+    // The tile cursor, in tiles; Clear leaves it where it is.
+    void SetCursorRow(int row) { cursorRow = row; }
+    void SetCursorColumn(int column) { cursorColumn = column; }
+    int GetCursorRow() const { return cursorRow; }
+    int GetCursorColumn() const { return cursorColumn; }
 
 private:
     void CopyTileToTexture(const LightmapTile& tile);
 
     std::vector<std::vector<Color>> pages;
     std::vector<std::unique_ptr<Gfx::Texture>> pageTextures;  // one per page, null without a device
-    static inline int cursorRow = FULL;
-    static inline int cursorColumn = FULL;
+    int cursorRow = FULL;
+    int cursorColumn = FULL;
 };

@@ -1,11 +1,13 @@
 #include "Graphics/LoadingScreen.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
+#include "Interface/Font/FontManager.h"
 #include "Interface/Interface.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Process/Process.h"
@@ -23,6 +25,7 @@ constexpr unsigned FRAME_MILLISECONDS = 20;
 constexpr float CREEP_SECONDS = 1.0f;
 constexpr float CREEP_STEP = 0.01f;
 constexpr float INTRO_CREEP_LIMIT = 0.99f;
+constexpr float NO_CREEP_LIMIT = std::numeric_limits<float>::infinity();
 constexpr float SKIPPABLE_PROGRESS = 0.99f;
 
 // The intro's pictures: each slide's time split 0.3 fading in, 0.55 held, 0.15 fading out, over
@@ -41,6 +44,10 @@ constexpr float BAR_RIGHT = 940.0f;
 constexpr float BAR_BOTTOM = 910.0f;
 constexpr float BAR_WIDTH = BAR_RIGHT - BAR_LEFT;
 constexpr Color OPAQUE_WHITE = 0xFFFFFFFF;
+// Once the intro level has loaded, the prompt stands where the bar was.
+const char* const SKIP_PROMPT = "Press Space To Skip";
+constexpr int SKIP_PROMPT_FONT = FontManager::HEADING_FONT;
+constexpr ColorValue PROMPT_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color CLEAR_COLOR = 0x00000000;
 
 // Space or Enter skips the intro's pictures once the level has loaded. A request to end the
@@ -101,6 +108,17 @@ void EndIntroScreen(LoadingScreenData& loading) {
 
 }  // namespace
 
+void CreepProgress(LoadingScreenData& loading, double now, double& lastCreep, float limit) {
+    if (now - lastCreep <= CREEP_SECONDS) {
+        return;
+    }
+    const float progress = loading.GetProgress();
+    if (progress < limit) {
+        loading.SetProgress(progress + CREEP_STEP);
+    }
+    lastCreep = now;
+}
+
 void DrawLoadingBar(float progress) {
     Graphics* graphics = DrawingGraphics();
     if (graphics == nullptr) {
@@ -125,22 +143,27 @@ void DrawIntroSlide(const IntroSlide& slide, const Vector3& size) {
                                ColorArgb(alpha, 0xFF, 0xFF, 0xFF), LoadingTexture(slide.texture));
 }
 
-void DrawSkipPrompt() {}
+void DrawSkipPrompt() {
+    Graphics* graphics = DrawingGraphics();
+    if (graphics == nullptr || !Singleton<FontManager>::Exists()) {
+        return;
+    }
+    // In pixels: the bar's corner at the current layout scale.
+    const Vector2 scale = graphics->GetLayoutScale();
+    Vector2 position{BAR_LEFT * scale.x, BAR_TOP * scale.y};
+    Singleton<FontManager>::Get()->DrawTextAt(SKIP_PROMPT, position, PROMPT_COLOR, false, SKIP_PROMPT_FONT);
+}
 
 void LoadScreenNoComicProcedure(ThreadData* data) {
     auto& loading = *static_cast<LoadingScreenData*>(data);
     const Timer timer;
-    TimerMark creep;
-    timer.Mark(creep);
+    TimerMark start;
+    timer.Mark(start);
+    double lastCreep = 0.0;
     while (loading.IsRunning()) {
         BeginFrame();
-        float progress = loading.GetProgress();
-        if (timer.SecondsSince(creep) > CREEP_SECONDS) {
-            progress += CREEP_STEP;
-            loading.SetProgress(progress);
-            timer.Mark(creep);
-        }
-        DrawLoadingBar(progress);
+        CreepProgress(loading, timer.SecondsSince(start), lastCreep, NO_CREEP_LIMIT);
+        DrawLoadingBar(loading.GetProgress());
         Platform::SleepMilliseconds(FRAME_MILLISECONDS);
         EndFrame();
     }
@@ -152,8 +175,9 @@ void LoadScreenProcedure(ThreadData* data) {
     IntroSequence& sequence = SlidesToShow(ownSequence);
     sequence.Start(SLIDE_FADE_IN, SLIDE_HOLD, SLIDE_FADE_OUT, INTRO_SEQUENCE_SECONDS, INTRO_SLIDES, SLIDE_SIZE);
     const Timer timer;
-    TimerMark creep;
-    timer.Mark(creep);
+    TimerMark start;
+    timer.Mark(start);
+    double lastCreep = 0.0;
     while (loading.IsRunning()) {
         float progress = loading.GetProgress();
         if (sequence.GetElapsed() > INTRO_SEQUENCE_SECONDS || SkipRequested(progress)) {
@@ -165,13 +189,8 @@ void LoadScreenProcedure(ThreadData* data) {
         if (const IntroSlide* slide = sequence.GetCurrentSlide()) {
             DrawIntroSlide(*slide, sequence.GetSlideSize());
         }
-        if (timer.SecondsSince(creep) > CREEP_SECONDS) {
-            if (progress < INTRO_CREEP_LIMIT) {
-                progress += CREEP_STEP;
-            }
-            loading.SetProgress(progress);
-            timer.Mark(creep);
-        }
+        CreepProgress(loading, timer.SecondsSince(start), lastCreep, INTRO_CREEP_LIMIT);
+        progress = loading.GetProgress();
         if (progress > SKIPPABLE_PROGRESS) {
             DrawSkipPrompt();
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 struct IntroSlide;
+struct LoadingScreenData;
 struct ThreadData;
 struct Vector3;
 
@@ -19,6 +20,11 @@ void LoadScreenNoComicProcedure(ThreadData* data);
 // text, when Space or Enter is pressed after the load or the 60-second sequence has run; the
 // creep stops at 0.99.
 void LoadScreenProcedure(ThreadData* data);
+
+// Between the loader's stages the progress creeps: at a frame `now` seconds into the screen,
+// once more than a second has passed since `lastCreep`, it grows by 0.01 up to `limit` and
+// `lastCreep` becomes `now`. Both screens creep through it on their own clock.
+void CreepProgress(LoadingScreenData& loading, double now, double& lastCreep, float limit);
 
 // The pieces of a loading screen's frame, drawn inside a scene, in 1280 x 960 layout units.
 // The bar in its frame, filled to the progress (600 units at 1.0).

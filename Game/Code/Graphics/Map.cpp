@@ -146,9 +146,12 @@ void Map::Unload() {
     lavaFaces.clear();
     loaded = false;
 
-    LightmapAtlas::SetCursorRow(LightmapAtlas::FULL);
-    LightmapAtlas::SetCursorColumn(LightmapAtlas::FULL);
-    Singleton<LightmapAtlas>::Get()->Clear();
+    if (Singleton<LightmapAtlas>::Exists()) {
+        LightmapAtlas* atlas = Singleton<LightmapAtlas>::Get();
+        atlas->SetCursorRow(LightmapAtlas::FULL);
+        atlas->SetCursorColumn(LightmapAtlas::FULL);
+        atlas->Clear();
+    }
 
     lumpCount.fill(0);
     textureNames.clear();

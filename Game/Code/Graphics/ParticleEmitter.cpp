@@ -59,12 +59,15 @@ void ParticleEmitter::Setup(const Settings& values) {
 }
 
 void ParticleEmitter::Update(float dt) {
+    // The first update always bursts: a frame longer than the lifetime (a short effect on a
+    // slow frame) must not leave the effect unseen.
+    const bool first = age == 0.0f;
     spawnTimer += dt;
     age += dt;
     if (settings.followedEntity != nullptr) {
         settings.position = settings.followedEntity->GetPosition();
     }
-    if (age < settings.lifetime) {
+    if (age < settings.lifetime || first) {
         if (spawnTimer > settings.spawnInterval) {
             for (int i = 0; i < settings.burstSize; ++i) {
                 Spawn();

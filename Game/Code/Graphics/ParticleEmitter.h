@@ -11,7 +11,7 @@ class ParticleEmitter;
 class ParticleManager;
 
 // One point of a particle cloud. Its velocity is a displacement per update, not per second;
-// its colour and size go from the start to the end values over its life.
+// its color and size go from the start to the end values over its life.
 struct Particle {
     Vector3 position;
     Vector3 velocity;
@@ -28,7 +28,7 @@ struct Particle {
     float orbitAngleA = 0.0f;
     float orbitAngleB = 0.0f;
 
-    // One update of dt seconds: a step by the velocity, the age, then colour and size at the new
+    // One update of dt seconds: a step by the velocity, the age, then color and size at the new
     // age. True once the age has passed the life (a particle whose age equals it still lives).
     bool Update(float dt);
 };
@@ -71,9 +71,9 @@ public:
     };
     void Setup(const Settings& settings);
 
-    // One update of dt seconds: the burst when due, or the request for removal once spawning
-    // has ended and no particle is left; the callback and the update of every particle; then
-    // the particles that died are deleted.
+    // One update of dt seconds: the burst when due (always in the first update), or the request
+    // for removal once spawning has ended and no particle is left; the callback and the update
+    // of every particle; then the particles that died are deleted.
     void Update(float dt);
     // Appends one particle at the emitter's position, of a random speed and direction.
     void Spawn();

@@ -43,7 +43,7 @@ constexpr float ORBIT_STEP = 0.05f;
 constexpr Color WHITE = 0xFFFFFFFF;
 constexpr Color ALPHA_MASK = 0xFF000000;
 
-// One particle as the device draws it: a point sprite with its own size and colour.
+// One particle as the device draws it: a point sprite with its own size and color.
 struct PointSpriteVertex {
     float x, y, z;
     float size;
@@ -52,7 +52,7 @@ struct PointSpriteVertex {
 static_assert(sizeof(PointSpriteVertex) == 20, "a point sprite vertex is 20 bytes");
 constexpr uint32_t POINT_SPRITE_FVF = Gfx::FVF_XYZ | Gfx::FVF_PSIZE | Gfx::FVF_DIFFUSE;
 
-// The colour of the entity's light while the light lives; white once it has gone.
+// The color of the entity's light while the light lives; white once it has gone.
 Color EntityLightColor(const ClientEntity& entity) {
     if (!Singleton<ClientEntityManager>::Exists()) {
         return WHITE;
@@ -189,7 +189,7 @@ void ParticleManager::Render() {
         return;
     }
     TextureManager* textures = Singleton<TextureManager>::Get();
-    // The particles add their colour, weighted by their alpha, to what lies behind them, and
+    // The particles add their color, weighted by their alpha, to what lies behind them, and
     // hide nothing. They are unlit, and their sizes are pixels up to what the driver draws.
     const uint32_t lighting = device->GetRenderState(Gfx::RS_LIGHTING);
     const uint32_t pointScale = device->GetRenderState(Gfx::RS_POINTSCALEENABLE);
@@ -202,22 +202,32 @@ void ParticleManager::Render() {
     device->SetRenderState(Gfx::RS_POINTSIZE_MAX, Gfx::FloatBits(device->GetMaxPointSize()));
     device->SetTransform(Gfx::TS_WORLD, MatrixIdentity());
     device->SetFVF(POINT_SPRITE_FVF);
+    // Emitters that follow one another with the same texture go to the device in one draw.
     std::vector<PointSpriteVertex> vertices;
+    const std::string* batchTexture = nullptr;
+    const auto flush = [&] {
+        if (!vertices.empty()) {
+            device->SetTexture(0, textures->GetTexture(*batchTexture));
+            device->DrawPrimitiveUP(Gfx::PT_POINTLIST, static_cast<uint32_t>(vertices.size()), vertices.data(),
+                                    sizeof(PointSpriteVertex));
+            vertices.clear();
+        }
+    };
     for (const std::unique_ptr<ParticleEmitter>& emitter : emitters) {
         const std::vector<Particle>& particles = emitter->GetParticles();
         if (particles.empty()) {
             continue;
         }
-        vertices.clear();
-        vertices.reserve(particles.size());
+        if (batchTexture == nullptr || *batchTexture != emitter->GetTexture()) {
+            flush();
+            batchTexture = &emitter->GetTexture();
+        }
         for (const Particle& particle : particles) {
             vertices.push_back(
                 {particle.position.x, particle.position.y, particle.position.z, particle.size, particle.color});
         }
-        device->SetTexture(0, textures->GetTexture(emitter->GetTexture()));
-        device->DrawPrimitiveUP(Gfx::PT_POINTLIST, static_cast<uint32_t>(vertices.size()), vertices.data(),
-                                sizeof(PointSpriteVertex));
     }
+    flush();
     device->SetTexture(0, nullptr);
     device->SetRenderState(Gfx::RS_ZWRITEENABLE, 1);
     device->SetRenderState(Gfx::RS_DESTBLEND, Gfx::BLEND_INVSRCALPHA);

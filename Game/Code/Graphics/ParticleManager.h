@@ -31,8 +31,8 @@ public:
 
     // The presets. Each makes an emitter, appends it to the active ones and returns it; the
     // manager keeps it, and the caller may hold the pointer until it removes the emitter. The
-    // colour is the particles' colour at birth, fading to transparent; given an entity, the
-    // emitter starts at the entity and takes the colour of the entity's light while it exists
+    // color is the particles' color at birth, fading to transparent; given an entity, the
+    // emitter starts at the entity and takes the color of the entity's light while it exists
     // (white once it has expired).
     // Particles that circle the followed entity at the radius, for 10 s each.
     ParticleEmitter* CreateOrbitEmitter(const Vector3& position, Color color, float radius, ClientEntity* entity);
@@ -53,7 +53,8 @@ public:
     // those angles give (the first from straight up, the second round the vertical).
     void OrbitCallback(ClientEntity& entity, Particle& particle);
 
-    // Draws every emitter's particles as additive point sprites, one texture per emitter.
+    // Draws every emitter's particles as additive point sprites, one texture per emitter; the
+    // particles of emitters in a row with the same texture go to the device in one draw.
     void Render();
 
     const std::vector<std::unique_ptr<ParticleEmitter>>& GetEmitters() const { return emitters; }

@@ -4,17 +4,18 @@
 // The render paths fix the order in which everything visible is drawn. Each step that belongs
 // to a part of the game not built into this program yet is named in its place below; the part
 // adds its call there: the level (Map::Render, Map::DrawCredits, Map::DrawObjectiveText), the
-// first-person weapon and the HUD (Hud::RenderGun, Hud::Render), the particles
-// (ParticleManager::Render),
+// first-person weapon and the HUD (Hud::RenderGun, Hud::Render),
 // the hosted server's physics shapes (Physics::DebugRender, when hosting with collision-draw
-// set), the widgets (WidgetManager::Render) and, on the fixed-function path, the model
-// effect's vertex declaration (ShaderManager::GetModelShader).
+// set) and, on the fixed-function path, the model effect's vertex declaration
+// (ShaderManager::GetModelShader).
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
+#include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
 #include "Interface/Interface.h"
+#include "Interface/Widgets/Widgets.h"
 #include "Platform/Window/Window.h"
 #include "Utility/Singleton.h"
 
@@ -26,6 +27,13 @@ const uint32_t CLEAR_FLAGS = Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER;
 void DrawEntities(int pass) {
     if (Singleton<ClientEntityManager>::Exists()) {
         Singleton<ClientEntityManager>::Get()->Render(pass);
+    }
+}
+
+// The widgets also handle the frame's input here, as they draw.
+void DrawWidgets() {
+    if (Singleton<WidgetManager>::Exists()) {
+        Singleton<WidgetManager>::Get()->Render();
     }
 }
 
@@ -90,9 +98,13 @@ void Graphics::RenderShaderPath() {
         triangleCount = 0;
         // The level and the weapon draw here.
         DrawEntities(0);
-        device->SetFVF(POINT_FVF);  // for the particles, which draw here
+        device->SetFVF(POINT_FVF);
+        if (Singleton<ParticleManager>::Exists()) {
+            Singleton<ParticleManager>::Get()->Render();
+        }
         DrawEntities(1);
-        // The hosted server's physics shapes, the HUD overlay and the widgets draw here.
+        // The hosted server's physics shapes and the HUD overlay draw here.
+        DrawWidgets();
         DrawConsole();
         // The credits screen draws over the console here.
         device->EndScene();
@@ -111,8 +123,9 @@ void Graphics::RenderFixedPath() {
         device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
         // The level and the model declaration draw here.
         DrawEntities(0);
-        // The weapon, the hosted server's physics shapes, the widgets and the HUD overlay draw
-        // here, in that order.
+        // The weapon and the hosted server's physics shapes draw here.
+        DrawWidgets();
+        // The HUD overlay draws here.
         DrawConsole();
         // The objective text draws here.
         device->EndScene();

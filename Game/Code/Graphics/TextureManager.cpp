@@ -63,8 +63,12 @@ TextureRecord::~TextureRecord() = default;
 
 TextureManager::~TextureManager() = default;
 
+bool TextureManager::IsTextureSize(int size) {
+    return size == 32 || size == 64 || size == 128 || size == 256 || size == 512;
+}
+
 int TextureManager::ValidSize(int size) {
-    return size == 32 || size == 64 || size == 128 || size == 256 || size == 512 ? size : DEFAULT_SIZE;
+    return IsTextureSize(size) ? size : DEFAULT_SIZE;
 }
 
 void TextureManager::Start() {

@@ -70,6 +70,8 @@ public:
     // Sizes other than 32, 64, 128, 256 and 512 become 512; the size is also written into the
     // App's TEXTURE_DETAIL setting. Textures already loaded keep their size.
     void SetTextureSize(int size);
+    // Whether textures load at this size: 32, 64, 128, 256 or 512.
+    static bool IsTextureSize(int size);
 
     bool IsActive(const std::string& key) const;
     bool HasKey(const std::string& key) const;

@@ -65,7 +65,10 @@ void LogRefusedPacket(const Packet& packet) {
 
 }  // namespace
 
-Client::Client() : playerName(DEFAULT_PLAYER_NAME), counterFrequency(Platform::PerformanceFrequency()) {
+Client::Client()
+    : playerName(DEFAULT_PLAYER_NAME),
+      keepAliveMark(Platform::PerformanceCounter()),
+      counterFrequency(Platform::PerformanceFrequency()) {
     Singleton<DebugOutput>::Get()->OpenLog("client", "client.txt");
 }
 
@@ -105,6 +108,7 @@ void Client::Update() {
     if (router == nullptr) {
         return;
     }
+    KeepAlive();
     ReceivePending();
     router->ProcessIncoming();
     router->FlushOutgoing();
@@ -124,6 +128,7 @@ void Client::Send(const Packet& packet, const Platform::SocketAddress& address) 
 }
 
 void Client::SendRequest(const Packet& packet) {
+    keepAliveMark = Platform::PerformanceCounter();
     Send(packet, currentServer.address);
 }
 
@@ -232,6 +237,16 @@ void Client::Shutdown() {
 
 bool Client::GetMainSocketAddress(Platform::SocketAddress& address) const {
     return socketsOpen && mainSocket.GetLocalAddress(address);
+}
+
+void Client::KeepAlive() {
+    const TimerMark now = Platform::PerformanceCounter();
+    const auto due = static_cast<TimerMark>(KEEP_ALIVE_INTERVAL * static_cast<double>(counterFrequency));
+    if (!connected || now - keepAliveMark < due) {
+        return;
+    }
+    // No ping sent mark: the answer measures nothing and prints nothing.
+    SendRequest(BuildPacket(PKT_PING, clientId));
 }
 
 void Client::OnPingRequest(const Message& /*message*/) {

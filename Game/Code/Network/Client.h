@@ -37,6 +37,10 @@ public:
     static constexpr float GRENADE_COST = 0.9f;
     // The App's active systems while in a game.
     static constexpr uint32_t IN_GAME_SYSTEMS = 0x10;
+    // While connected, a ping goes when no request has gone to the server for this long, so the
+    // client's record there stays alive while the player sends nothing; its answer is not
+    // printed.
+    static constexpr double KEEP_ALIVE_INTERVAL = 5.0;
 
     // Opens the "client" log channel.
     Client();
@@ -46,8 +50,9 @@ public:
     // router, binds the message handlers, fills the action table and takes the profile's player
     // name. A socket failure leaves the client without router, handlers and actions.
     void Initialize();
-    // Once a frame: the bound handlers run, every pending datagram is received, the router
-    // handles what came and sends what waits. Nothing beyond the handlers without a router.
+    // Once a frame: the bound handlers run, the keep-alive ping goes when it is due, every
+    // pending datagram is received, the router handles what came and sends what waits. Nothing
+    // beyond the handlers without a router.
     void Update();
 
     // Sends one packet from the main socket; one whose coded form would not fit is refused and
@@ -79,8 +84,14 @@ public:
     void SetClientId(int32_t value) { clientId = value; }
     bool IsConnected() const { return connected; }
     void SetConnected(bool value) { connected = value; }
+    // The own player's index in the Client Entity Manager's player list, which the drawing
+    // leaves out: the welcome gives it, and like the client id it moves down with every
+    // departure of a player below it, so the two stay one number.
     uint32_t GetOwnPlayerIndex() const { return ownPlayerIndex; }
     void SetOwnPlayerIndex(uint32_t value) { ownPlayerIndex = value; }
+    // The own player's replica, the player list's entry at the client id: what the Hud, the
+    // client actions and the camera follow. Null when there is none (yet).
+    ClientEntity* GetOwnPlayer() const;
     bool IsInGame() const { return inGame; }
     void SetInGame(bool value) { inGame = value; }
     const std::string& GetPlayerName() const { return playerName; }
@@ -94,6 +105,9 @@ public:
     TimerMark GetPingReceivedMark() const { return pingReceivedMark; }
     void SetPingSentMark(TimerMark value) { pingSentMark = value; }
     void SetPingReceivedMark(TimerMark value) { pingReceivedMark = value; }
+    // When the last request went to the current server (or the client was made).
+    TimerMark GetKeepAliveMark() const { return keepAliveMark; }
+    void SetKeepAliveMark(TimerMark value) { keepAliveMark = value; }
     int64_t GetCounterFrequency() const { return counterFrequency; }
 
     // MSG_PING: marks the time and sends a ping request.
@@ -153,8 +167,6 @@ private:
     void HandleMouseButton(const Message& message, bool press);
     // On a press the first request, on a release the second (0: none).
     void SendPressOrRelease(uint32_t pressType, uint32_t releaseType);
-    // The own player's replica (the client id's entry of the player list); null when none.
-    ClientEntity* GetOwnPlayer() const;
     // A shot at the current selection when the own player lives and the ammunition holds the
     // cost; true when it was sent.
     bool Shoot(float cost, uint32_t type);
@@ -164,6 +176,8 @@ private:
     bool IsMasterServer(const Platform::SocketAddress& sender) const;
     // Sends a request with the client id as its header id to the current server.
     void SendRequest(const Packet& packet);
+    // The keep-alive ping, when KEEP_ALIVE_INTERVAL has passed since the last request.
+    void KeepAlive();
 
     std::unique_ptr<ClientPacketRouter> router;
     std::string playerName;
@@ -178,6 +192,7 @@ private:
     bool lanGroupJoined = false;
     TimerMark pingSentMark = 0;
     TimerMark pingReceivedMark = 0;
+    TimerMark keepAliveMark = 0;
     int64_t counterFrequency = 0;
     Platform::UdpSocket mainSocket;
     ServerInfo currentServer;

@@ -11,6 +11,7 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/Light.h"
 #include "Graphics/Map.h"
+#include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Console/Console.h"
@@ -38,6 +39,9 @@ bool IsMovementAction(uint32_t action) {
 const char* const PLAYER_MODEL = "ZilpaWalk";
 const char* const PROJECTILE_MODEL = "Sphere";
 const char* const GRENADE = "Grenade";
+// A shot's particles circle it at 10 units for pitch 1, up to 50 for pitch 0.
+constexpr float ORBIT_RADIUS_MIN = 10.0f;
+constexpr float ORBIT_RADIUS_RANGE = 40.0f;
 
 // Level objects that take the color of their pitch.
 const char* const PITCHED_LEVEL_OBJECTS[] = {"Stalactite1", "Stalactite2", "ExplosionShell", "Boulder"};
@@ -239,7 +243,7 @@ void Client::OnWelcome(const Message& message) {
         }
     }
     if (Singleton<Graphics>::Exists()) {
-        Singleton<Graphics>::Get()->GetCamera()->Follow(playerIndex);
+        Singleton<Graphics>::Get()->GetCamera()->FollowOwnPlayer();
     }
     SendRequest(BuildPacket(PKT_CLIENT_READY, clientId));
     if (GetApp()->GetSystemHandler() != nullptr) {
@@ -295,6 +299,14 @@ void Client::OnSpawnEntity(const Message& message) {
                 light->SetColor(pitchColor);
                 entity->SetLight(light);
             }
+            // Particles circle the shot in its light's color; a grenade's stay where it was
+            // thrown.
+            if (Singleton<ParticleManager>::Exists()) {
+                const float radius = rest * ORBIT_RADIUS_RANGE + ORBIT_RADIUS_MIN;
+                ClientEntity* followed = body.name == GRENADE ? nullptr : entity.get();
+                entity->SetEmitter(
+                    Singleton<ParticleManager>::Get()->CreateOrbitEmitter(body.position, pitchColor, radius, followed));
+            }
             entities->AddProjectile(std::move(entity));
             if (Singleton<SoundManager>::Exists()) {
                 Singleton<SoundManager>::Get()->PlayPitchTone(body.pitch);
@@ -313,10 +325,17 @@ void Client::OnRemoveEntity(const Message& message) {
         return;
     }
     const int index = static_cast<int>(body.index);
-    const bool removed = Singleton<ClientEntityManager>::Get()->RemoveEntity(body.kind, index);
-    // The own player moves down a place only when a player below it really left.
-    if (removed && body.kind == ClientEntity::KIND_PLAYER && index < clientId) {
-        --clientId;
+    Singleton<ClientEntityManager>::Get()->RemoveEntity(body.kind, index);
+    // The server moves everyone above a departing player down a place. A client still waiting
+    // for its world hears of the departures without holding those players, and moves down all
+    // the same.
+    if (body.kind == ClientEntity::KIND_PLAYER) {
+        if (index < clientId) {
+            --clientId;
+        }
+        if (static_cast<uint32_t>(index) < ownPlayerIndex) {
+            --ownPlayerIndex;
+        }
     }
 }
 

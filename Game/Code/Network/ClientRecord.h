@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Platform/Net/Net.h"
@@ -14,10 +15,18 @@ struct ClientRecord {
 
     std::string name;
     int32_t slot = 0;
-    // Where the join came from; every answer goes there, and every later request must come from it.
+    // Where the join came from; every answer goes there, and a request is this client's when it
+    // comes from there.
     Platform::SocketAddress address;
     int32_t playerIndex = 0;
     int32_t killCount = 0;
     int32_t killStreak = 0;
     int32_t deathCount = 0;
+    // The server's time since start when a request last came from the address; a record silent
+    // for long is taken for gone.
+    double lastHeardTime = 0.0;
+    // Set when the world is sent to the client: the outgoing queue's number from which spawns and
+    // removals are news to it (those queued before are in that world). None while the client
+    // waits for its world, which will hold whatever happens meanwhile.
+    std::optional<uint64_t> worldSequence;
 };

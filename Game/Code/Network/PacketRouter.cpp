@@ -10,7 +10,13 @@ constexpr size_t MAX_RUN = 255;
 }  // namespace
 
 std::vector<uint8_t> PacketRouter::RunLengthEncode(std::span<const uint8_t> bytes) {
-    std::vector<uint8_t> coded(LENGTH_FIELD_SIZE, 0);
+    std::vector<uint8_t> coded;
+    RunLengthEncodeInto(bytes, coded);
+    return coded;
+}
+
+bool PacketRouter::RunLengthEncodeInto(std::span<const uint8_t> bytes, std::vector<uint8_t>& coded) {
+    coded.assign(LENGTH_FIELD_SIZE, 0);
     size_t position = 0;
     while (position < bytes.size()) {
         const uint8_t value = bytes[position];
@@ -19,7 +25,8 @@ std::vector<uint8_t> PacketRouter::RunLengthEncode(std::span<const uint8_t> byte
             ++run;
         }
         if (coded.size() + 2 > MAX_CODED_SIZE) {
-            return {};
+            coded.clear();
+            return false;
         }
         coded.push_back(static_cast<uint8_t>(run));
         coded.push_back(value);
@@ -27,7 +34,7 @@ std::vector<uint8_t> PacketRouter::RunLengthEncode(std::span<const uint8_t> byte
     }
     const uint32_t total = static_cast<uint32_t>(coded.size());
     std::memcpy(coded.data(), &total, sizeof(total));
-    return coded;
+    return true;
 }
 
 std::vector<uint8_t> PacketRouter::RunLengthDecode(std::span<const uint8_t> datagram) {
@@ -52,11 +59,20 @@ std::vector<uint8_t> PacketRouter::RunLengthDecode(std::span<const uint8_t> data
 }
 
 std::vector<uint8_t> PacketRouter::EncodePacket(const Packet& packet) {
+    std::vector<uint8_t> coded;
+    EncodePacketInto(packet, coded);
+    return coded;
+}
+
+bool PacketRouter::EncodePacketInto(const Packet& packet, std::vector<uint8_t>& coded) {
     if (!packet.HasValidBodyLength()) {
-        return {};
+        coded.clear();
+        return false;
     }
-    const std::vector<uint8_t> serialised = Packet::Serialize(packet);
-    return RunLengthEncode(serialised);
+    // The serialised form is the record's own first 12 + L bytes.
+    const std::span<const uint8_t> serialised(reinterpret_cast<const uint8_t*>(&packet),
+                                              Packet::HEADER_SIZE + packet.GetBodyLength());
+    return RunLengthEncodeInto(serialised, coded);
 }
 
 std::unique_ptr<Packet> PacketRouter::DecodeDatagram(std::span<const uint8_t> datagram) {

@@ -32,9 +32,16 @@ public:
     // arrived, or when the expansion would pass MAX_DATAGRAM_SIZE bytes.
     static std::vector<uint8_t> RunLengthDecode(std::span<const uint8_t> datagram);
 
+    // The same into the caller's buffer, replacing what it held; false, leaving it empty, when
+    // the coded form would not fit.
+    static bool RunLengthEncodeInto(std::span<const uint8_t> bytes, std::vector<uint8_t>& coded);
+
     // The send path's coding: serialise, then run-length encode. Empty when the packet's L is
     // outside 4 to 1024 or its coded form would not fit.
     static std::vector<uint8_t> EncodePacket(const Packet& packet);
+    // The same into the caller's buffer; false, leaving it empty, when EncodePacket would give
+    // nothing.
+    static bool EncodePacketInto(const Packet& packet, std::vector<uint8_t>& coded);
     // The receive path's decoding: run-length decode, then deserialise. Null for a datagram that
     // does not decode to exactly one well-formed packet.
     static std::unique_ptr<Packet> DecodeDatagram(std::span<const uint8_t> datagram);

@@ -38,8 +38,29 @@ constexpr float STALACTITE_WINDOW = 0.1f;
 // The spawner asks for a boulder this often; a step longer than a second counts as none.
 constexpr float SPAWNER_PERIOD = 1.5f;
 constexpr float SPAWNER_LONGEST_STEP = 1.0f;
+// A shot of pitch p loses (1 - sqrt(p)) x SHOT_LEVEL_WEAR health on the level, and a player it
+// hits loses (SHOT_HIT_OFFSET - sqrt(p)) x SHOT_HIT_SCALE x SHOT_HIT_DAMAGE: pitch 0 costs 99.99,
+// pitch 1 costs 0.99.
+constexpr float SHOT_LEVEL_WEAR = 100.0f;
+constexpr float SHOT_HIT_OFFSET = 1.01f;
+constexpr float SHOT_HIT_SCALE = 0.99f;
+constexpr float SHOT_HIT_DAMAGE = 100.0f;
+// An enemy without an AI record loses PLAIN_ENEMY_DAMAGE plus 0 to PLAIN_ENEMY_DAMAGE_SPREAD - 1.
+constexpr int PLAIN_ENEMY_DAMAGE = 15;
+constexpr int PLAIN_ENEMY_DAMAGE_SPREAD = 20;
+// A player hit by a boulder loses this much per unit of the boulder's speed.
+constexpr float BOULDER_HIT_PER_SPEED = 0.1f;
+// A shot of pitch p costs a boulder of pitch q
+// BOULDER_SHOT_DAMAGE x (BOULDER_SHOT_PITCH_OFFSET - p) x (1 - |p - q|)^2.
+constexpr float BOULDER_SHOT_DAMAGE = 100.0f;
+constexpr float BOULDER_SHOT_PITCH_OFFSET = 1.25f;
+// An explosion throws level objects along their offset from its centre, harder within the
+// inner radius.
+constexpr float INNER_BLAST_PUSH = 5.0f;
+constexpr float OUTER_BLAST_PUSH = 3.5f;
 const Vector3 SHELL_RAISE{0.0f, 30.0f, 0.0f};
 constexpr float SHELL_RADIUS = 10.0f;
+constexpr float SHELL_DENSITY = 1.0f;
 constexpr float SPIKY_WALL_SPEED = 96.0f;
 const Vector3 OUT_OF_THE_WAY{10000.0f, 10000.0f, 10000.0f};
 
@@ -157,7 +178,7 @@ void ProjectileTouchedLevel(GameObject& projectile) {
     if (projectile.GetName() == "Grenade") {
         Bounce(projectile);
     } else {
-        projectile.SetHealth(projectile.GetHealth() - (1.0f - std::sqrt(projectile.GetPitch())) * 100.0f);
+        projectile.SetHealth(projectile.GetHealth() - (1.0f - std::sqrt(projectile.GetPitch())) * SHOT_LEVEL_WEAR);
     }
     projectile.RemoveState(GameObject::STATE_TOUCHED_LEVEL);
 }
@@ -208,7 +229,8 @@ void PlayerTouchedObject(GameObject& player) {
         }
         const bool shot = partner->GetKind() == GameObject::KIND_PROJECTILE;
         if (shot && partner->GetOwner() >= 0 && !IsOwnShot(*partner, player)) {
-            player.SetHealth(player.GetHealth() - (1.01f - std::sqrt(partner->GetPitch())) * 0.99f * 100.0f);
+            player.SetHealth(player.GetHealth() -
+                             (SHOT_HIT_OFFSET - std::sqrt(partner->GetPitch())) * SHOT_HIT_SCALE * SHOT_HIT_DAMAGE);
         }
         if (player.GetHealth() <= 0.0f && player.GetRespawnTimer() <= 0.0f) {
             if (shot) {
@@ -229,7 +251,8 @@ void EnemyTouchedObject(GameObject& enemy) {
     if (partner != nullptr && partner->GetKind() == GameObject::KIND_PROJECTILE && partner->GetName() != "Grenade") {
         const AiRecord* record = enemy.GetAiRecord();
         if (record == nullptr) {
-            enemy.SetHealth(enemy.GetHealth() - static_cast<float>(15 + std::rand() % 20));
+            enemy.SetHealth(enemy.GetHealth() -
+                            static_cast<float>(PLAIN_ENEMY_DAMAGE + std::rand() % PLAIN_ENEMY_DAMAGE_SPREAD));
         } else if (const BansheeRecord* banshee = RecordOfType<BansheeRecord>(enemy)) {
             BansheeResonanceHit(*banshee, enemy, *partner);
         } else if (RecordOfType<BossRecord>(enemy) != nullptr) {
@@ -304,7 +327,7 @@ void BoulderTouched(ServerEntityManager&, GameObject& boulder) {
     }
     if (partner->GetKind() == GameObject::KIND_PLAYER) {
         if (partner->GetHealth() > 0.0f && partner->GetRespawnTimer() <= 0.0f) {
-            partner->SetHealth(partner->GetHealth() - 0.1f * Vec3Length(boulder.GetLinearVelocity()));
+            partner->SetHealth(partner->GetHealth() - BOULDER_HIT_PER_SPEED * Vec3Length(boulder.GetLinearVelocity()));
             if (partner->GetHealth() <= 0.0f) {
                 partner->Die();
             }
@@ -312,7 +335,8 @@ void BoulderTouched(ServerEntityManager&, GameObject& boulder) {
     } else if (partner->GetKind() == GameObject::KIND_PROJECTILE) {
         const float p = partner->GetPitch();
         const float closeness = 1.0f - std::fabs(p - boulder.GetPitch());
-        boulder.SetHealth(boulder.GetHealth() - 100.0f * (1.25f - p) * closeness * closeness);
+        boulder.SetHealth(boulder.GetHealth() -
+                          BOULDER_SHOT_DAMAGE * (BOULDER_SHOT_PITCH_OFFSET - p) * closeness * closeness);
     }
 }
 
@@ -380,7 +404,7 @@ void ExplodeMapObjects(GameObject& grenade) {
         const Vector3 away = position - centre;
         const float distance = Vec3Length(away);
         if (distance < outer) {
-            object->SetLinearVelocity(away * (distance <= inner ? 5.0f : 3.5f));
+            object->SetLinearVelocity(away * (distance <= inner ? INNER_BLAST_PUSH : OUTER_BLAST_PUSH));
         }
     }
 }
@@ -396,7 +420,8 @@ void SpawnExplosionShell(const Vector3& position, float pitch) {
     shell->SetName("ExplosionShell");
     shell->AddState(GameObject::STATE_TICK);
     if (Singleton<Physics>::Exists()) {
-        Singleton<Physics>::Get()->CreateSphere(*shell, position + SHELL_RAISE, SHELL_RADIUS, 1.0f, false, false, true);
+        Singleton<Physics>::Get()->CreateSphere(*shell, position + SHELL_RAISE, SHELL_RADIUS, SHELL_DENSITY, false,
+                                                false, true);
     }
     shell->SetPitch(pitch);
     shell->SetLinearVelocity(Vector3());

@@ -25,11 +25,15 @@ const char* const CONSTRUCTED_NAME = "Default Quelmarvik Server";
 const char* const STOPPED_NAME = "Default Name";
 const char* const DEFAULT_MAP_NAME = "vask2";
 
-// A send that would block is tried again, but not for ever.
-constexpr int MAX_SEND_ATTEMPTS = 16;
+// A send that would block is tried again, but not for ever, as the batches' sends are.
+constexpr int MAX_SEND_ATTEMPTS = Platform::BatchSender::MAX_SEND_ATTEMPTS;
 
 // Announcements leave no further than the local network.
 constexpr uint8_t LAN_TIME_TO_LIVE = 1;
+
+void PrintSendError(int errorCode) {
+    Singleton<DebugOutput>::Get()->ConsolePrint("-Server- Error Code: %i", errorCode);
+}
 
 }  // namespace
 
@@ -46,6 +50,7 @@ void Server::Start(const std::string& ip, uint16_t port) {
     if (running || !SetUpSocket(ip, port)) {
         return;
     }
+    sender = std::make_unique<Platform::BatchSender>(socket, sendSettings);
     systemHandler = std::make_unique<SystemHandler>();
     messageBus = std::make_unique<MessageBus>();
     timer = std::make_unique<Timer>();
@@ -81,6 +86,13 @@ bool Server::SetUpSocket(const std::string& ip, uint16_t port) {
         boundAddress = address;
     }
     if (mode == MODE_LAN) {
+        // Announcements to port 0 could never be sent: every one would fail with a console line.
+        if (NetworkConfig::GetLanPort() == 0) {
+            Singleton<DebugOutput>::Get()->ConsolePrint(
+                "-Server- No LAN port in network.ini: the LAN game is not started");
+            socket.Close();
+            return false;
+        }
         // The announcements go only to a multicast group, whose time-to-live keeps them on the
         // local network; a unicast destination would carry them anywhere.
         Platform::SocketAddress group;
@@ -106,6 +118,7 @@ void Server::Stop() {
         map->Unload();
     }
     entityManager->Clear();
+    sender.reset();
     socket.Close();
     systemHandler->StopAll();
     packetRouter->Clear();
@@ -136,6 +149,9 @@ void Server::Tick() {
         return;
     }
     tickStep = sinceLastTick;
+    // The next step runs from the start of this tick, so the time the tick itself takes counts
+    // and the world keeps up with real time however busy the server is.
+    timer->Mark(tickMark);
     timer->Tick();
     ReceivePending();
     packetRouter->ProcessIncoming();
@@ -146,7 +162,6 @@ void Server::Tick() {
     packetRouter->FlushOutgoing();
     AnnounceToLan();
     tickStep = 0.0f;
-    timer->Mark(tickMark);
 }
 
 void Server::ReceivePending() {
@@ -188,14 +203,8 @@ void Server::AnnounceToLan() {
 }
 
 void Server::SendTo(const Packet& packet, const Platform::SocketAddress& destination) {
-    if (!socket.IsOpen()) {
-        return;
-    }
-    const std::vector<uint8_t> coded = PacketRouter::EncodePacket(packet);
-    if (coded.empty()) {
-        Singleton<DebugOutput>::Get()->Write(
-            "server", "-Server- Packet of type %u not sent: its coded form does not fit %zu bytes\n", packet.type,
-            PacketRouter::MAX_CODED_SIZE);
+    std::vector<uint8_t> coded;
+    if (!socket.IsOpen() || !EncodeForSending(packet, coded)) {
         return;
     }
     for (int attempt = 0; attempt < MAX_SEND_ATTEMPTS; ++attempt) {
@@ -203,10 +212,43 @@ void Server::SendTo(const Packet& packet, const Platform::SocketAddress& destina
         if (result.sent) {
             return;
         }
-        Singleton<DebugOutput>::Get()->ConsolePrint("-Server- Error Code: %i", result.errorCode);
+        PrintSendError(result.errorCode);
         if (result.errorCode != Platform::WouldBlockError()) {
             return;
         }
+    }
+}
+
+bool Server::EncodeForSending(const Packet& packet, std::vector<uint8_t>& coded) const {
+    if (PacketRouter::EncodePacketInto(packet, coded)) {
+        return true;
+    }
+    ReportUnsendable(packet.type);
+    return false;
+}
+
+void Server::ReportUnsendable(uint32_t type) const {
+    Singleton<DebugOutput>::Get()->Write("server",
+                                         "-Server- Packet of type %u not sent: its coded form does not fit %zu bytes\n",
+                                         type, PacketRouter::MAX_CODED_SIZE);
+}
+
+void Server::FillAndSendBatch(Platform::DatagramBatch& batch, Platform::DatagramSource& source) {
+    if (sender == nullptr) {
+        return;
+    }
+    sendFailures.clear();
+    sender->FillAndSend(batch, source, sendFailures);
+    for (const Platform::SendFailure& failure : sendFailures) {
+        PrintSendError(failure.errorCode);
+    }
+}
+
+void Server::SetSendSettings(const Platform::BatchSender::Settings& settings) {
+    sendSettings = settings;
+    if (sender != nullptr) {
+        sender.reset();
+        sender = std::make_unique<Platform::BatchSender>(socket, sendSettings);
     }
 }
 
@@ -215,6 +257,7 @@ void Server::SendToLanGroup(const Packet& packet) {
 }
 
 void Server::AddClient(std::unique_ptr<ClientRecord> record) {
+    record->lastHeardTime = timer != nullptr ? timer->GetTimeSinceStart() : 0.0;
     clientRecords.push_back(std::move(record));
     ++clientCount;
 }

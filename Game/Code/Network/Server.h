@@ -8,6 +8,8 @@
 #include "Network/ClientRecord.h"
 #include "Network/PacketBody.h"
 #include "Platform/Math/Math.h"
+#include "Platform/Net/BatchSender.h"
+#include "Platform/Net/DatagramBatch.h"
 #include "Platform/Net/Net.h"
 #include "Utility/Timer.h"
 
@@ -31,6 +33,10 @@ public:
     // Lets datagrams queue between ticks.
     static constexpr int RECEIVE_BUFFER_SIZE = 207200;
     static constexpr int DEFAULT_MAX_CLIENTS = 8;
+    // A client from whose address nothing has come for this long is taken for gone (crashed,
+    // cut off, or a stranger that only joined) outside a local game; the game's own client pings
+    // well within it while it plays.
+    static constexpr double CLIENT_SILENCE_LIMIT = 60.0;
 
     // The defaults, and the "server" log channel.
     Server();
@@ -42,16 +48,29 @@ public:
     void Start(const std::string& ip, uint16_t port);
     // Tears it down and restores the default values; nothing when it does not run.
     void Stop();
-    // One server step when at least TICK_INTERVAL has passed since the last: receive, route,
-    // dispatch, update the systems, flush, announce.
+    // One server step when at least TICK_INTERVAL has passed since the start of the last: receive,
+    // route, dispatch, update the systems, flush, announce.
     void Tick();
 
     // Sends one packet at once; a packet whose coded form would not fit is refused and logged.
     void SendTo(const Packet& packet, const Platform::SocketAddress& destination);
+    // The datagram of a packet into coded; false, with a log line, when its coded form would not
+    // fit.
+    bool EncodeForSending(const Packet& packet, std::vector<uint8_t>& coded) const;
+    // The log line of a packet of the type that was not sent because it would not fit.
+    void ReportUnsendable(uint32_t type) const;
+    // Fills the batch's open destinations from the source and hands every datagram to the
+    // kernel, each destination's in its order, through the sending threads; returns when all are
+    // handed over. Each failed send prints its error code on the console.
+    void FillAndSendBatch(Platform::DatagramBatch& batch, Platform::DatagramSource& source);
+    // How batches are sent: the sending threads and segmentation. Taken at the next start, or at
+    // once by a running server.
+    void SetSendSettings(const Platform::BatchSender::Settings& settings);
+    const Platform::BatchSender::Settings& GetSendSettings() const { return sendSettings; }
     // The same to the LAN group.
     void SendToLanGroup(const Packet& packet);
 
-    // Appends the record (its slot is its position) and counts it.
+    // Appends the record (its slot is its position), counts it and marks it heard from now.
     void AddClient(std::unique_ptr<ClientRecord> record);
     // The record at the slot, or null when there is none.
     ClientRecord* GetClient(int slot) const;
@@ -118,6 +137,10 @@ private:
     bool noclip = false;
     int mode = MODE_LOCAL;
     Platform::UdpSocket socket;
+    // Sends from the socket; made with it at the start and gone before it closes.
+    std::unique_ptr<Platform::BatchSender> sender;
+    Platform::BatchSender::Settings sendSettings;
+    std::vector<Platform::SendFailure> sendFailures;
     Platform::SocketAddress boundAddress;
     Platform::SocketAddress lanGroupAddress;
     float announcementAccumulator = 0.0f;

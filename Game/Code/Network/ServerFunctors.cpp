@@ -119,6 +119,12 @@ Vector3 MuzzleOf(GameObject& player) {
     return player.GetPosition() + MUZZLE_RAISE + player.GetDirection() * MUZZLE_DISTANCE;
 }
 
+// The removal pass of the tick takes the player and, with it, its client's record.
+void LeaveGame(GameObject& player) {
+    Manager()->QueueRemoval(player);
+    player.SetRemoveFlag(true);
+}
+
 // The move and strafe requests: each adds or removes one move state of the sender's player.
 struct MoveRequest {
     int id;
@@ -196,6 +202,10 @@ void ServerFunctors::Requests::OnStateRequest(const Message& message) {
         return;
     }
     Server* server = GetServer();
+    // What is queued from here on is news to the client; what was queued before is in its world.
+    if (ServerPacketRouter* router = server->GetPacketRouter()) {
+        request.client->worldSequence = router->GetNextSequence();
+    }
     server->SendTo(BuildPacket(PKT_READY_ACK, -1), request.client->address);
     Manager()->SendAllStates(request.client->address);
     server->SendTo(BuildPacket(PKT_ENTER_GAME, -1), request.client->address);
@@ -261,8 +271,9 @@ void ServerFunctors::Requests::OnJoin(const Message& message) {
     body.name = name;
     body.pitch = 0.0f;
     const std::optional<Packet> spawn = BuildSpawnPacket(PKT_OBJECT_SPAWN, -1, body);
+    // A client still waiting for its world gets the new player in it.
     for (int other = 0; const ClientRecord* client = server->GetClient(other); ++other) {
-        if (client->slot != slot && spawn) {
+        if (client->slot != slot && client->worldSequence && spawn) {
             server->SendTo(*spawn, client->address);
         }
     }
@@ -270,11 +281,9 @@ void ServerFunctors::Requests::OnJoin(const Message& message) {
 
 void ServerFunctors::Requests::OnLeave(const Message& message) {
     const Request request = ReadRequest(message);
-    if (request.player == nullptr) {
-        return;
+    if (request.player != nullptr) {
+        LeaveGame(*request.player);
     }
-    Manager()->QueueRemoval(*request.player);
-    request.player->SetRemoveFlag(true);
 }
 
 void ServerFunctors::Requests::OnServerInfoRequest(const Message& message) {
@@ -476,6 +485,24 @@ void ServerFunctors::Initialize() {
 
 void ServerFunctors::Update() {
     ProcessQueue();
+    RemoveSilentClients();
+}
+
+void ServerFunctors::RemoveSilentClients() {
+    const Server* server = GetServer();
+    if (server->GetMode() == Server::MODE_LOCAL || server->GetTimer() == nullptr || Manager() == nullptr) {
+        return;
+    }
+    const double now = server->GetTimer()->GetTimeSinceStart();
+    for (int slot = 0; const ClientRecord* client = server->GetClient(slot); ++slot) {
+        GameObject* player = Manager()->GetPlayer(client->playerIndex);
+        if (now - client->lastHeardTime < Server::CLIENT_SILENCE_LIMIT || player == nullptr ||
+            player->IsFlaggedForRemoval()) {
+            continue;
+        }
+        Singleton<DebugOutput>::Get()->ConsolePrint("Client %d Timed Out!!!", slot + 1);
+        LeaveGame(*player);
+    }
 }
 
 ClientTimeoutHandler* ServerFunctors::GetTimeoutHandler(int slot) const {

@@ -37,8 +37,13 @@ public:
     void Start() override { Initialize(); }
     // Subscribes the handlers to their server message ids and fills the time-out list.
     void Initialize();
-    // Runs the handlers of the queued requests in arrival order.
+    // Runs the handlers of the queued requests in arrival order, then lets clients go that have
+    // been silent too long.
     void Update() override;
+    // Outside a local game, every client from whose address nothing has come for
+    // Server::CLIENT_SILENCE_LIMIT leaves as a leave request makes it leave, with its time-out
+    // line on the console.
+    void RemoveSilentClients();
 
     // The time-out notice of a slot; null for a slot without one (8 or more).
     ClientTimeoutHandler* GetTimeoutHandler(int slot) const;

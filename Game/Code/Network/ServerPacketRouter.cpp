@@ -1,5 +1,6 @@
 #include "Network/ServerPacketRouter.h"
 
+#include <cstring>
 #include <vector>
 
 #include "Graphics/Map.h"
@@ -8,8 +9,10 @@
 #include "Network/PacketBody.h"
 #include "Network/Server.h"
 #include "Network/ServerEntityManager.h"
+#include "Platform/Net/BatchSender.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
+#include "Utility/Timer.h"
 
 namespace {
 
@@ -90,14 +93,28 @@ bool HasForm(const Packet& packet, BodyForm form) {
     return false;
 }
 
-// The record the request names by its header id, when the datagram came from that record's
-// address; null for a stranger or a spoofed slot.
-const ClientRecord* FindSender(const IncomingPacketRecord& record) {
-    const ClientRecord* client = Singleton<Server>::Get()->GetClient(record.packet.id);
-    if (client == nullptr || !Platform::SameEndpoint(client->address, record.sender)) {
-        return nullptr;
+// The record of the client that sent the request: the one whose address and port the datagram
+// came from, whatever slot its header id names (a client that has not yet heard of a departure
+// below it still sends its old slot). A client that joined twice from one address has a record
+// for each join: the header id tells them apart where it names one of them, else the newest
+// is taken. Null for a stranger; one address never acts for another.
+ClientRecord* FindSender(const IncomingPacketRecord& record) {
+    ClientRecord* found = nullptr;
+    const Server* server = Singleton<Server>::Get();
+    for (int slot = 0; ClientRecord* client = server->GetClient(slot); ++slot) {
+        if (Platform::SameEndpoint(client->address, record.sender)) {
+            found = client;
+            if (slot == record.packet.id) {
+                return client;
+            }
+        }
     }
-    return client;
+    return found;
+}
+
+double ServerTime() {
+    const Timer* timer = Singleton<Server>::Get()->GetTimer();
+    return timer != nullptr ? timer->GetTimeSinceStart() : 0.0;
 }
 
 // A client as the flush sees it: its record and the cluster its player stands in, looked up
@@ -107,6 +124,16 @@ struct ClientView {
     bool hasPlayer;
     int16_t playerCluster;
 };
+
+// Spawns and removals change the clients' replica lists.
+bool ChangesReplicas(const Packet& packet) {
+    return packet.type == PKT_OBJECT_SPAWN || packet.type == PKT_SPAWN || packet.type == PKT_REMOVE;
+}
+
+bool RemovesPlayer(const Packet& packet) {
+    RemovalBody body;
+    return packet.type == PKT_REMOVE && ReadRemovalBody(packet, body) && body.kind == GameObject::KIND_PLAYER;
+}
 
 std::vector<ClientView> ViewsOfClients() {
     std::vector<ClientView> views;
@@ -127,6 +154,94 @@ bool PassesVisibilityTest(int16_t objectCluster, const ClientView& view) {
     return !view.hasPlayer || IsClusterPotentiallyVisible(objectCluster, view.playerCluster);
 }
 
+// A queued packet as the flush sends it: its visibility test and what it does to the replicas
+// are worked out once, before the sending threads share it out.
+struct QueuedPacket {
+    const Packet* packet;
+    uint64_t sequence;
+    bool state;
+    // A state packet whose position cannot be read goes to nobody.
+    bool readable;
+    int16_t objectCluster;
+    bool changesReplicas;
+    bool removesPlayer;
+};
+
+QueuedPacket Examine(const Packet& packet, uint64_t sequence) {
+    QueuedPacket queued{
+        &packet, sequence, packet.type == PKT_STATE, true, -1, ChangesReplicas(packet), RemovesPlayer(packet)};
+    Vector3 objectPosition;
+    if (queued.state) {
+        queued.readable = ReadStatePosition(packet, objectPosition);
+        if (queued.readable) {
+            queued.objectCluster = VisibilityClusterOf(objectPosition);
+        }
+    }
+    return queued;
+}
+
+// Whether a spawn or removal belongs in the client's replicas. The world a client is sent when
+// it is ready already holds what the spawns and removals queued before it did; one that waits
+// for its world takes only the departures of players, which move its own number down, and no
+// replica changes it would otherwise get twice.
+bool ReachesReplicas(const QueuedPacket& entry, const ClientView& view) {
+    if (!entry.changesReplicas) {
+        return true;
+    }
+    if (!view.client->worldSequence) {
+        return entry.removesPlayer;
+    }
+    return entry.sequence >= *view.client->worldSequence;
+}
+
+// The datagram of a packet with the recipient's slot as its header id, coded from a copy so the
+// queued packet, which every sending thread reads, is never written.
+bool EncodeForRecipient(const Packet& packet, int32_t slot, std::vector<uint8_t>& coded) {
+    if (!packet.HasValidBodyLength()) {
+        coded.clear();
+        return false;
+    }
+    uint8_t serialised[Packet::MAX_SIZE];
+    const size_t size = Packet::HEADER_SIZE + packet.GetBodyLength();
+    std::memcpy(serialised, &packet, size);
+    std::memcpy(serialised + offsetof(Packet, id), &slot, sizeof(slot));
+    return PacketRouter::RunLengthEncodeInto(std::span<const uint8_t>(serialised, size), coded);
+}
+
+// Fills each client's datagrams of a flush in queue order, on the thread that sends them.
+class FlushSource : public Platform::DatagramSource {
+public:
+    FlushSource(const std::vector<QueuedPacket>& queued, const std::vector<ClientView>& views)
+        : refusedTypes(views.size()), queued(queued), views(views) {}
+
+    void Fill(size_t destination, Platform::DatagramBatch& batch) override {
+        const ClientView& view = views[destination];
+        std::vector<uint8_t> coded;
+        coded.reserve(PacketRouter::MAX_CODED_SIZE);
+        for (const QueuedPacket& entry : queued) {
+            if (entry.state && (!entry.readable || !PassesVisibilityTest(entry.objectCluster, view))) {
+                continue;
+            }
+            if (!ReachesReplicas(entry, view)) {
+                continue;
+            }
+            if (EncodeForRecipient(*entry.packet, view.client->slot, coded)) {
+                batch.Append(destination, coded);
+            } else {
+                refusedTypes[destination].push_back(entry.packet->type);
+            }
+        }
+    }
+
+    // Per client, the types of the packets whose coded form would not fit; logged afterwards on
+    // the flushing thread.
+    std::vector<std::vector<uint32_t>> refusedTypes;
+
+private:
+    const std::vector<QueuedPacket>& queued;
+    const std::vector<ClientView>& views;
+};
+
 }  // namespace
 
 void ServerPacketRouter::QueueIncoming(const Packet& packet, const Platform::SocketAddress& sender) {
@@ -145,8 +260,9 @@ void ServerPacketRouter::ProcessIncoming() {
 void ServerPacketRouter::Dispatch(const IncomingPacketRecord& record) {
     const Packet& packet = record.packet;
     if (packet.type == PKT_PING) {
-        const ClientRecord* client = FindSender(record);
+        ClientRecord* client = FindSender(record);
         if (client != nullptr && IsEmptyBody(packet)) {
+            client->lastHeardTime = ServerTime();
             AnswerPing(*client);
         }
         return;
@@ -155,11 +271,17 @@ void ServerPacketRouter::Dispatch(const IncomingPacketRecord& record) {
     if (route == nullptr || !HasForm(packet, route->form)) {
         return;
     }
-    if (route->sender == Sender::CLIENT && FindSender(record) == nullptr) {
-        return;
-    }
     ServerPacketMessage message(record);
     message.SetId(route->messageId);
+    if (route->sender == Sender::CLIENT) {
+        ClientRecord* client = FindSender(record);
+        if (client == nullptr) {
+            return;
+        }
+        client->lastHeardTime = ServerTime();
+        // The handlers find the sender by the header id: it names the sender's slot as it is now.
+        message.record.packet.id = client->slot;
+    }
     Broadcast(message);
 }
 
@@ -168,28 +290,30 @@ void ServerPacketRouter::AnswerPing(const ClientRecord& client) {
 }
 
 void ServerPacketRouter::QueueOutgoing(const Packet& packet) {
-    outgoing.push_back(Packet::Clone(packet));
+    outgoing.push_back({Packet::Clone(packet), nextSequence++});
 }
 
 void ServerPacketRouter::FlushOutgoing() {
     Server* server = Singleton<Server>::Get();
     const std::vector<ClientView> views = ViewsOfClients();
-    while (!outgoing.empty()) {
-        Packet& packet = *outgoing.front();
-        const bool state = packet.type == PKT_STATE;
-        Vector3 objectPosition;
-        // A state packet whose position cannot be read goes to nobody.
-        const bool readable = !state || ReadStatePosition(packet, objectPosition);
-        const int16_t objectCluster = state && readable ? VisibilityClusterOf(objectPosition) : int16_t{-1};
-        for (const ClientView& view : views) {
-            if (state && (!readable || !PassesVisibilityTest(objectCluster, view))) {
-                continue;
-            }
-            packet.id = view.client->slot;
-            server->SendTo(packet, view.client->address);
-        }
-        outgoing.pop_front();
+    std::vector<QueuedPacket> queued;
+    queued.reserve(outgoing.size());
+    for (const OutgoingPacket& entry : outgoing) {
+        queued.push_back(Examine(*entry.packet, entry.sequence));
     }
+    // Destination i of the batch is the client of views[i].
+    batch.Clear();
+    for (const ClientView& view : views) {
+        batch.AddDestination(view.client->address);
+    }
+    FlushSource source(queued, views);
+    server->FillAndSendBatch(batch, source);
+    for (const std::vector<uint32_t>& refused : source.refusedTypes) {
+        for (const uint32_t type : refused) {
+            server->ReportUnsendable(type);
+        }
+    }
+    outgoing.clear();
 }
 
 void ServerPacketRouter::Clear() {

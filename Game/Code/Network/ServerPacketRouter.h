@@ -4,9 +4,11 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "Network/PacketRouter.h"
 #include "Network/ServerPacketMessage.h"
+#include "Platform/Net/DatagramBatch.h"
 #include "Platform/Net/Net.h"
 #include "System/Event/MessageListener.h"
 
@@ -23,12 +25,19 @@ public:
     void ProcessIncoming() override;
     // Posts the record's message on the server bus, or answers a ping. A request is dropped
     // unless its body has its type's form and, for all but a join and an information request,
-    // its header id names a client record whose address the datagram came from.
+    // it came from the address of a client record. That record is the sender: it is marked as
+    // heard from, and the message carries its current slot as the header id.
     void Dispatch(const IncomingPacketRecord& record);
-    // Keeps a copy of the packet for the next flush; the caller keeps its own.
+    // Keeps a copy of the packet for the next flush, numbered in queue order; the caller keeps
+    // its own.
     void QueueOutgoing(const Packet& packet);
+    // The number the next queued packet gets.
+    uint64_t GetNextSequence() const { return nextSequence; }
     // Sends every queued packet to every client in record order, with the client's slot as the
-    // header id; a state packet goes only to the clients that may see its object.
+    // header id; a state packet goes only to the clients that may see its object, and spawns and
+    // removals only to clients whose world does not hold them yet (a client waiting for its world
+    // takes only the removals of players). Each client's datagrams are coded in queue order and
+    // handed to the server's send path together.
     void FlushOutgoing() override;
     // Frees the queued incoming records; the outgoing queue is left as it is.
     void Clear() override;
@@ -39,6 +48,14 @@ public:
 private:
     void AnswerPing(const ClientRecord& client);
 
+    struct OutgoingPacket {
+        std::unique_ptr<Packet> packet;
+        uint64_t sequence;
+    };
+
     std::list<IncomingPacketRecord> incoming;
-    std::deque<std::unique_ptr<Packet>> outgoing;
+    std::deque<OutgoingPacket> outgoing;
+    uint64_t nextSequence = 0;
+    // Kept between flushes so its storage is reused.
+    Platform::DatagramBatch batch;
 };

@@ -54,6 +54,18 @@ bool ScriptArgs::ReadText(std::string& value, int i) {
     return ReadString(value, i);
 }
 
+bool ScriptArgs::ReadInteger(int& value, int i) {
+    const int index = i >= 0 ? i : next;
+    double number = 0.0;
+    if (!ReadNumber(number, index) || !ScriptNumberToInteger(number, value)) {
+        return false;
+    }
+    if (i < 0) {
+        ++next;
+    }
+    return true;
+}
+
 void ScriptPushNumber(lua_State* state, double value) {
     if (state != nullptr) {
         lua_pushnumber(state, value);

@@ -21,6 +21,9 @@ public:
     bool ReadNumber(double& value, int i = -1);
     // Reads a string (a number's text form); false, without advancing, when missing or not one.
     bool ReadString(std::string& value, int i = -1);
+    // Reads a number as an integer, truncated toward zero (ScriptNumberToInteger); false, without
+    // advancing, when it is missing, not a number or no 32-bit integer holds it.
+    bool ReadInteger(int& value, int i = -1);
     // Reads an argument that is a string itself: a number is refused, as anything else that is
     // not a string; false, without advancing, then.
     bool ReadText(std::string& value, int i = -1);

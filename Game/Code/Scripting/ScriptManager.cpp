@@ -11,7 +11,9 @@ extern "C" {
 
 #include "Ai/BotScripting/BotScripting.h"
 #include "Ai/StateMachines/StateMachineScripting.h"
+#include "Interface/Menu/MenuDisplayScripting.h"
 #include "Interface/Menu/MenuNetworkScripting.h"
+#include "Interface/Widgets/WidgetScripting.h"
 #include "Platform/Path/Path.h"
 #include "Scripting/ScriptArgs.h"
 
@@ -37,13 +39,11 @@ const Library LIBRARIES[] = {
 using BindingGroup = void (*)(ScriptManager& scripts);
 
 // The binding groups in their registration order: the GUI bindings, the menu and game
-// bindings, the LAN bindings, the state-machine bindings, the bot bindings. Each group joins
-// in its place when its layer exists.
+// bindings, the LAN bindings, the display-mode bindings of the options menu, the state-machine
+// bindings, the bot bindings.
 const BindingGroup BINDING_GROUPS[] = {
-    &RegisterMenuBindings,
-    &RegisterLanBindings,
-    &RegisterStateMachineBindings,
-    &RegisterBotBindings,
+    &RegisterGuiBindings,     &RegisterMenuBindings,         &RegisterLanBindings,
+    &RegisterDisplayBindings, &RegisterStateMachineBindings, &RegisterBotBindings,
 };
 
 // The globals are set inside a protected call: a metatable a script put on the globals table
@@ -105,6 +105,12 @@ void ScriptManager::RegisterFunction(ScriptFunction function, const char* name) 
     lua_pushstring(state, name);
     lua_pushcclosure(state, function, 0);
     lua_settable(state, LUA_GLOBALSINDEX);
+}
+
+void ScriptManager::RegisterFunctions(std::span<const ScriptBinding> bindings) {
+    for (const ScriptBinding& binding : bindings) {
+        RegisterFunction(binding.function, binding.name);
+    }
 }
 
 bool ScriptManager::PreloadScript(const std::string& fileName) {

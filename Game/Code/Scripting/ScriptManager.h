@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,12 @@ struct lua_State;
 // A C function that Lua calls: reads its arguments with ScriptArgs, pushes its results with
 // ScriptPushNumber and ScriptPushString, and returns how many it pushed.
 using ScriptFunction = int (*)(lua_State* state);
+
+// One Lua global of a binding group: the function and the name scripts call it by.
+struct ScriptBinding {
+    ScriptFunction function;
+    const char* name;
+};
 
 // One value a script handed back through "ReturnToCPP".
 struct ScriptReturnValue {
@@ -33,6 +40,8 @@ public:
 
     // Makes the function the Lua global of that name.
     void RegisterFunction(ScriptFunction function, const char* name);
+    // Registers every binding of a group, in its order.
+    void RegisterFunctions(std::span<const ScriptBinding> bindings);
 
     // Reads the file whole into the cache under the name as given; false when it does not open.
     bool PreloadScript(const std::string& fileName);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,24 +75,44 @@ struct LoadCase {
 TEST(AppSettings, OnlyTheSequenceOfMarkersAndValuesCounts) {
     const std::vector<LoadCase> cases = {
         {"other keys and indentation",
-         "-\t800\t;A\n  -\t600\t;B\n\t-\t640\t;C\n-\t480\t;D\n-\t0\t;E\n-\t2\t;F\n-\t3\t;G\n-\t0\t;H\n-\t0\t;I\n-\t1\t;J\n-\t256\t;K\n",
+         "-\t800\t;A\n  "
+         "-\t600\t;B\n\t-\t640\t;C\n-\t480\t;D\n-\t0\t;E\n-\t2\t;F\n-\t3\t;G\n-\t0\t;H\n-\t0\t;I\n-\t1\t;J\n-\t256\t;"
+         "K\n",
          {800, 600, 640, 480, 0, 2, 3, 0, 0, 1, 256}},
-        {"comments without markers are skipped", "; settings\n-\t800\t; width\nno marker 5\n-\t600\n",
+        {"comments without markers are skipped",
+         "; settings\n-\t800\t; width\nno marker 5\n-\t600\n",
          {800, 600, 1024, 768, 1, 1, 1, 1, 1, 1, 512}},
         {"hexadecimal and octal", "-\t0x20\n-\t040\n-\t-7\n", {32, 32, 1024, 768, 1, 1, 1, 1, 1, 1, 512}},
-        {"carriage returns", "-\t1920\t;W\r\n-\t1080\t;H\r\n-\t800\t;WS\r\n-\t600\t;HS\r\n-\t0\t;WINDOWED\r\n",
+        {"carriage returns",
+         "-\t1920\t;W\r\n-\t1080\t;H\r\n-\t800\t;WS\r\n-\t600\t;HS\r\n-\t0\t;WINDOWED\r\n",
          {1920, 1080, 800, 600, 0, 1, 1, 1, 1, 1, 512}},
-        {"values past the eleventh are ignored", "-\t1\n-\t2\n-\t3\n-\t4\n-\t5\n-\t6\n-\t7\n-\t8\n-\t9\n-\t10\n-\t11\n-\t12\n",
+        {"values past the eleventh are ignored",
+         "-\t1\n-\t2\n-\t3\n-\t4\n-\t5\n-\t6\n-\t7\n-\t8\n-\t9\n-\t10\n-\t11\n-\t12\n",
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        {"a marker without a number reuses the last value", "-\t1600\n-\tabc\n-\tx\n", {1600, 1600, 1600, 768, 1, 1, 1, 1, 1, 1, 512}},
+        {"a marker without a number reuses the last value",
+         "-\t1600\n-\tabc\n-\tx\n",
+         {1600, 1600, 1600, 768, 1, 1, 1, 1, 1, 1, 512}},
         {"a first marker without a number reads 0, which a size does not take",
-         "-\tnone\n-\t0\n-\t-5\n-\t600\n-\tq\n", {1280, 960, 1024, 600, 600, 1, 1, 1, 1, 1, 512}},
-        {"an out-of-range number is held to 32 bits", "-\t1280\n-\t960\n-\t1024\n-\t768\n-\t99999999999\n",
+         "-\tnone\n-\t0\n-\t-5\n-\t600\n-\tq\n",
+         {1280, 960, 1024, 600, 600, 1, 1, 1, 1, 1, 512}},
+        {"an out-of-range number is held to 32 bits",
+         "-\t1280\n-\t960\n-\t1024\n-\t768\n-\t99999999999\n",
          {1280, 960, 1024, 768, 2147483647, 1, 1, 1, 1, 1, 512}},
     };
     for (const LoadCase& loadCase : cases) {
         EXPECT_EQ(loadCase.expected, LoadFrom(loadCase.text)) << loadCase.name;
     }
+}
+
+TEST(AppSettings, AFileThatOpensButCannotBeReadCountsAsMissing) {
+    TemporaryWorkingDirectory directory;
+    // A folder of that name opens for reading on Linux, and every read of it fails.
+    std::filesystem::create_directory(App::SETTINGS_FILE);
+    App app;
+    app.SetSetting(App::WIDTHSAVED, 1);
+    app.LoadSettings();  // returns: no loop on the error
+    EXPECT_EQ(DEFAULTS, Settings(app));
+    EXPECT_TRUE(std::filesystem::is_directory(App::SETTINGS_FILE));
 }
 
 TEST(AppSettings, IndexesOutsideTheTableReadZeroAndWriteNothing) {

@@ -1,24 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "Support/AppCore.h"
+#include "Support/CountingSystem.h"
 #include "System/System.h"
 #include "System/SystemHandler.h"
 
 namespace {
 
-class CountingSystem : public ClientSystem {
-public:
-    void Start() override { ++starts; }
-    void Update() override { ++updates; }
-    void Stop() override { ++stops; }
-    int starts = 0;
-    int updates = 0;
-    int stops = 0;
-};
+// The group of the client systems.
+constexpr uint32_t CLIENT_GROUP = 0x0000FFFF;
 
 TEST(AppEscape, ASecondUnacknowledgedEscapeStopsEverySystemAndTheLoop) {
     ScopedAppCore app;
-    CountingSystem system;
+    CountingSystem system(CLIENT_GROUP);
+    app->GetSystemHandler()->Register(&system);
     app->GetSystemHandler()->StartAll();
     app->PressEscape();
     EXPECT_TRUE(app->IsRunning());

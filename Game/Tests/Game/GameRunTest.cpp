@@ -12,7 +12,8 @@ const char* const SAVED_DEFAULTS =
 TEST(GameRun, AFirstRunEndedBySigtermSavesItsSettingsAndOpensItsLogs) {
     GameRun run;
     GameRunOptions options;
-    options.terminateAfter = 1.0;
+    options.startupScript = READY_SCRIPT;
+    options.terminateWhenOutput = READY_LINE;
     options.timeLimit = 30.0;
     const GameRunResult result = run.Run(options);
     ASSERT_FALSE(result.timedOut) << result.errors;
@@ -30,7 +31,8 @@ TEST(GameRun, ChangedSettingsSurviveARun) {
     GameRun run;
     GameRunOptions options;
     options.files["GameSettings.ini"] = "-\t1600\r\n-\t1200\r\n-\t800\r\n-\t600\r\n-\t0\r\n";
-    options.terminateAfter = 0.5;
+    options.startupScript = READY_SCRIPT;
+    options.terminateWhenOutput = READY_LINE;
     const GameRunResult result = run.Run(options);
     EXPECT_EQ(0, result.exitCode) << result.errors;
     EXPECT_EQ(

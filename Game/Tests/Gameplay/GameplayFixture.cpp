@@ -61,6 +61,12 @@ bool GameplayTest::TickUntil(const std::function<bool()>& condition, int count) 
 }
 
 void GameplayTest::Join(Player& player, const std::string& name) {
+    JoinWithoutReady(player, name);
+    Send(player, BuildPacket(PKT_CLIENT_READY, player.slot));
+    ASSERT_TRUE(TickUntil([&player] { return !OfType(player, PKT_ENTER_GAME).empty(); }, 100)) << name;
+}
+
+void GameplayTest::JoinWithoutReady(Player& player, const std::string& name) {
     players.push_back(&player);
     player.peer.Send(BuildTextPacket(PKT_JOIN, -1, name).value(), server->GetAddress());
     ASSERT_TRUE(TickUntil([&player] { return !OfType(player, PKT_WELCOME).empty(); }, 100)) << name;

@@ -44,8 +44,11 @@ protected:
     // Ticks until the condition holds, at most the count; whether it held.
     bool TickUntil(const std::function<bool()>& condition, int count = 400);
 
-    // Joins under the name and waits for the welcome.
+    // Joins under the name as the game's client does: waits for the welcome, reports ready and
+    // waits for the world.
     void Join(Player& player, const std::string& name);
+    // Joins under the name and waits for the welcome only: the client waits for its world.
+    void JoinWithoutReady(Player& player, const std::string& name);
     // Sends a request of the player's slot.
     void Send(Player& player, const Packet& packet);
     void Collect(Player& player);

@@ -35,7 +35,8 @@ TEST_F(HostedGame, JoinAndReadyDeliverTheWorld) {
     Player bob;
     Join(alice, "Alice");
     EXPECT_EQ(Bytes(BuildValuePacket(PKT_WELCOME, 0, 0)), Bytes(OfType(alice, PKT_WELCOME).front()));
-    Join(bob, "Bob");
+    alice.received.clear();
+    JoinWithoutReady(bob, "Bob");
     EXPECT_EQ(Bytes(BuildValuePacket(PKT_WELCOME, 1, 1)), Bytes(OfType(bob, PKT_WELCOME).front()));
     ASSERT_EQ(2, server->GetClientCount());
     EXPECT_EQ("Bob", server->GetClient(1)->name);

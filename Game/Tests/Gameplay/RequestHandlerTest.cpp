@@ -142,6 +142,32 @@ TEST_F(RequestHandler, EachJoinStartsATimeOutNoticeThatPrintsOutsideALocalGame) 
     EXPECT_EQ(nullptr, Singleton<ServerFunctors>::Get()->GetTimeoutHandler(8));
 }
 
+TEST_F(RequestHandler, AClientSilentForTooLongLeavesWithItsTimeOutLineAndOneThatPingsStays) {
+    Player pinger;
+    Join(pinger, "Pinger");
+    const double now = server->GetTimer()->GetTimeSinceStart();
+    for (int slot = 0; slot < 2; ++slot) {
+        server->GetClient(slot)->lastHeardTime = now - Server::CLIENT_SILENCE_LIMIT;
+    }
+    Send(pinger, BuildPacket(PKT_PING, pinger.slot));
+    ASSERT_TRUE(TickUntil([this] { return server->GetClientCount() == 1; }));
+    EXPECT_TRUE(ConsoleHas("Client 1 Timed Out!!!"));
+    EXPECT_EQ("Pinger", server->GetClient(0)->name);
+    ASSERT_EQ(1, Manager().GetPlayerCount());
+    EXPECT_EQ("Pinger", Manager().GetPlayer(0)->GetName());
+    // The others hear of it as of a leave.
+    Tick();
+    const std::vector<Packet> removals = OfType(pinger, PKT_REMOVE);
+    ASSERT_EQ(1u, removals.size());
+    EXPECT_EQ(Bytes(BuildRemovalPacket(0, RemovalBody{GameObject::KIND_PLAYER, 0})), Bytes(removals[0]));
+
+    // In a local game the one client is the program's own and never times out.
+    server->SetMode(Server::MODE_LOCAL);
+    server->GetClient(0)->lastHeardTime = server->GetTimer()->GetTimeSinceStart() - 2 * Server::CLIENT_SILENCE_LIMIT;
+    Ticks(2);
+    EXPECT_EQ(1, server->GetClientCount());
+}
+
 TEST_F(RequestHandler, ABoulderRequestRollsABoulderIn) {
     client.received.clear();
     const size_t objects = Manager().GetMapObjects().size();

@@ -146,7 +146,8 @@ TEST_F(AppFrameFullScreen, WithWindowedOffTheTitleIsNeverUpdated) {
 TEST(GameRunGraphics, TheProgramOpensItsWindowAndDeviceHeadlessAndEndsCleanly) {
     GameRun run;
     GameRunOptions options;
-    options.terminateAfter = 1.5;
+    options.startupScript = READY_SCRIPT;
+    options.terminateWhenOutput = READY_LINE;
     options.timeLimit = 30.0;
     const GameRunResult result = run.Run(options);
     ASSERT_FALSE(result.timedOut) << result.errors;
@@ -159,7 +160,8 @@ TEST(GameRunGraphics, ADeviceThatCannotBeMadeLeavesTheGameRunningWithoutDrawing)
     GameRunOptions options;
     // A back buffer wider than any the renderer can hold: the device cannot be made.
     options.files["GameSettings.ini"] = "-\t1280\n-\t960\n-\t40000\n-\t8\n-\t1\n";
-    options.terminateAfter = 1.5;
+    options.startupScript = READY_SCRIPT;
+    options.terminateWhenOutput = READY_LINE;
     options.timeLimit = 30.0;
     const GameRunResult result = run.Run(options);
     ASSERT_FALSE(result.timedOut) << result.errors;

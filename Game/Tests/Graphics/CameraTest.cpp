@@ -9,7 +9,11 @@
 #include "Graphics/Camera.h"
 #include "Input/KeyMap.h"
 #include "Interface/Interface.h"
+#include "Network/Client.h"
+#include "Network/PacketBody.h"
+#include "Network/PacketMessage.h"
 #include "Support/AppCore.h"
+#include "Support/TestSupport.h"
 #include "System/Event/MessageBus.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
@@ -42,6 +46,7 @@ protected:
 
     void TearDown() override {
         camera.reset();
+        Singleton<Client>::Destroy();
         Singleton<ClientEntityManager>::Destroy();
         Singleton<KeyMap>::Destroy();
         Singleton<Interface>::Destroy();
@@ -86,6 +91,14 @@ protected:
         return added;
     }
 
+    // The camera follows the client's own player.
+    void FollowPlayer(uint32_t index) {
+        Singleton<Client>::Get()->SetClientId(static_cast<int32_t>(index));
+        Singleton<Client>::Get()->SetOwnPlayerIndex(index);
+        camera->FollowOwnPlayer();
+    }
+
+    TemporaryWorkingDirectory directory;
     std::unique_ptr<ScopedAppCore> core;
     std::unique_ptr<Camera> camera;
 };
@@ -172,7 +185,7 @@ TEST_F(CameraTest, MovementKeysMoveTheEyeEachUpdateAndTwoKeysOfOneActionMoveTwic
 
 TEST_F(CameraTest, FollowingSitsAboveTheEntityAndSinksWhenItDies) {
     ClientEntity* player = AddPlayer({100, 50, 20}, 100.0f);
-    camera->Follow(0);
+    FollowPlayer(0);
     camera->Update();
     ExpectNear({100, 80, 20}, *camera->GetViewParameters().GetEye());
     ExpectNear({101, 80, 20}, *camera->GetViewParameters().GetLookAt());
@@ -206,7 +219,7 @@ TEST_F(CameraTest, FollowingSitsAboveTheEntityAndSinksWhenItDies) {
 
 TEST_F(CameraTest, AFollowedIndexWithNoEntityFreezesTheViewAndDropsInput) {
     Singleton<KeyMap>::Get()->BindKey(17, 1);
-    camera->Follow(3);
+    FollowPlayer(3);
     const Vector3 eye = *camera->GetViewParameters().GetEye();
     const Vector3 lookAt = *camera->GetViewParameters().GetLookAt();
     Post(KeyMessage(17, 'w'), MSG_KEY_DOWN);
@@ -222,6 +235,26 @@ TEST_F(CameraTest, AFollowedIndexWithNoEntityFreezesTheViewAndDropsInput) {
     Tick();
     camera->Update();
     EXPECT_EQ(eye, *camera->GetViewParameters().GetEye());  // nothing was kept for later
+}
+
+TEST_F(CameraTest, ThePlayerFollowedStaysTheOwnOneWhenAPlayerBelowItLeaves) {
+    AddPlayer({0, 0, 0}, 100.0f);
+    AddPlayer({50, 0, 0}, 100.0f);
+    AddPlayer({100, 50, 20}, 100.0f);
+    Client* client = Singleton<Client>::Get();
+    FollowPlayer(2);
+    camera->Update();
+    ExpectNear({100, 80, 20}, *camera->GetViewParameters().GetEye());
+    // The first player leaves: the own player is the second one now, and still followed.
+    RemovalBody body;
+    body.kind = ClientEntity::KIND_PLAYER;
+    body.index = 0;
+    client->OnRemoveEntity(PacketMessage(BuildRemovalPacket(-1, body)));
+    EXPECT_EQ(1u, client->GetOwnPlayerIndex());
+    EXPECT_EQ(1, client->GetClientId());
+    Singleton<ClientEntityManager>::Get()->GetPlayer(1)->SetPosition({300, 50, 20});
+    camera->Update();
+    ExpectNear({300, 80, 20}, *camera->GetViewParameters().GetEye());
 }
 
 }  // namespace

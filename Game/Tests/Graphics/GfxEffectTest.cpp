@@ -235,7 +235,7 @@ end
 fragment Shaded
 out vec4 color;
 void main() {
-    color = IncludedColour();
+    color = IncludedColor();
 }
 end
 
@@ -249,7 +249,7 @@ programs Flat Shaded
 TEST_F(GfxEffect, AnIncludedFileBesideTheEffectIsPutInFrontOfItsPrograms) {
     TemporaryWorkingDirectory directory;
     std::filesystem::create_directory("fx");
-    WriteTextFile("fx/Shade.fxh", "vec4 IncludedColour() { return vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    WriteTextFile("fx/Shade.fxh", "vec4 IncludedColor() { return vec4(0.0, 1.0, 0.0, 1.0); }\n");
     WriteTextFile("fx/Including.fx", INCLUDING_EFFECT);
     std::unique_ptr<Gfx::Effect> effect;
     std::string errors;
@@ -268,7 +268,7 @@ TEST_F(GfxEffect, AnIncludedFileBesideTheEffectIsPutInFrontOfItsPrograms) {
     EXPECT_EQ(0x00FF00u, At(WIDTH / 2, HEIGHT / 2));
 
     // An error in the included file is reported with the include's source number.
-    WriteTextFile("fx/Shade.fxh", "vec4 IncludedColour() { return undefinedThing; }\n");
+    WriteTextFile("fx/Shade.fxh", "vec4 IncludedColor() { return undefinedThing; }\n");
     EXPECT_EQ(Gfx::ERR_FAIL, Gfx::Effect::CreateFromFile(*device, "fx/Including.fx", effect, errors));
     EXPECT_NE(std::string::npos, errors.find("undefinedThing")) << errors;
     EXPECT_NE(std::string::npos, errors.find("1:1(")) << errors;

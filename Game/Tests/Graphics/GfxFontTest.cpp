@@ -163,7 +163,7 @@ TEST_F(GfxFont, ControlCharactersAndACountShorterThanTheTextDrawOnlyWhatIsAsked)
     EXPECT_EQ(two.right, counted.right);
 }
 
-TEST_F(GfxFont, TheGlyphsTakeTheColourWithItsAlpha) {
+TEST_F(GfxFont, TheGlyphsTakeTheColorWithItsAlpha) {
     std::unique_ptr<Gfx::Font> large;
     ASSERT_EQ(OK, Gfx::Font::Create(*device, 100, 0, Gfx::FW_BOLD, 1, false, 0, 0, 0, 0, "Arial", large));
     Gfx::Rect rect{20, 0, 160, 120};

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -45,8 +45,10 @@ TEST(IntroLoadingScreen, SpaceSkipsThePicturesOnlyOnceTheLevelHasLoaded) {
         Singleton<ThreadManager>::Get()->StartThread("LoadScreen", LoadScreenProcedure));
     data->progress = 0.5f;
     PushSpace(window, SDL_KEYDOWN);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_TRUE(data->running);  // still loading: the key does nothing
+    // The screen's own creep of the progress shows that it has run its frames with Space held;
+    // still loading, the key has not ended it.
+    ASSERT_TRUE(WaitFor(3.0, [&] { return data->progress > 0.505f || !data->running; }));
+    EXPECT_TRUE(data->running);
     data->progress = 1.0f;
     EXPECT_TRUE(WaitFor(3.0, [&] { return !data->running; }));
     PushSpace(window, SDL_KEYUP);

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// A start-up script that only reports that start-up is complete, with READY_LINE on standard
+// output, and leaves the program in its frame loop. A run that sends SIGTERM on that line ends
+// a program that is sure to be up, however slowly it started.
+inline constexpr const char* READY_SCRIPT = "io.write('quelmarvik ready\\n') io.flush()";
+inline constexpr const char* READY_LINE = "quelmarvik ready";
+
 // How one run of the real program goes.
 struct GameRunOptions {
     // When not empty, written to "Scripts/GameInitialize.lua" before the run.
@@ -14,7 +20,8 @@ struct GameRunOptions {
     std::map<std::string, std::string> files;
     // The run is killed after this many seconds and reported as timed out.
     double timeLimit = 60.0;
-    // When zero or more, SIGTERM is sent this many seconds after the start.
+    // When zero or more, SIGTERM is sent this many seconds after the start (a slow start may
+    // still be loading the program then: terminateWhenOutput with READY_LINE waits for it).
     double terminateAfter = -1.0;
     // When not empty, SIGTERM is sent as soon as standard output contains this text.
     std::string terminateWhenOutput;

@@ -8,6 +8,7 @@
 
 #include "Game/App.h"
 #include "Harness/GameRun.h"
+#include "Platform/Window/Window.h"
 #include "System/Event/MessageBus.h"
 #include "System/SystemHandler.h"
 #include "Utility/Timer.h"
@@ -35,9 +36,13 @@ protected:
         }
     }
 
-    // One pass of the App's frame loop.
+    // One pass of the App's frame loop, with its one window message (the Escape rule).
     void Frame() {
         app->GetTimer()->Tick();
+        Platform::WindowMessage message;
+        if (Platform::PeekWindowMessage(message)) {
+            Platform::DispatchWindowMessage(message);
+        }
         app->GetMessageBus()->Dispatch();
         app->GetSystemHandler()->UpdateAll();
     }

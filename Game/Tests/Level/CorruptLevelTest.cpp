@@ -58,6 +58,11 @@ struct CorruptCase {
     std::function<void(Bytes&)> corrupt;
 };
 
+// A case prints as its description, so the names ctest lists stay the same from run to run.
+void PrintTo(const CorruptCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 const CorruptCase CORRUPT_CASES[] = {
     {"empty file", [](Bytes& b) { b.clear(); }},
     {"identifier", [](Bytes& b) { b[4] = 'X'; }},
@@ -172,14 +177,7 @@ TEST_P(CorruptLevel, IsRefusedAndLeavesNoLevelLoaded) {
     EXPECT_LT(map.GetClusterOfPoint(-256, 128, -256, 0), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CorruptLevel, ::testing::ValuesIn(CORRUPT_CASES),
-                         [](const ::testing::TestParamInfo<CorruptCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.what)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CorruptLevel, ::testing::ValuesIn(CORRUPT_CASES), NameCaseByWhat());
 
 TEST_F(LevelTest, ATreeAsDeepAsTheWalkAllowsLoads) {
     Bytes bytes = CompileLevel(TEST_LEVEL);

@@ -30,6 +30,11 @@ struct TokenCase {
     std::vector<Entity> entities;
 };
 
+// A case prints as its description, so the names ctest lists stay the same from run to run.
+void PrintTo(const TokenCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 const std::string LONG_WORD(5000, 'x');
 
 const TokenCase TOKEN_CASES[] = {
@@ -66,7 +71,7 @@ TEST_P(EntityTokens, CutTheLumpIntoEntities) {
     EXPECT_EQ(GetParam().entities, Cut(GetParam().lump)) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EntityTokens, ::testing::ValuesIn(TOKEN_CASES));
+INSTANTIATE_TEST_SUITE_P(Cases, EntityTokens, ::testing::ValuesIn(TOKEN_CASES), NameCaseByWhat());
 
 using EntityLoading = LevelTest;
 

@@ -212,8 +212,8 @@ Color PageTextureTexel(int i, int x, int y) {
 TEST_F(LevelDeviceTest, EachNewAtlasPageGetsATextureThatItsTilesAreCopiedInto) {
     LightmapAtlas* atlas = Atlas();
     atlas->Clear();
-    LightmapAtlas::SetCursorRow(LightmapAtlas::FULL);
-    LightmapAtlas::SetCursorColumn(LightmapAtlas::FULL);
+    atlas->SetCursorRow(LightmapAtlas::FULL);
+    atlas->SetCursorColumn(LightmapAtlas::FULL);
     float u = 0.0f;
     float v = 0.0f;
     for (uint32_t i = 0; i < 1024; ++i) {
@@ -233,8 +233,6 @@ TEST_F(LevelDeviceTest, EachNewAtlasPageGetsATextureThatItsTilesAreCopiedInto) {
     ExpectPageTextureHoldsThePage(1);
     atlas->Clear();
     EXPECT_EQ(nullptr, atlas->GetPageTexture(0));
-    LightmapAtlas::SetCursorRow(LightmapAtlas::FULL);
-    LightmapAtlas::SetCursorColumn(LightmapAtlas::FULL);
 }
 
 TEST_F(LevelDeviceTest, EveryShippedTextureAndItsNormalMapIsRegisteredAndLoaded) {

@@ -68,8 +68,8 @@ TEST_F(LevelEdgeCases, AFaceWithLightingOffsetMinusOneHasNoLightmap) {
     EXPECT_EQ(-1, GetMap().GetFaces()[2].atlasPage);
     EXPECT_EQ(0, GetMap().GetFaces()[3].atlasPage);
     // Five tiles for the six faces.
-    EXPECT_EQ(0, LightmapAtlas::GetCursorRow());
-    EXPECT_EQ(5, LightmapAtlas::GetCursorColumn());
+    EXPECT_EQ(0, Singleton<LightmapAtlas>::Get()->GetCursorRow());
+    EXPECT_EQ(5, Singleton<LightmapAtlas>::Get()->GetCursorColumn());
 }
 
 TEST_F(LevelEdgeCases, SamplesConvertByTheirExponentAndALoneSampleFillsItsTile) {

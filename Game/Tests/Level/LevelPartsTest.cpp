@@ -15,10 +15,6 @@ LightmapTile FilledTile(Color color) {
 
 class LightmapAtlasTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        LightmapAtlas::SetCursorRow(LightmapAtlas::FULL);
-        LightmapAtlas::SetCursorColumn(LightmapAtlas::FULL);
-    }
     LightmapAtlas atlas;
 };
 
@@ -64,11 +60,23 @@ TEST_F(LightmapAtlasTest, ACursorOffThePageOrLeftAfterAClearOpensANewPage) {
     // The cursor still says (0, 1), but there is no page to copy into.
     EXPECT_EQ(0, atlas.AddTile(u, v, FilledTile(8)));
     EXPECT_EQ(0.0f, u);
-    LightmapAtlas::SetCursorRow(40);
+    atlas.SetCursorRow(40);
     EXPECT_EQ(1, atlas.AddTile(u, v, FilledTile(9)));
     EXPECT_EQ(0.0f, v);
-    LightmapAtlas::SetCursorColumn(-3);
+    atlas.SetCursorColumn(-3);
     EXPECT_EQ(2, atlas.AddTile(u, v, FilledTile(9)));
+}
+
+TEST_F(LightmapAtlasTest, TheCursorBelongsToItsAtlasAndANewOneStartsFull) {
+    float u = 0.0f;
+    float v = 0.0f;
+    atlas.AddTile(u, v, FilledTile(1));
+    atlas.AddTile(u, v, FilledTile(2));
+    EXPECT_EQ(0, atlas.GetCursorRow());
+    EXPECT_EQ(2, atlas.GetCursorColumn());
+    const LightmapAtlas fresh;
+    EXPECT_EQ(LightmapAtlas::FULL, fresh.GetCursorRow());
+    EXPECT_EQ(LightmapAtlas::FULL, fresh.GetCursorColumn());
 }
 
 TEST(WaypointGraphTest, LinksCreateTheirSourceAndLengthsFollowThePositions) {

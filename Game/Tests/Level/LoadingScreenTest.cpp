@@ -19,6 +19,7 @@
 #include "Graphics/GraphicsFixture.h"
 #include "Graphics/LoadingScreen.h"
 #include "Graphics/Map.h"
+#include "Interface/Font/FontManager.h"
 #include "Interface/Interface.h"
 #include "LevelTestSupport.h"
 #include "Platform/Window/Window.h"
@@ -48,8 +49,13 @@ double ThreadSeconds(clockid_t clock) {
 // folder of its own.
 class LoadingScreens : public GraphicsFixture {
 protected:
+    // Graphics starts once the Font Manager exists, so the fonts are made with the device.
+    bool WithDevice() const override { return false; }
+
     void SetUp() override {
         GraphicsFixture::SetUp();
+        Singleton<FontManager>::Create();
+        graphics->Start();
         ASSERT_NE(nullptr, graphics->GetDevice());
         Singleton<Interface>::Create();
         Singleton<Interface>::Get()->Start();
@@ -61,6 +67,7 @@ protected:
         PushKey(SDL_SCANCODE_SPACE, SDL_KEYUP);
         Platform::PumpWindowEvents();
         Singleton<Map>::Destroy();
+        Singleton<FontManager>::Destroy();
         GraphicsFixture::TearDown();
     }
 
@@ -201,7 +208,7 @@ TEST_F(LoadingScreens, TheBarFillsItsFrameToTheProgress) {
     EXPECT_EQ(0x000000u, PixelAt(700, 885)) << "the bar ends at half its frame";
 }
 
-TEST_F(LoadingScreens, TheIntroFrameShowsTheCurrentSlideFadedToItsAlpha) {
+TEST_F(LoadingScreens, TheIntroFrameShowsTheCurrentSlideAndOnceLoadedTheSkipPrompt) {
     IntroSequence* sequence = Singleton<Interface>::Get()->GetIntroSequence();
     sequence->Start(0.3f, 0.55f, 0.15f, 60.0f, 13, Vector3(980.0f, 785.0f, 0.0f));
     sequence->Advance(2.0f);  // "intro1", held, drifted to (90, 90)
@@ -209,10 +216,38 @@ TEST_F(LoadingScreens, TheIntroFrameShowsTheCurrentSlideFadedToItsAlpha) {
     device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
     device->BeginScene();
     DrawIntroSlide(*sequence->GetCurrentSlide(), sequence->GetSlideSize());
-    DrawLoadingBar(0.7f);
+    DrawSkipPrompt();
     device->EndScene();
     ExpectFrameMatches("LoadingScreenSlide");
     EXPECT_EQ(0x000000u, PixelAt(40, 40));  // left of and above the drifted slide
+}
+
+TEST_F(LoadingScreens, ASlideIsDrawnAtItsAlphaOverBlack) {
+    IntroSequence* sequence = Singleton<Interface>::Get()->GetIntroSequence();
+    IntroSlide* slide = sequence->GetSlide(0) != nullptr ? sequence->GetCurrentSlide() : nullptr;
+    ASSERT_NE(nullptr, slide);
+    slide->position = {0.0f, 0.0f, 0.0f};
+    const auto brightness = [&](float alpha) {
+        slide->alpha = alpha;
+        Gfx::Device* device = graphics->GetDevice();
+        device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+        device->BeginScene();
+        DrawIntroSlide(*slide, {1280.0f, 960.0f, 0.0f});
+        device->EndScene();
+        // The sum of the channels over the picture's lava, which is bright.
+        double sum = 0.0;
+        for (int x = 100; x < 1200; x += 50) {
+            const uint32_t pixel = PixelAt(x, 780);
+            sum += ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
+        }
+        return sum;
+    };
+    const double full = brightness(1.0f);
+    ASSERT_GT(full, 0.0);
+    EXPECT_NEAR(0.36, brightness(0.36f) / full, 0.03);
+    EXPECT_EQ(0.0, brightness(0.0f));
+    // An alpha beyond the range is drawn as its nearest end.
+    EXPECT_EQ(full, brightness(1.7f));
 }
 
 }  // namespace

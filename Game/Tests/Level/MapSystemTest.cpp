@@ -1,14 +1,18 @@
 // The Map as an engine system: its console commands, how it finds and refuses files, its
 // loading screen, and the unloading of a level.
 
+#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "Ai/WaypointGraph.h"
 #include "Graphics/LightmapAtlas.h"
 #include "Graphics/LoadingScreen.h"
 #include "Harness/GameRun.h"
 #include "LevelTestSupport.h"
+#include "Platform/Clock/Clock.h"
 #include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageBus.h"
 #include "Utility/Singleton.h"
@@ -126,35 +130,66 @@ TEST_F(MapSystem, OnlyTheIntroLevelsExactNameGetsThePictureScreen) {
     EXPECT_EQ(plain, threads->FindThread("LoadScreenNoComic"));
 }
 
-// Waits up to the given seconds for the condition.
-template <typename Condition>
-bool WaitFor(double seconds, Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// The creep on a clock the test drives: (time of the frame, progress before, progress after).
+struct CreepStep {
+    double now;
+    float before;
+    float after;
+};
+
+void ExpectCreep(float limit, const std::vector<CreepStep>& steps) {
+    LoadingScreenData data(nullptr);
+    double lastCreep = 0.0;
+    for (const CreepStep& step : steps) {
+        SCOPED_TRACE(step.now);
+        data.SetProgress(step.before);
+        CreepProgress(data, step.now, lastCreep, limit);
+        EXPECT_FLOAT_EQ(step.after, data.GetProgress());
     }
-    return condition();
 }
 
 TEST(LoadingScreen, ThePlainScreenCreepsEachSecondWithoutLimit) {
-    auto* data = static_cast<LoadingScreenData*>(
-        Singleton<ThreadManager>::Get()->StartThread("LoadScreenNoComic", LoadScreenNoComicProcedure));
-    data->progress = 2.0f;
-    EXPECT_TRUE(WaitFor(3.0, [&] { return data->progress > 2.005f; }));
-    EXPECT_LT(data->progress, 2.025f);
-    data->running = false;
+    ExpectCreep(std::numeric_limits<float>::infinity(), {
+                                                            {0.02, 2.0f, 2.0f},
+                                                            {1.0, 2.0f, 2.0f},  // a creep needs more than a second
+                                                            {1.01, 2.0f, 2.01f},
+                                                            {1.5, 2.01f, 2.01f},
+                                                            {2.02, 2.01f, 2.02f},
+                                                            {100.0, 7.0f, 7.01f},
+                                                        });
 }
 
 TEST(LoadingScreen, TheIntroScreenStopsCreepingAt099) {
-    auto* data = static_cast<LoadingScreenData*>(
-        Singleton<ThreadManager>::Get()->StartThread("LoadScreen", LoadScreenProcedure));
-    data->progress = 0.5f;
-    EXPECT_TRUE(WaitFor(3.0, [&] { return data->progress > 0.505f; }));
-    data->progress = 0.995f;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    EXPECT_EQ(0.995f, data->progress);
-    EXPECT_TRUE(data->running);
-    data->running = false;
+    ExpectCreep(0.99f, {
+                           {1.01, 0.5f, 0.51f},
+                           {2.1, 0.985f, 0.995f},
+                           {3.2, 0.995f, 0.995f},
+                           {4.3, 0.99f, 0.99f},
+                       });
+}
+
+// The threads themselves creep their records by that rule.
+TEST(LoadingScreen, BothThreadsCreepTheirRecords) {
+    ThreadManager* threads = Singleton<ThreadManager>::Get();
+    LoadingScreenData* screens[] = {
+        static_cast<LoadingScreenData*>(threads->StartThread("LoadScreenNoComic", &LoadScreenNoComicProcedure)),
+        static_cast<LoadingScreenData*>(threads->StartThread("LoadScreen", &LoadScreenProcedure)),
+    };
+    for (LoadingScreenData* screen : screens) {
+        ASSERT_NE(nullptr, screen);
+        screen->SetProgress(0.5f);
+    }
+    const auto crept = [&] { return screens[0]->GetProgress() > 0.505f && screens[1]->GetProgress() > 0.505f; };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!crept() && std::chrono::steady_clock::now() < end) {
+        Platform::SleepMilliseconds(10);
+    }
+    EXPECT_TRUE(crept());
+    for (LoadingScreenData* screen : screens) {
+        EXPECT_TRUE(screen->IsRunning());
+        screen->Stop();
+        screen->Join();
+    }
 }
 
 TEST_F(MapSystem, UnloadReleasesTheLevelAndIsSafeTwice) {
@@ -174,8 +209,8 @@ TEST_F(MapSystem, UnloadReleasesTheLevelAndIsSafeTwice) {
     }
     EXPECT_TRUE(Singleton<WaypointGraph>::Get()->GetNodes().empty());
     EXPECT_EQ(0, Singleton<LightmapAtlas>::Get()->GetPageCount());
-    EXPECT_EQ(LightmapAtlas::FULL, LightmapAtlas::GetCursorRow());
-    EXPECT_EQ(LightmapAtlas::FULL, LightmapAtlas::GetCursorColumn());
+    EXPECT_EQ(LightmapAtlas::FULL, Singleton<LightmapAtlas>::Get()->GetCursorRow());
+    EXPECT_EQ(LightmapAtlas::FULL, Singleton<LightmapAtlas>::Get()->GetCursorColumn());
     // The cluster count stays; the queries check IsLoaded first.
     EXPECT_EQ(6, map.GetClusterCount());
     EXPECT_EQ(0, map.GetVisibility(0, 0));
@@ -190,8 +225,8 @@ TEST_F(MapSystem, ASecondLevelReplacesTheFirstsPagesNamesAndWaypoints) {
     EXPECT_EQ(std::vector<std::string>({"TOVMIR/BOXWALL"}), GetMap().GetTextureNames());
     // The box's six tiles start the first page again.
     EXPECT_EQ(1, Singleton<LightmapAtlas>::Get()->GetPageCount());
-    EXPECT_EQ(0, LightmapAtlas::GetCursorRow());
-    EXPECT_EQ(6, LightmapAtlas::GetCursorColumn());
+    EXPECT_EQ(0, Singleton<LightmapAtlas>::Get()->GetCursorRow());
+    EXPECT_EQ(6, Singleton<LightmapAtlas>::Get()->GetCursorColumn());
     EXPECT_EQ(6u, GetMap().GetFaces().size());
     EXPECT_EQ(1, GetMap().GetClusterCount());
 }
@@ -208,7 +243,8 @@ TEST_F(MapSystem, StartOpensTheMapLog) {
 TEST(MapInTheGame, TheProgramMakesTheMapAndItsLog) {
     GameRun run;
     GameRunOptions options;
-    options.terminateAfter = 0.5;
+    options.startupScript = READY_SCRIPT;
+    options.terminateWhenOutput = READY_LINE;
     const GameRunResult result = run.Run(options);
     EXPECT_EQ(0, result.exitCode) << result.errors;
     EXPECT_TRUE(run.HasFile("Code/Debug Output/map.txt"));

@@ -239,6 +239,37 @@ TEST_F(ClientTest, APingAnswerWithoutARequestMeasuresNothing) {
     EXPECT_TRUE(GetConsole()->GetLines().empty());
 }
 
+TEST_F(ClientTest, AConnectedClientThatSentNothingForAWhilePingsAndPrintsNoAnswer) {
+    StartClient();
+    const auto longAgo = [this] {
+        return Platform::PerformanceCounter() -
+               static_cast<TimerMark>(Client::KEEP_ALIVE_INTERVAL * static_cast<double>(client->GetCounterFrequency()));
+    };
+    client->SetClientId(3);
+    client->SetKeepAliveMark(longAgo());
+    Frame();
+    EXPECT_TRUE(ServerReceived().empty());  // not connected: nobody to keep
+
+    client->SetConnected(true);
+    Frame();
+    const std::vector<Packet> pinged = ServerReceived();
+    ASSERT_EQ(1u, pinged.size());
+    EXPECT_EQ(Bytes(BuildPacket(PKT_PING, 3)), Bytes(pinged[0]));
+    EXPECT_EQ(0, client->GetPingSentMark());
+    scriptedServer.Send(BuildPacket(PKT_PING_REPLY, 3), clientAddress);
+    RunUntil([this] { Frame(); }, [] { return false; }, 20);
+    EXPECT_TRUE(GetConsole()->GetLines().empty());
+    EXPECT_TRUE(ServerReceived().empty());  // the next one is not due yet
+
+    // Any request keeps the record alive as well as a ping does.
+    client->SetKeepAliveMark(longAgo());
+    Post(MSG_CHAT, StringMessage("still here"));
+    Frame();
+    const std::vector<Packet> chatted = ServerReceived();
+    ASSERT_EQ(1u, chatted.size());
+    EXPECT_EQ(PKT_CHAT, chatted[0].type);
+}
+
 TEST_F(ClientTest, AChatLineGoesOutAsItsRawTextEvenBeforeAWelcome) {
     StartClient();
     Post(MSG_CHAT, StringMessage("good game"));

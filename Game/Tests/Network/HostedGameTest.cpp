@@ -38,7 +38,7 @@ TEST(ShippedNetworkIni, NamesALocalServerALanGroupAndLetsTheSystemPickTheClients
 
 // The whole program in this process, started as the game starts: its start-up script asks for
 // a level, which hosts a local game that the program's own client joins.
-class HostedGame : public InProcessGameFixture {
+class ProgramHostedGame : public InProcessGameFixture {
 protected:
     void SetUp() override {
         run = std::make_unique<GameRun>();
@@ -55,7 +55,7 @@ protected:
     std::unique_ptr<GameRun> run;
 };
 
-TEST_F(HostedGame, TheStartUpLevelIsHostedLocallyAndJoinedByTheProgramsOwnClient) {
+TEST_F(ProgramHostedGame, TheStartUpLevelIsHostedLocallyAndJoinedByTheProgramsOwnClient) {
     Client* client = Singleton<Client>::Get();
     ASSERT_TRUE(FramesUntil(
         [&] { return client->IsInGame() && Singleton<ClientEntityManager>::Get()->GetPlayer(client->GetClientId()); },

@@ -35,9 +35,10 @@ TEST_F(NetworkConfigTest, SevenValueLinesGiveTheSevenValues) {
     EXPECT_EQ(27016, NetworkConfig::GetClientPort());
     EXPECT_STREQ("239.255.40.1", NetworkConfig::GetLanGroupAddress());
     EXPECT_EQ(27017, NetworkConfig::GetLanPort());
+    // The own address is looked up, never read from the file.
     const std::string own = NetworkConfig::GetOwnAddress();
-    Platform::SocketAddress address;
-    EXPECT_TRUE(own.empty() || Platform::ParseSocketAddress(own, 0, address)) << own;
+    EXPECT_FALSE(own.empty());
+    EXPECT_EQ(Platform::ResolveOwnAddress(), own);
 }
 
 TEST_F(NetworkConfigTest, AMissingFileLeavesEveryDefault) {
@@ -63,11 +64,6 @@ TEST_F(NetworkConfigTest, LeadingWhiteSpaceBlankLinesAndEitherLineEndAreSkipped)
     EXPECT_EQ(2, NetworkConfig::GetClientPort());
     EXPECT_STREQ("239.1.1.1", NetworkConfig::GetLanGroupAddress());
     EXPECT_EQ(3, NetworkConfig::GetLanPort());
-}
-
-TEST_F(NetworkConfigTest, ANumberFollowedByACommentIsTheNumber) {
-    Load("m\n27000abc and more\n");
-    EXPECT_EQ(27000, NetworkConfig::GetMasterPort());
 }
 
 struct StopCase {
@@ -96,16 +92,24 @@ TEST_F(NetworkConfigTest, ReadingStopsAtTheFirstValueThatCannotBeRead) {
     }
 }
 
-TEST_F(NetworkConfigTest, AnAddressKeepsAt259Characters) {
-    const std::string word(300, 'w');
-    Load(word + "\n5\n");
-    EXPECT_EQ(std::string(259, 'w'), NetworkConfig::GetMasterAddress());
-    EXPECT_EQ(5, NetworkConfig::GetMasterPort());
-}
+struct ValueCase {
+    const char* what;
+    std::string text;
+    std::string masterAddress;
+    uint16_t masterPort;
+};
 
-TEST_F(NetworkConfigTest, APortIsUsedAsSixteenBits) {
-    Load("a\n70000\n");
-    EXPECT_EQ(static_cast<uint16_t>(70000), NetworkConfig::GetMasterPort());
+TEST_F(NetworkConfigTest, EachValueIsReadByItsRule) {
+    const ValueCase cases[] = {
+        {"a number followed by a comment is the number", "m\n27000abc and more\n", "m", 27000},
+        {"an address keeps 259 characters", std::string(300, 'w') + "\n5\n", std::string(259, 'w'), 5},
+        {"a port is used as sixteen bits", "a\n70000\n", "a", static_cast<uint16_t>(70000)},
+    };
+    for (const ValueCase& c : cases) {
+        Load(c.text);
+        EXPECT_EQ(c.masterAddress, NetworkConfig::GetMasterAddress()) << c.what;
+        EXPECT_EQ(c.masterPort, NetworkConfig::GetMasterPort()) << c.what;
+    }
 }
 
 }  // namespace

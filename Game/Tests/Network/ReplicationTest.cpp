@@ -180,29 +180,41 @@ TEST_F(Replication, ASpawnOfAnUnknownKindMakesNothing) {
     }
 }
 
-TEST_F(Replication, ARemovalClosesTheGapAndLowersTheClientIdOnlyForAPlayerBelowIt) {
+TEST_F(Replication, ARemovalClosesTheGapAndMovesTheOwnNumbersDownOnlyForAPlayerBelowThem) {
     for (const char* name : {"P0", "P1", "P2", "P3", "P4"}) {
         Spawn(ClientEntity::KIND_PLAYER, name, 0.0f);
     }
     UntilCount(ClientEntity::KIND_PLAYER, 5);
     client->SetClientId(3);
+    client->SetOwnPlayerIndex(3);
     Remove(ClientEntity::KIND_PLAYER, 1);
     UntilCount(ClientEntity::KIND_PLAYER, 4);
     EXPECT_EQ(2, client->GetClientId());
+    EXPECT_EQ(2u, client->GetOwnPlayerIndex());
+    EXPECT_EQ("P3", client->GetOwnPlayer()->GetName());
     EXPECT_EQ("P2", entities->GetPlayer(1)->GetName());
-    // The own player, and a player above it, leave the id as it is.
+    // The own player, and a player above it, leave the numbers as they are.
     Remove(ClientEntity::KIND_PLAYER, 2);
     UntilCount(ClientEntity::KIND_PLAYER, 3);
     EXPECT_EQ(2, client->GetClientId());
     Remove(ClientEntity::KIND_PLAYER, 2);
     UntilCount(ClientEntity::KIND_PLAYER, 2);
     EXPECT_EQ(2, client->GetClientId());
-    // A removal that removes nothing lowers nothing.
+    EXPECT_EQ(2u, client->GetOwnPlayerIndex());
+    // Removals of other kinds, or of players above, lower nothing.
     client->SetClientId(9);
-    Remove(ClientEntity::KIND_PLAYER, 7);
+    client->SetOwnPlayerIndex(9);
     Remove(ClientEntity::KIND_ENEMY, 0);
+    Remove(ClientEntity::KIND_PLAYER, 12);
     Settle();
     EXPECT_EQ(9, client->GetClientId());
+    EXPECT_EQ(9u, client->GetOwnPlayerIndex());
+    // A client waiting for its world holds none of the players, and moves down with a
+    // departure below it all the same.
+    Remove(ClientEntity::KIND_PLAYER, 7);
+    Settle();
+    EXPECT_EQ(8, client->GetClientId());
+    EXPECT_EQ(8u, client->GetOwnPlayerIndex());
     EXPECT_EQ(2u, entities->GetCount(ClientEntity::KIND_PLAYER));
 }
 

@@ -171,6 +171,39 @@ TEST_F(ServerTest, TheTickStepIsTheRealElapsedTimeAndZeroBetweenTicks) {
     EXPECT_EQ(0.0f, server->GetTickStep());
 }
 
+// A server timer callback that notes each tick's step, and makes the first tick take long.
+class SlowFirstTick : public TimerCallback {
+public:
+    static constexpr double FIRST_TICK_SECONDS = 0.03;
+
+    void Call() override {
+        steps.push_back(Singleton<Server>::Get()->GetTickStep());
+        if (steps.size() == 1) {
+            const int64_t end = Platform::PerformanceCounter() +
+                                static_cast<int64_t>(FIRST_TICK_SECONDS * Platform::PerformanceFrequency());
+            while (Platform::PerformanceCounter() < end) {
+            }
+        }
+    }
+    std::vector<float> steps;
+};
+
+TEST_F(ServerTest, TheTickStepRunsFromTheStartOfThePreviousTick) {
+    StartOnLoopback();
+    SlowFirstTick recorder;
+    auto entry = std::make_unique<TimerEntry>();
+    entry->period = 0.0f;
+    entry->callback = &recorder;
+    entry->repeat = true;
+    Singleton<ServerTimerManager>::Get()->Add(std::move(entry));
+    ASSERT_TRUE(RunUntil([this] { server->Tick(); }, [&] { return !recorder.steps.empty(); }));
+    // The next tick is due at once, and its step holds the whole of the slow tick, which a mark
+    // taken at the end of a tick would leave out.
+    server->Tick();
+    ASSERT_EQ(2u, recorder.steps.size());
+    EXPECT_GE(recorder.steps[1], static_cast<float>(SlowFirstTick::FIRST_TICK_SECONDS));
+}
+
 TEST_F(ServerTest, APingIsAnsweredAtOnceToItsClient) {
     StartOnLoopback();
     Peer first;
@@ -278,8 +311,6 @@ TEST_F(ServerTest, OnlyAJoinAndAnInformationRequestComeFromStrangers) {
     const Attempt spoofed[] = {
         {"a stranger naming a connected slot", stranger, BuildPacket(PKT_FORWARD_DOWN, firstSlot)},
         {"a stranger naming no slot", stranger, BuildPacket(PKT_FORWARD_DOWN, 5)},
-        {"a client naming another's slot", first, BuildPacket(PKT_CROUCH_DOWN, secondSlot)},
-        {"a client naming slot -1", first, BuildPacket(PKT_JUMP, -1)},
         {"a stranger leaving for a client", stranger, BuildPacket(PKT_SERVER_CLOSED, firstSlot)},
         {"a stranger's ping in a client's name", stranger, BuildPacket(PKT_PING, firstSlot)},
         {"a stranger's chat", stranger, BuildTextPacket(PKT_CHAT, 0, "spam").value()},
@@ -444,16 +475,60 @@ TEST_F(ServerTest, ARemovedClientsSuccessorsTakeItsNumbers) {
     server->RemoveClient(-1);
     EXPECT_EQ(2, server->GetClientCount());
 
+    // A request is its sender's by the address it comes from, so a slot from before the
+    // departure still reaches the right player.
     c.Send(BuildPacket(PKT_JUMP, 2), address);       // its old slot names no record now
     b.Send(BuildPacket(PKT_JUMP, 1), address);       // its old slot is C's now
     a.Send(BuildPacket(PKT_JUMP, 0), address);       // gone
     c.Send(BuildPacket(PKT_CROUCH_UP, 1), address);  // its new slot
-    ASSERT_TRUE(TickUntilRecorded(1));
+    ASSERT_TRUE(TickUntilRecorded(3));
     TickOnce();
     const auto& recorded = listener.Take();
-    ASSERT_EQ(1u, recorded.size());
-    EXPECT_EQ(MSG_SV_CROUCH, recorded[0].id);
-    EXPECT_TRUE(Platform::SameEndpoint(c.Address(), recorded[0].sender));
+    ASSERT_EQ(3u, recorded.size());
+    const struct {
+        int id;
+        const Peer& from;
+        int32_t slot;
+    } expected[] = {{MSG_SV_JUMP, c, 1}, {MSG_SV_JUMP, b, 0}, {MSG_SV_CROUCH, c, 1}};
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        EXPECT_EQ(expected[i].id, recorded[i].id) << i;
+        EXPECT_TRUE(Platform::SameEndpoint(expected[i].from.Address(), recorded[i].sender)) << i;
+        EXPECT_EQ(expected[i].slot, recorded[i].packet.id) << i;
+    }
+}
+
+TEST_F(ServerTest, ARequestIsItsSendersByTheAddressWhateverSlotItNames) {
+    StartOnLoopback();
+    Peer twice;
+    Peer other;
+    Admit(twice, "First join");
+    Admit(other, "Other");
+    Admit(twice, "Second join");  // a client that joined again from the same address
+    const struct {
+        const char* what;
+        int32_t named;
+        int32_t taken;
+    } cases[] = {
+        {"its own first slot", 0, 0}, {"its own second slot", 2, 2},       {"another client's slot", 1, 2},
+        {"no slot", -1, 2},           {"a slot beyond the records", 9, 2},
+    };
+    for (const auto& request : cases) {
+        twice.Send(BuildPacket(PKT_JUMP, request.named), address);
+    }
+    ASSERT_TRUE(TickUntilRecorded(std::size(cases)));
+    TickOnce();
+    const auto& recorded = listener.Take();
+    ASSERT_EQ(std::size(cases), recorded.size());
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        EXPECT_EQ(MSG_SV_JUMP, recorded[i].id) << cases[i].what;
+        EXPECT_EQ(cases[i].taken, recorded[i].packet.id) << cases[i].what;
+    }
+    // A ping is answered to the sender with its slot, and nobody else hears of it.
+    twice.Send(BuildPacket(PKT_PING, 1), address);
+    const std::optional<Packet> reply = TickUntilReceived(twice);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(Bytes(BuildPacket(PKT_PING_REPLY, 2)), Bytes(*reply));
+    EXPECT_FALSE(other.TakeWaiting().has_value());
 }
 
 TEST_F(ServerTest, APacketWhoseCodedFormWouldNotFitIsRefusedAndLogged) {
@@ -480,6 +555,39 @@ TEST_F(ServerTest, AFailedSendPrintsItsErrorCode) {
     server->SendTo(BuildPacket(PKT_PING_REPLY, 0), Loopback(0));  // port 0 cannot be sent to
     ASSERT_FALSE(GetConsole()->GetLines().empty());
     EXPECT_TRUE(GetConsole()->GetLines().back().starts_with("-Server- Error Code: "));
+}
+
+TEST_F(ServerTest, EveryFailedSendOfAFlushPrintsItsErrorCodeAndTheOthersStillGo) {
+    StartOnLoopback();
+    Peer before;
+    Peer after;
+    Admit(before);
+    auto unreachable = std::make_unique<ClientRecord>();
+    unreachable->slot = server->GetClientCount();
+    unreachable->playerIndex = unreachable->slot;
+    unreachable->address = Loopback(0);  // port 0 cannot be sent to
+    server->AddClient(std::move(unreachable));
+    Admit(after);
+    const char* const lines[] = {"one", "two", "six"};  // equal sizes: one run
+    for (const char* line : lines) {
+        server->GetPacketRouter()->QueueOutgoing(BuildTextPacket(PKT_CHAT_RELAY, -1, line).value());
+    }
+    const size_t linesBefore = GetConsole()->GetLines().size();
+    server->GetPacketRouter()->FlushOutgoing();
+    const auto& console = GetConsole()->GetLines();
+    ASSERT_EQ(linesBefore + std::size(lines), console.size());
+    for (size_t i = linesBefore; i < console.size(); ++i) {
+        EXPECT_TRUE(console[i].starts_with("-Server- Error Code: ")) << console[i];
+    }
+    for (Peer* peer : {&before, &after}) {
+        for (const char* line : lines) {
+            std::optional<Packet> received;
+            ASSERT_TRUE(RunUntil([] {}, [&] { return (received = peer->TakeWaiting()).has_value(); }));
+            std::string text;
+            ASSERT_TRUE(ReadTextBody(*received, text, 16));
+            EXPECT_EQ(line, text);
+        }
+    }
 }
 
 TEST_F(ServerTest, EmptyAndCutDatagramsDoNotEndTheReceiving) {

@@ -5,6 +5,7 @@
 #include "Network/Server.h"
 #include "PhysicsTestScene.h"
 #include "Platform/Physics/Controller.h"
+#include "Support/TestSupport.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -73,25 +74,40 @@ TEST_F(ControllerTest, TouchesBelowOnlyWhileStanding) {
     EXPECT_FALSE(player.IsGrounded());
 }
 
-TEST_F(ControllerTest, StepsUpOntoALedgeLowerThanTheStepOffset) {
+struct LedgeCase {
+    const char* what;
+    float height;
+    bool climbs;
+};
+
+void PrintTo(const LedgeCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const LedgeCase LEDGE_CASES[] = {
+    {"lower than the step offset", 15.0f, true},
+    {"higher than the step offset", 30.0f, false},
+};
+
+class ControllerLedge : public ControllerTest, public ::testing::WithParamInterface<LedgeCase> {};
+
+TEST_P(ControllerLedge, IsClimbedOnlyWhenLowerThanTheStepOffset) {
     TestLevel level;
-    level.AddBox(Vector3(200.0f, 0.0f, -200.0f), Vector3(600.0f, 15.0f, 200.0f));
+    level.AddBox(Vector3(200.0f, 0.0f, -200.0f), Vector3(600.0f, GetParam().height, 200.0f));
     Build(level);
     Walk(player, STEP_X, 120);
     const Vector3 position = player.GetControllerPosition();
-    EXPECT_GT(position.x, 400.0f);
-    EXPECT_NEAR(65.0f, position.y, 0.2f);
-    EXPECT_TRUE(player.IsGrounded());
+    if (GetParam().climbs) {
+        EXPECT_GT(position.x, 400.0f);
+        EXPECT_NEAR(50.0f + GetParam().height, position.y, 0.2f);
+        EXPECT_TRUE(player.IsGrounded());
+    } else {
+        EXPECT_NEAR(180.0f, position.x, 0.2f);  // the box's half width short of the ledge
+        EXPECT_NEAR(50.0f, position.y, 0.2f);
+    }
 }
 
-TEST_F(ControllerTest, IsStoppedByALedgeHigherThanTheStepOffset) {
-    TestLevel level;
-    level.AddBox(Vector3(200.0f, 0.0f, -200.0f), Vector3(600.0f, 30.0f, 200.0f));
-    Build(level);
-    Walk(player, STEP_X, 120);
-    EXPECT_NEAR(180.0f, player.GetControllerPosition().x, 0.2f);
-    EXPECT_NEAR(50.0f, player.GetControllerPosition().y, 0.2f);
-}
+INSTANTIATE_TEST_SUITE_P(Heights, ControllerLedge, ::testing::ValuesIn(LEDGE_CASES), NameCaseByWhat());
 
 TEST_F(ControllerTest, IsStoppedByAWallAndSlidesAlongIt) {
     TestLevel level;

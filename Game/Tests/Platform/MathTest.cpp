@@ -28,7 +28,8 @@ TEST(Math, RotationsTurnClockwiseLookingDownTheAxisInALeftHandedFrame) {
     const Quaternion q = QuaternionRotationMatrix(MatrixRotationX(1.1f));
     ExpectNear(Vec3TransformCoord({1, 2, 3}, MatrixRotationX(1.1f)),
                Vec3TransformCoord({1, 2, 3}, MatrixRotationQuaternion(q)));
-    const Quaternion both = QuaternionMultiply(QuaternionRotationAxis({1, 0, 0}, 0.4f), QuaternionRotationAxis({0, 1, 0}, 0.9f));
+    const Quaternion both =
+        QuaternionMultiply(QuaternionRotationAxis({1, 0, 0}, 0.4f), QuaternionRotationAxis({0, 1, 0}, 0.9f));
     ExpectNear(Vec3TransformCoord({1, 2, 3}, MatrixMultiply(MatrixRotationX(0.4f), MatrixRotationY(0.9f))),
                Vec3TransformCoord({1, 2, 3}, MatrixRotationQuaternion(both)));
 }
@@ -72,7 +73,8 @@ TEST(Math, SlerpRunsBetweenTheTwoRotations) {
     const Quaternion a = QuaternionRotationAxis({0, 1, 0}, 0.0f);
     const Quaternion b = QuaternionRotationAxis({0, 1, 0}, 1.0f);
     const Quaternion half = QuaternionSlerp(a, b, 0.5f);
-    ExpectNear(Vec3TransformCoord({1, 0, 0}, MatrixRotationY(0.5f)), Vec3TransformCoord({1, 0, 0}, MatrixRotationQuaternion(half)));
+    ExpectNear(Vec3TransformCoord({1, 0, 0}, MatrixRotationY(0.5f)),
+               Vec3TransformCoord({1, 0, 0}, MatrixRotationQuaternion(half)));
 }
 
 }  // namespace

@@ -176,10 +176,15 @@ TEST(Net, OnlyAMulticastAddressCanBeJoined) {
     EXPECT_FALSE(socket.socket.LeaveMulticastGroup(unicast, Platform::AnyAddress(0)));
 }
 
-TEST(Net, TheOwnAddressIsEmptyOrDottedText) {
+TEST(Net, TheOwnAddressIsDottedTextOfThisMachine) {
     const std::string own = Platform::ResolveOwnAddress();
     SocketAddress address;
-    EXPECT_TRUE(own.empty() || Platform::ParseSocketAddress(own, 0, address)) << own;
+    ASSERT_TRUE(Platform::ParseSocketAddress(own, 0, address)) << "'" << own << "'";
+    EXPECT_EQ(own, Platform::FormatAddress(address));
+    // Only an address of this machine can be bound.
+    UdpSocket socket;
+    ASSERT_TRUE(socket.Open());
+    EXPECT_TRUE(socket.Bind(address)) << own;
 }
 
 TEST(Net, AClosedSocketReportsNothingPendingAndFailsToSend) {

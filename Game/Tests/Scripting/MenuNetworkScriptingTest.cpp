@@ -183,12 +183,17 @@ TEST_F(MenuNetworkScripting, SettingSettersWriteTheAppSettings) {
     }
     CallLua(Scripts(), "SetTextureDetail(256.9)");
     EXPECT_EQ(256, app->GetSetting(App::TEXTURE_DETAIL));
-    CallLua(Scripts(), "SetTextureDetail(32)");
-    EXPECT_EQ(Results{"32"}, CallLua(Scripts(), "GetTextureDetail()").results);
-    // The texture manager turns a size it does not load at into 512, and writes it back.
-    CallLua(Scripts(), "SetTextureDetail(300)");
-    EXPECT_EQ(Results{"512"}, CallLua(Scripts(), "GetTextureDetail()").results);
-    EXPECT_EQ(512, app->GetSetting(App::TEXTURE_DETAIL));
+    for (const int size : {512, 128, 64, 32}) {
+        CallLua(Scripts(), "SetTextureDetail(" + std::to_string(size) + ")");
+        EXPECT_EQ(Results{std::to_string(size)}, CallLua(Scripts(), "GetTextureDetail()").results);
+        EXPECT_EQ(size, app->GetSetting(App::TEXTURE_DETAIL));
+    }
+    // Any other size changes nothing, neither the texture manager nor the setting.
+    for (const char* size : {"300", "1024", "0", "-512", "16", "33"}) {
+        CallLua(Scripts(), std::string("SetTextureDetail(") + size + ")");
+        EXPECT_EQ(Results{"32"}, CallLua(Scripts(), "GetTextureDetail()").results) << size;
+        EXPECT_EQ(32, app->GetSetting(App::TEXTURE_DETAIL)) << size;
+    }
 }
 
 TEST_F(MenuNetworkScripting, LoadMapPostsTheLevelNameForALaterFrame) {
@@ -248,6 +253,19 @@ TEST_F(MenuNetworkScripting, TheLanBindingsReadTheLiveListOnceViewed) {
     EXPECT_EQ(Results{}, CallLua(Scripts(), "GetLANServerInfo(2)").results);
     EXPECT_EQ(Results{}, CallLua(Scripts(), "GetLANServerInfo(-1)").results);
     EXPECT_EQ("'Beta'", CallLua(Scripts(), "GetLANServerInfo(1.5)").results.at(0));
+}
+
+TEST_F(MenuNetworkScripting, TheViewGoesWithItsMenuController) {
+    Singleton<NetworkManager>::Get()->AddLanServer(MakeServer("Alpha", "a", 1, 1));
+    CallLua(Scripts(), "RefreshLANServerList()");
+    ASSERT_EQ(Results{"1"}, CallLua(Scripts(), "GetNumberOfLANServers()").results);
+    Singleton<MenuController>::Destroy();
+    EXPECT_EQ(Results{"0"}, CallLua(Scripts(), "GetNumberOfLANServers()").results);
+    CallLua(Scripts(), "RefreshLANServerList()");  // no controller: no view to set
+    Singleton<MenuController>::Create();
+    EXPECT_EQ(Results{"0"}, CallLua(Scripts(), "GetNumberOfLANServers()").results);
+    CallLua(Scripts(), "RefreshLANServerList()");
+    EXPECT_EQ(Results{"1"}, CallLua(Scripts(), "GetNumberOfLANServers()").results);
 }
 
 TEST_F(MenuNetworkScripting, NamesFromTheNetworkReachScriptsOnlyAsStrings) {

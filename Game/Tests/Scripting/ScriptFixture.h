@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "Graphics/TextureManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Menu/MenuController.h"
+#include "Interface/Widgets/Widgets.h"
 #include "Network/NetworkManager.h"
 #include "Scripting/ScriptManager.h"
 #include "Support/AppCore.h"
@@ -40,7 +42,8 @@ private:
 };
 
 // A working directory of its own, the App's core, and the script host with the managers its
-// bindings reach: the key map (with its defaults), the Menu Controller and the Network Manager.
+// bindings reach: the key map (with its defaults), the Menu Controller, the Network Manager and
+// the Widget Manager.
 class ScriptFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,6 +52,7 @@ protected:
         Singleton<KeyMap>::Get()->SetDefaults();
         Singleton<MenuController>::Create();
         Singleton<NetworkManager>::Create();
+        Singleton<WidgetManager>::Create();
         for (int i = 0; i < App::SETTING_COUNT; ++i) {
             app->SetSetting(i, 1);
         }
@@ -56,10 +60,13 @@ protected:
     }
 
     void TearDown() override {
+        Singleton<WidgetManager>::Destroy();
         Singleton<NetworkManager>::Destroy();
         Singleton<MenuController>::Destroy();
         Singleton<KeyMap>::Destroy();
         Singleton<ScriptManager>::Destroy();
+        // Made by the first texture-detail binding a test calls.
+        Singleton<TextureManager>::Destroy();
     }
 
     // Scripts the test wants in place before the Menu Controller caches them.

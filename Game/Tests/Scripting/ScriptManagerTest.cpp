@@ -256,6 +256,38 @@ TEST(ScriptArgs, AReaderWithoutAStateReadsNothing) {
     ScriptPushString(nullptr, "x");
 }
 
+// Gives back every integer read in order, then the argument that stopped the reading, as text.
+int ReadIntegers(lua_State* state) {
+    ScriptArgs args(state);
+    int pushed = 0;
+    int value = 0;
+    while (args.ReadInteger(value)) {
+        ScriptPushNumber(state, value);
+        ++pushed;
+    }
+    std::string refused;
+    if (args.ReadString(refused)) {
+        ScriptPushString(state, refused.c_str());
+        ++pushed;
+    }
+    return pushed;
+}
+
+TEST(ScriptArgs, ReadIntegerTruncatesAndStopsWithoutAdvancingAtAValueNoIntegerHolds) {
+    ScriptManager scripts;
+    scripts.RegisterFunction(&ReadIntegers, "ReadIntegers");
+    const std::vector<std::pair<const char*, Results>> cases = {
+        {"ReadIntegers(2.9, -1.5, '7')", {"2", "-1", "7"}},
+        {"ReadIntegers(1, 1e300, 3)", {"1", "'1e+300'"}},
+        {"ReadIntegers(4, 'x', 5)", {"4", "'x'"}},
+        {"ReadIntegers(6, {})", {"6"}},
+        {"ReadIntegers()", {}},
+    };
+    for (const auto& [call, results] : cases) {
+        EXPECT_EQ(results, CallLua(scripts, call).results) << call;
+    }
+}
+
 TEST(ScriptArgs, IntegersAreTruncatedTowardZeroAndImpossibleValuesRefused) {
     struct Case {
         double value;

@@ -1,5 +1,6 @@
 #include "Support/TestSupport.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -49,4 +50,12 @@ fs::path GameDirectory() {
 fs::path SourceDirectory() {
     const char* fromEnvironment = std::getenv("QUELMARVIK_SOURCE_DIR");
     return fromEnvironment != nullptr ? fs::path(fromEnvironment) : fs::path(QUELMARVIK_DEFAULT_SOURCE_DIR);
+}
+
+std::string CaseName(std::string_view description) {
+    std::string name;
+    for (const char c : description) {
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    }
+    return name;
 }

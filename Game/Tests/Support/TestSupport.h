@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // A fresh directory under the system's temporary folder that becomes the working directory for
 // the object's life (the previous one comes back after), and is deleted afterwards.
@@ -30,3 +31,16 @@ void WriteTextFile(const std::filesystem::path& path, const std::string& text);
 // variables QUELMARVIK_GAME_DIR and QUELMARVIK_SOURCE_DIR override them.
 std::filesystem::path GameDirectory();
 std::filesystem::path SourceDirectory();
+
+// A parameterised case's name from its description: letters and digits kept, anything else
+// '_', so that gtest and ctest can pick the case by it.
+std::string CaseName(std::string_view description);
+
+// The name generator of INSTANTIATE_TEST_SUITE_P for cases that carry their description in
+// `what`.
+struct NameCaseByWhat {
+    template <typename ParamInfo>
+    std::string operator()(const ParamInfo& info) const {
+        return CaseName(info.param.what);
+    }
+};

@@ -5,17 +5,16 @@
 #include <vector>
 
 #include "Support/AppCore.h"
+#include "Support/CountingSystem.h"
 #include "System/System.h"
 #include "System/SystemHandler.h"
 
 namespace {
 
-std::vector<std::string> calls;
-
-// A client system that records its calls; "late" registers another system in its first update.
+// A client system that records its calls into the test's list.
 class RecordingSystem : public ClientSystem {
 public:
-    explicit RecordingSystem(std::string label) { name = std::move(label); }
+    RecordingSystem(std::string label, std::vector<std::string>& calls) : calls(calls) { name = std::move(label); }
     void Start() override { calls.push_back(name + ".Start"); }
     void Update() override {
         calls.push_back(name + ".Update");
@@ -23,17 +22,20 @@ public:
     }
     void Stop() override { calls.push_back(name + ".Stop"); }
     int sleepMilliseconds = 0;
+
+private:
+    std::vector<std::string>& calls;
 };
 
 class SystemHandlerTest : public ::testing::Test {
 protected:
-    void SetUp() override { calls.clear(); }
     ScopedAppCore app;
+    std::vector<std::string> calls;
 };
 
 TEST_F(SystemHandlerTest, ClientSystemsStartAndUpdateInConstructionOrder) {
-    RecordingSystem a("a");
-    RecordingSystem b("b");
+    RecordingSystem a("a", calls);
+    RecordingSystem b("b", calls);
     EXPECT_EQ(0x0000FFFFu, a.GetGroupMask());
     app->GetSystemHandler()->StartAll();
     app->GetSystemHandler()->StartAll();  // started systems are not started again
@@ -42,16 +44,16 @@ TEST_F(SystemHandlerTest, ClientSystemsStartAndUpdateInConstructionOrder) {
 }
 
 TEST_F(SystemHandlerTest, ASystemRegisteredAfterStartAllStartsJustBeforeItsFirstUpdate) {
-    RecordingSystem a("a");
+    RecordingSystem a("a", calls);
     app->GetSystemHandler()->StartAll();
-    RecordingSystem late("late");
+    RecordingSystem late("late", calls);
     app->GetSystemHandler()->UpdateAll();
     EXPECT_EQ((std::vector<std::string>{"a.Start", "a.Update", "late.Start", "late.Update"}), calls);
     EXPECT_TRUE(late.IsStarted());
 }
 
 TEST_F(SystemHandlerTest, EachUpdateIsTimedInMilliseconds) {
-    RecordingSystem slow("slow");
+    RecordingSystem slow("slow", calls);
     slow.sleepMilliseconds = 20;
     app->GetSystemHandler()->UpdateAll();
     EXPECT_GE(slow.GetLastUpdateDuration(), 19.0f);
@@ -59,7 +61,7 @@ TEST_F(SystemHandlerTest, EachUpdateIsTimedInMilliseconds) {
 }
 
 TEST_F(SystemHandlerTest, MaskZeroStopsEverySystemAndAnyLaterMaskStartsThemAgain) {
-    RecordingSystem a("a");
+    RecordingSystem a("a", calls);
     app->GetSystemHandler()->StartAll();
     app->SetActiveSystems(0x10);  // shares a bit with every client system: nothing stops
     EXPECT_EQ((std::vector<std::string>{"a.Start"}), calls);
@@ -72,21 +74,9 @@ TEST_F(SystemHandlerTest, MaskZeroStopsEverySystemAndAnyLaterMaskStartsThemAgain
     EXPECT_EQ((std::vector<std::string>{"a.Start", "a.Stop", "a.Start"}), calls);
 }
 
-// A bare system of no group, and one in the server's group, under the App's masks.
-class GroupSystem : public System {
-public:
-    explicit GroupSystem(uint32_t mask) { groupMask = mask; }
-    void Start() override { ++starts; }
-    void Update() override { ++updates; }
-    void Stop() override { ++stops; }
-    int starts = 0;
-    int updates = 0;
-    int stops = 0;
-};
-
 TEST_F(SystemHandlerTest, ServerGroupSystemsRunUnderEveryNonZeroMaskAndStopUnderAnyClientMask) {
     SystemHandler serverHandler;
-    GroupSystem physics(0xFFFF0000);
+    CountingSystem physics(0xFFFF0000);
     serverHandler.Register(&physics);
     serverHandler.UpdateAll();
     EXPECT_EQ(1, physics.starts);

@@ -49,11 +49,20 @@ TEST_F(DebugOutputTest, AWriteKeepsAtMost1023Characters) {
 }
 
 TEST(DebugOutput, AChannelWhoseFolderIsMissingSkipsItsWritesSilently) {
-    TemporaryWorkingDirectory directory;  // no "Code/Debug Output" here
+    TemporaryWorkingDirectory directory;  // no "Code/Debug Output" yet
     DebugOutput output;
     output.OpenLog("client", "client.txt");
-    output.Write("client", "%s", "nothing");
+    // The channel keeps the stream that did not open: neither a later folder nor a second open
+    // makes its writes land.
+    std::filesystem::create_directories("Code/Debug Output");
+    output.Write("client", "%s", "skipped");
+    output.OpenLog("client", "client.txt");
+    output.Write("client", "%s", "skipped");
+    output.OpenLog("server", "srvDebug.txt");
+    output.Write("server", "%s", "kept");
+    output.CloseAll();
     EXPECT_FALSE(std::filesystem::exists("Code/Debug Output/client.txt"));
+    EXPECT_EQ("kept", ReadTextFile("Code/Debug Output/srvDebug.txt"));
 }
 
 TEST(DebugOutput, AConsolePrintKeepsAtMost259Characters) {

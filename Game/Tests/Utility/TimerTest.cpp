@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "Support/AppCore.h"
@@ -9,17 +10,53 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// The timer reads the same steady clock: a span it measures lies between the spans the test
+// reads just inside and just outside the calls that bound it, however loaded the machine is.
+struct Bracket {
+    Clock::time_point before;
+    Clock::time_point after;
+};
+
+template <typename Call>
+Bracket Around(Call call) {
+    const Clock::time_point before = Clock::now();
+    call();
+    return {before, Clock::now()};
+}
+
+double Seconds(Clock::duration span) {
+    return std::chrono::duration<double>(span).count();
+}
+
+// The float results carry about seven digits.
+constexpr double FLOAT_SLACK = 1e-6;
+
+void ExpectSpanBetween(double measured, const Bracket& from, const Bracket& to) {
+    EXPECT_GE(measured, Seconds(to.before - from.after) - FLOAT_SLACK);
+    EXPECT_LE(measured, Seconds(to.after - from.before) + FLOAT_SLACK);
+}
+
+// Waits until the steady clock has moved on by the span.
+void LetPass(std::chrono::milliseconds span) {
+    const Clock::time_point end = Clock::now() + span;
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 TEST(Timer, TickMeasuresTheSpanSinceTheLastTickAndAddsItUp) {
     Timer timer;
-    timer.Start();
+    const Bracket start = Around([&] { timer.Start(); });
     EXPECT_EQ(0.0, timer.GetFrameTime());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    timer.Tick();
+    LetPass(std::chrono::milliseconds(20));
+    const Bracket firstTick = Around([&] { timer.Tick(); });
     const double first = timer.GetFrameTime();
-    EXPECT_GE(first, 0.019);
-    EXPECT_LT(first, 1.0);
-    timer.Tick();
-    EXPECT_LT(timer.GetFrameTime(), first);
+    ExpectSpanBetween(first, start, firstTick);
+    EXPECT_GE(first, 0.02);
+    const Bracket secondTick = Around([&] { timer.Tick(); });
+    ExpectSpanBetween(timer.GetFrameTime(), firstTick, secondTick);
     EXPECT_DOUBLE_EQ(first + timer.GetFrameTime(), timer.GetTimeSinceStart());
     timer.Start();
     EXPECT_EQ(0.0, timer.GetTimeSinceStart());
@@ -29,15 +66,22 @@ TEST(Timer, TickMeasuresTheSpanSinceTheLastTickAndAddsItUp) {
 TEST(Timer, MarksMeasureSecondsAndLapMovesTheMark) {
     Timer timer;
     TimerMark mark = 0;
-    timer.Mark(mark);
-    EXPECT_LT(timer.SecondsSince(mark), 0.01f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const Bracket marked = Around([&] { timer.Mark(mark); });
+    float since = 0.0f;
+    const Bracket firstRead = Around([&] { since = timer.SecondsSince(mark); });
+    ExpectSpanBetween(since, marked, firstRead);
+    LetPass(std::chrono::milliseconds(20));
     const TimerMark before = mark;
-    EXPECT_GE(timer.SecondsSince(mark), 0.019f);
+    const Bracket read = Around([&] { since = timer.SecondsSince(mark); });
+    ExpectSpanBetween(since, marked, read);
+    EXPECT_GE(since, 0.02f);
     EXPECT_EQ(before, mark);
-    EXPECT_GE(timer.Lap(mark), 0.019f);
+    float lap = 0.0f;
+    const Bracket lapped = Around([&] { lap = timer.Lap(mark); });
+    ExpectSpanBetween(lap, marked, lapped);
     EXPECT_GT(mark, before);
-    EXPECT_LT(timer.SecondsSince(mark), 0.01f);
+    const Bracket again = Around([&] { since = timer.SecondsSince(mark); });
+    ExpectSpanBetween(since, lapped, again);
 }
 
 class CountingCallback : public TimerCallback {

@@ -6,6 +6,7 @@
 #include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/TextureManager.h"
+#include "Interface/Font/FontManager.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
@@ -18,7 +19,8 @@ const char* const BOX_TEXTURE = "debugConsole";
 constexpr float VISIBLE_PROGRESS = 0.00001f;
 // The text: font 0, white at half opacity; the input line 20 units above the box's bottom and
 // each printed line 15 units above the one before it.
-constexpr int TEXT_FONT = 0;
+constexpr int TEXT_FONT = FontManager::CONSOLE_FONT;
+constexpr ColorValue TEXT_COLOR{1.0f, 1.0f, 1.0f, 0.5f};
 constexpr float INPUT_LINE_OFFSET = 20.0f;
 constexpr float LINE_SPACING = 15.0f;
 
@@ -123,7 +125,8 @@ void Console::Update() {
 void Console::Advance(float frameTime) {
     elapsed += frameTime;
     if (state >= OPENING && state <= CLOSED) {
-        (this->*STATE_OPERATIONS[state])();
+        const StateOperation operation = STATE_OPERATIONS[state];
+        (this->*operation)();
     }
 }
 
@@ -249,4 +252,15 @@ void Console::Render() {
         Singleton<TextureManager>::Exists() ? Singleton<TextureManager>::Get()->GetTexture(BOX_TEXTURE) : nullptr;
     graphics->SetTextured2DStates();
     graphics->DrawTexturedRect({box.topLeft.x, box.topLeft.y}, {box.bottomRight.x, box.bottomRight.y}, color, texture);
+    if (!Singleton<FontManager>::Exists()) {
+        return;
+    }
+    // The input line at the box's foot; above it the printed lines, the oldest lowest.
+    FontManager* fonts = Singleton<FontManager>::Get();
+    float y = box.bottomRight.y - INPUT_LINE_OFFSET;
+    fonts->DrawText(TEXT_FONT, inputLine, {box.topLeft.x, y, 0.0f}, TEXT_COLOR);
+    for (const std::string& line : lines) {
+        y -= LINE_SPACING;
+        fonts->DrawText(TEXT_FONT, line, {box.topLeft.x, y, 0.0f}, TEXT_COLOR);
+    }
 }

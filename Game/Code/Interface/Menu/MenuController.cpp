@@ -53,6 +53,13 @@ MenuController::MenuController() {
 
 MenuController::~MenuController() = default;
 
+void MenuController::PostRequest(Message& message, int id) {
+    message.SetId(id);
+    if (MenuController* controller = Singleton<MenuController>::Get()) {
+        controller->Broadcast(message);
+    }
+}
+
 void MenuController::Update() {
     ProcessQueue();
 }

@@ -26,6 +26,14 @@ public:
     // While listening, key and mouse-button presses reach the script as "KeyDown".
     void SetListening(bool value) { listening = value; }
     bool IsListening() const { return listening; }
+    // Once set by "RefreshLANServerList", the LAN bindings read the Network Manager's LAN list;
+    // unset in a new Menu Controller.
+    void SetLanListViewed(bool value) { lanListViewed = value; }
+    bool IsLanListViewed() const { return lanListViewed; }
+
+    // Gives the message its id and posts it through the controller's listener, as the game,
+    // LAN and display bindings post their requests; nothing once the controller is gone.
+    static void PostRequest(Message& message, int id);
 
     // Each handler sets its event's globals and runs the menu script; a message of another class
     // under its id is dropped.
@@ -40,4 +48,5 @@ public:
 private:
     BoundHandlers<MenuController> handlers{*this, *this};
     bool listening = false;
+    bool lanListViewed = false;
 };

@@ -18,18 +18,6 @@
 
 namespace {
 
-// Requests for other systems go out through the Menu Controller's listener, so they are
-// handled in a later frame.
-void Post(Message& message, int id) {
-    message.SetId(id);
-    Singleton<MenuController>::Get()->Broadcast(message);
-}
-
-bool ReadInteger(ScriptArgs& args, int& value) {
-    double number = 0.0;
-    return args.ReadNumber(number) && ScriptNumberToInteger(number, value);
-}
-
 int LoadMap(lua_State* state) {
     ScriptArgs args(state);
     std::string mapName;
@@ -37,7 +25,7 @@ int LoadMap(lua_State* state) {
         return 0;
     }
     StringMessage request(mapName);
-    Post(request, MSG_LOAD_MAP);
+    MenuController::PostRequest(request, MSG_LOAD_MAP);
     return 0;
 }
 
@@ -52,7 +40,7 @@ int CloseLevel(lua_State*) {
     GetApp()->SetActiveSystems(4);
     if (Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting()) {
         ValueMessage request(0);
-        Post(request, MSG_CLOSE_GAME);
+        MenuController::PostRequest(request, MSG_CLOSE_GAME);
     }
     return 0;
 }
@@ -60,19 +48,21 @@ int CloseLevel(lua_State*) {
 int ListenToKeys(lua_State* state) {
     ScriptArgs args(state);
     int value = 0;
-    if (!ReadInteger(args, value)) {
+    if (!args.ReadInteger(value)) {
         return 0;
     }
-    Singleton<MenuController>::Get()->SetListening(value != 0);
+    if (MenuController* controller = Singleton<MenuController>::Get()) {
+        controller->SetListening(value != 0);
+    }
     return 0;
 }
 
-// The texture manager keeps the size (any other than 32 to 512 becomes 512) and writes it into
-// the TEXTURE_DETAIL setting.
+// Only the sizes textures load at are taken; the texture manager keeps the size and writes it
+// into the TEXTURE_DETAIL setting.
 int SetTextureDetail(lua_State* state) {
     ScriptArgs args(state);
     int size = 0;
-    if (!ReadInteger(args, size)) {
+    if (!args.ReadInteger(size) || !TextureManager::IsTextureSize(size)) {
         return 0;
     }
     Singleton<TextureManager>::Get()->SetTextureSize(size);
@@ -87,7 +77,7 @@ int GetTextureDetail(lua_State* state) {
 int SetSetting(lua_State* state, App::Setting setting) {
     ScriptArgs args(state);
     int value = 0;
-    if (ReadInteger(args, value)) {
+    if (args.ReadInteger(value)) {
         GetApp()->SetSetting(setting, value);
     }
     return 0;
@@ -128,7 +118,7 @@ int SetKeyMap(lua_State* state) {
     ScriptArgs args(state);
     int action = 0;
     int key = 0;
-    if (!ReadInteger(args, action) || !ReadInteger(args, key)) {
+    if (!args.ReadInteger(action) || !args.ReadInteger(key)) {
         return 0;
     }
     if (key < -3 || key == 0 || key >= KeyMap::KEY_COUNT || action < 0 ||
@@ -147,7 +137,7 @@ int SetKeyMap(lua_State* state) {
 int GetKeyMap(lua_State* state) {
     ScriptArgs args(state);
     int action = 0;
-    if (!ReadInteger(args, action) || action <= 0 || action >= static_cast<int>(KeyMap::ACTION_COUNT)) {
+    if (!args.ReadInteger(action) || action <= 0 || action >= static_cast<int>(KeyMap::ACTION_COUNT)) {
         return 0;
     }
     const KeyMap* keyMap = Singleton<KeyMap>::Get();
@@ -165,20 +155,21 @@ int AcknowledgeEscapeRequest(lua_State*) {
     return 0;
 }
 
-// The LAN list view: set by RefreshLANServerList, then every LAN binding reads the Network
-// Manager's live list. The list is reached through the manager each time, never kept, so a
-// view outliving the manager reads nothing.
-bool lanListViewed = false;
-
+// The LAN list view, kept by the Menu Controller: once set by RefreshLANServerList, every LAN
+// binding reads the Network Manager's live list. The list is reached through the manager each
+// time, never kept, so a view outliving the manager reads nothing.
 const ServerList* ViewedLanList() {
-    if (!lanListViewed || !Singleton<NetworkManager>::Exists()) {
+    if (!Singleton<MenuController>::Exists() || !Singleton<MenuController>::Get()->IsLanListViewed() ||
+        !Singleton<NetworkManager>::Exists()) {
         return nullptr;
     }
     return &Singleton<NetworkManager>::Get()->GetLanServers();
 }
 
 int RefreshLANServerList(lua_State*) {
-    lanListViewed = true;
+    if (Singleton<MenuController>::Exists()) {
+        Singleton<MenuController>::Get()->SetLanListViewed(true);
+    }
     return 0;
 }
 
@@ -193,7 +184,7 @@ int GetLANServerInfo(lua_State* state) {
     ScriptArgs args(state);
     int index = 0;
     const ServerList* list = ViewedLanList();
-    if (!ReadInteger(args, index) || list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) {
+    if (!args.ReadInteger(index) || list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) {
         return 0;
     }
     const ServerInfo& info = *(*list)[static_cast<size_t>(index)];
@@ -210,11 +201,11 @@ int JoinLANServer(lua_State* state) {
     int index = 0;
     const ServerList* list = ViewedLanList();
     const size_t count = list != nullptr ? list->size() : 0;
-    if (!ReadInteger(args, index) || index < 0 || static_cast<size_t>(index) >= count) {
+    if (!args.ReadInteger(index) || index < 0 || static_cast<size_t>(index) >= count) {
         return 0;
     }
     ValueMessage request(index);
-    Post(request, MSG_JOIN_LAN_SERVER);
+    MenuController::PostRequest(request, MSG_JOIN_LAN_SERVER);
     return 0;
 }
 
@@ -227,16 +218,11 @@ int StartLANServer(lua_State* state) {
         return 0;
     }
     StringMessage request("lan_start " + text);
-    Post(request, MSG_HOST_LAN);
+    MenuController::PostRequest(request, MSG_HOST_LAN);
     return 0;
 }
 
-struct Binding {
-    ScriptFunction function;
-    const char* name;
-};
-
-const Binding MENU_BINDINGS[] = {
+const ScriptBinding MENU_BINDINGS[] = {
     {&LoadMap, "LoadMap"},
     {&KillGame, "KillGame"},
     {&CloseLevel, "CloseLevel"},
@@ -254,7 +240,7 @@ const Binding MENU_BINDINGS[] = {
     {&AcknowledgeEscapeRequest, "AcknowledgeEscapeRequest"},
 };
 
-const Binding LAN_BINDINGS[] = {
+const ScriptBinding LAN_BINDINGS[] = {
     {&RefreshLANServerList, "RefreshLANServerList"},
     {&GetNumberOfLANServers, "GetNumberOfLANServers"},
     {&GetLANServerInfo, "GetLANServerInfo"},
@@ -265,14 +251,9 @@ const Binding LAN_BINDINGS[] = {
 }  // namespace
 
 void RegisterMenuBindings(ScriptManager& scripts) {
-    for (const Binding& binding : MENU_BINDINGS) {
-        scripts.RegisterFunction(binding.function, binding.name);
-    }
+    scripts.RegisterFunctions(MENU_BINDINGS);
 }
 
 void RegisterLanBindings(ScriptManager& scripts) {
-    lanListViewed = false;
-    for (const Binding& binding : LAN_BINDINGS) {
-        scripts.RegisterFunction(binding.function, binding.name);
-    }
+    scripts.RegisterFunctions(LAN_BINDINGS);
 }

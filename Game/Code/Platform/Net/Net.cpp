@@ -2,8 +2,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -89,6 +92,27 @@ bool IsLoopbackAddress(const SocketAddress& address) {
 }
 
 std::string ResolveOwnAddress() {
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0) {
+        return ResolveHostNameAddress();
+    }
+    std::string text;
+    for (const ifaddrs* entry = interfaces; entry != nullptr && text.empty(); entry = entry->ifa_next) {
+        const bool up = (entry->ifa_flags & IFF_UP) != 0;
+        const bool loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET || !up || loopback) {
+            continue;
+        }
+        const SocketAddress address = FromSystem(*reinterpret_cast<const sockaddr_in*>(entry->ifa_addr));
+        if (!IsLoopbackAddress(address) && !IsAnyAddress(address)) {
+            text = FormatAddress(address);
+        }
+    }
+    freeifaddrs(interfaces);
+    return text.empty() ? ResolveHostNameAddress() : text;
+}
+
+std::string ResolveHostNameAddress() {
     char hostName[1025] = {};
     if (gethostname(hostName, sizeof(hostName) - 1) != 0) {
         return std::string();
@@ -194,6 +218,50 @@ bool UdpSocket::SetMulticastInterface(const SocketAddress& interfaceAddress) {
     in_addr native{};
     native.s_addr = interfaceAddress.address;
     return setsockopt(handle, IPPROTO_IP, IP_MULTICAST_IF, &native, sizeof(native)) == 0;
+}
+
+bool UdpSocket::SetChecksumOff(bool off) {
+    const int value = off ? 1 : 0;
+    return setsockopt(handle, SOL_SOCKET, SO_NO_CHECK, &value, sizeof(value)) == 0;
+}
+
+bool UdpSocket::ProbeSegmentation() const {
+    // A segment size of 0 leaves the socket's sends as they are; kernels without segmentation
+    // refuse the option.
+    const int none = 0;
+    return handle >= 0 && setsockopt(handle, SOL_UDP, UDP_SEGMENT, &none, sizeof(none)) == 0;
+}
+
+SendResult UdpSocket::SendSegmented(const void* data, size_t length, size_t segmentSize,
+                                    const SocketAddress& destination) {
+    SendResult result;
+    if (segmentSize == 0 || segmentSize > UINT16_MAX || length > MAX_SEGMENTED_BYTES ||
+        (length + segmentSize - 1) / segmentSize > MAX_SEGMENTS) {
+        result.errorCode = EINVAL;
+        return result;
+    }
+    sockaddr_in native = ToSystem(destination);
+    iovec part{const_cast<void*>(data), length};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint16_t))] = {};
+    msghdr message{};
+    message.msg_name = &native;
+    message.msg_namelen = sizeof(native);
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_UDP;
+    header->cmsg_type = UDP_SEGMENT;
+    header->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+    const uint16_t size = static_cast<uint16_t>(segmentSize);
+    std::memcpy(CMSG_DATA(header), &size, sizeof(size));
+    if (sendmsg(handle, &message, MSG_NOSIGNAL) < 0) {
+        result.errorCode = errno;
+        return result;
+    }
+    result.sent = true;
+    return result;
 }
 
 SendResult UdpSocket::SendTo(const void* data, size_t length, const SocketAddress& destination) {

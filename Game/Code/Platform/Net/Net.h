@@ -40,9 +40,12 @@ bool IsMulticastAddress(const SocketAddress& address);
 // True for an address of this machine's loopback network (127.0.0.0 to 127.255.255.255).
 bool IsLoopbackAddress(const SocketAddress& address);
 
-// This machine's first IPv4 address as dotted text, through its host name; empty when the name
-// cannot be resolved.
+// This machine's address on its network as dotted text: the first IPv4 address of an interface
+// that is up and not a loopback one, or else the host name's address; empty when neither exists.
 std::string ResolveOwnAddress();
+// The first IPv4 address of the host name, as dotted text; empty when it cannot be resolved.
+// On Debian the default "/etc/hosts" maps the host name to a loopback address.
+std::string ResolveHostNameAddress();
 
 // The code of the last failed socket call of this thread.
 int LastNetError();
@@ -67,7 +70,12 @@ struct SendResult {
     int errorCode = 0;
 };
 
-// One IPv4 datagram socket; closed by its destructor.
+// Most datagrams one segmented send may carry, and most bytes all of them together.
+constexpr size_t MAX_SEGMENTS = 64;
+constexpr size_t MAX_SEGMENTED_BYTES = 65507;
+
+// One IPv4 datagram socket; closed by its destructor. Sends may come from several threads at
+// once.
 class UdpSocket {
 public:
     UdpSocket() = default;
@@ -96,8 +104,17 @@ public:
     // The interface multicast datagrams leave through.
     bool SetMulticastInterface(const SocketAddress& interfaceAddress);
 
+    // Sends datagrams with no UDP checksum (IPv4 allows it); the kernel then refuses segmented
+    // sends.
+    bool SetChecksumOff(bool off);
+    // Whether the kernel knows segmented sends on this socket (asked once by the caller).
+    bool ProbeSegmentation() const;
+
     // One datagram of the given bytes.
     SendResult SendTo(const void* data, size_t length, const SocketAddress& destination);
+    // length / segmentSize datagrams (rounded up) in one call: each segmentSize bytes of the data
+    // become a datagram of their own, the last one may be shorter. At most MAX_SEGMENTS of them.
+    SendResult SendSegmented(const void* data, size_t length, size_t segmentSize, const SocketAddress& destination);
     // Takes the next waiting datagram without ever waiting for one.
     ReceiveResult ReceiveFrom(void* buffer, size_t capacity, SocketAddress& sender);
     // True when a datagram waits (a poll with a zero time-out).
