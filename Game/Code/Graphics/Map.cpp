@@ -7,6 +7,7 @@
 #include "Graphics/MapFileReader.h"
 #include "Interface/Console/Console.h"
 #include "Platform/Clock/Clock.h"
+#include "Platform/Gfx/IndexBuffer.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Gfx/VertexDeclaration.h"
 #include "Platform/Path/Path.h"
@@ -144,6 +145,8 @@ void Map::Unload() {
     vertexBuffer.clear();
     deviceVertexBuffer.reset();
     levelDeclaration.reset();
+    indexBuffer.reset();
+    batchIndices.clear();
     batches.clear();
     lavaBatches.clear();
     batchFaces.clear();

@@ -22,6 +22,7 @@ class MapFileReader;
 struct LoadingScreenData;
 
 namespace Gfx {
+class IndexBuffer;
 class Texture;
 class VertexBuffer;
 class VertexDeclaration;
@@ -164,10 +165,13 @@ public:
         int page;
         size_t firstFace;  // in batchFaces
         size_t faceCount;
+        uint32_t firstIndex;  // in the frame's index buffer: a triangle list
         uint32_t triangleCount;
     };
     const std::vector<FaceBatch>& GetBatches() const { return batches; }
     const std::vector<FaceBatch>& GetLavaBatches() const { return lavaBatches; }
+    // The frame's indices: each batch's triangles from its first index on.
+    const std::vector<uint32_t>& GetBatchIndices() const { return batchIndices; }
 
     // Cuts an entity lump into entities: each "{" ... "}" block gives its classname token (with
     // its quotes, empty when it has none) and its text, every token preceded by one blank.
@@ -211,6 +215,9 @@ private:
     void FindVisibleFacesFromCamera();
     // The frame's batches from the draw lists, and one batch's draw.
     void BuildBatches();
+    void AddBatch(std::vector<FaceBatch>& into, int nameIndex, int page, std::vector<int>::const_iterator first,
+                  std::vector<int>::const_iterator last);
+    void UploadBatchIndices();
     template <typename Iterator>
     uint32_t TrianglesOf(Iterator first, Iterator last) const;
     // Counts the batch's triangles when asked: only the first pass of an effect counts them.
@@ -257,6 +264,8 @@ private:
     std::vector<FaceBatch> batches;
     std::vector<FaceBatch> lavaBatches;
     std::vector<int> batchFaces;
+    std::vector<uint32_t> batchIndices;
+    std::unique_ptr<Gfx::IndexBuffer> indexBuffer;
 
     // The appended section as read, applied once the whole file has passed its checks.
     struct AppendedSection {

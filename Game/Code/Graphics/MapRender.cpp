@@ -3,6 +3,7 @@
 // every face at once.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Game/App.h"
@@ -12,6 +13,7 @@
 #include "Graphics/Map.h"
 #include "Graphics/ShaderManager.h"
 #include "Graphics/TextureManager.h"
+#include "Platform/Gfx/IndexBuffer.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
@@ -266,21 +268,40 @@ uint32_t Map::TrianglesOf(Iterator first, Iterator last) const {
     return triangles;
 }
 
+void Map::AddBatch(std::vector<FaceBatch>& into, int nameIndex, int page, std::vector<int>::const_iterator first,
+                   std::vector<int>::const_iterator last) {
+    FaceBatch batch{nameIndex,
+                    page,
+                    batchFaces.size(),
+                    static_cast<size_t>(last - first),
+                    static_cast<uint32_t>(batchIndices.size()),
+                    TrianglesOf(first, last)};
+    // Each face's fan as triangles of the same winding, one after the other.
+    for (auto face = first; face != last; ++face) {
+        const FaceRecord& record = faces[static_cast<size_t>(*face)];
+        const uint32_t corner = static_cast<uint32_t>(record.firstVertex);
+        const uint32_t corners = static_cast<uint32_t>(record.vertexIndices.size());
+        for (uint32_t i = 1; i + 1 < corners; ++i) {
+            batchIndices.insert(batchIndices.end(), {corner, corner + i, corner + i + 1});
+        }
+    }
+    batchFaces.insert(batchFaces.end(), first, last);
+    into.push_back(batch);
+}
+
 void Map::BuildBatches() {
     batches.clear();
     lavaBatches.clear();
     batchFaces.clear();
+    batchIndices.clear();
     // A list's faces in file order lie one after the other in the vertex buffer.
     for (size_t nameIndex = 0; nameIndex < faceLists.size(); ++nameIndex) {
         for (size_t page = 0; page < faceLists[nameIndex].size(); ++page) {
             std::vector<int>& list = faceLists[nameIndex][page];
-            if (list.empty()) {
-                continue;
+            if (!list.empty()) {
+                std::sort(list.begin(), list.end());
+                AddBatch(batches, static_cast<int>(nameIndex), static_cast<int>(page), list.begin(), list.end());
             }
-            std::sort(list.begin(), list.end());
-            batches.push_back({static_cast<int>(nameIndex), static_cast<int>(page), batchFaces.size(), list.size(),
-                               TrianglesOf(list.begin(), list.end())});
-            batchFaces.insert(batchFaces.end(), list.begin(), list.end());
         }
     }
     std::vector<int> lava = lavaFaces;
@@ -289,27 +310,49 @@ void Map::BuildBatches() {
         const int pageB = faces[static_cast<size_t>(b)].atlasPage;
         return pageA != pageB ? pageA < pageB : a < b;
     });
-    for (size_t i = 0; i < lava.size();) {
-        const int page = faces[static_cast<size_t>(lava[i])].atlasPage;
-        const size_t first = batchFaces.size();
-        for (; i < lava.size() && faces[static_cast<size_t>(lava[i])].atlasPage == page; ++i) {
-            batchFaces.push_back(lava[i]);
-        }
-        lavaBatches.push_back({-1, page, first, batchFaces.size() - first,
-                               TrianglesOf(batchFaces.begin() + static_cast<std::ptrdiff_t>(first), batchFaces.end())});
+    for (auto first = lava.cbegin(); first != lava.cend();) {
+        const int page = faces[static_cast<size_t>(*first)].atlasPage;
+        const auto last = std::find_if(first, lava.cend(),
+                                       [&](int face) { return faces[static_cast<size_t>(face)].atlasPage != page; });
+        AddBatch(lavaBatches, -1, page, first, last);
+        first = last;
     }
+    UploadBatchIndices();
+}
+
+// One buffer for the indices of every face of the level is enough for any frame; it is made
+// with the first frame drawn and filled anew by each.
+void Map::UploadBatchIndices() {
+    Graphics* graphics = CurrentGraphics();
+    if (graphics == nullptr || graphics->GetDevice() == nullptr || batchIndices.empty()) {
+        return;
+    }
+    if (!indexBuffer) {
+        uint32_t capacity = 0;
+        for (const FaceRecord& record : faces) {
+            capacity += 3 * (static_cast<uint32_t>(record.vertexIndices.size()) - 2);
+        }
+        graphics->GetDevice()->CreateIndexBuffer(capacity, Gfx::POOL_DEFAULT, indexBuffer);
+    }
+    const uint32_t bytes = static_cast<uint32_t>(batchIndices.size() * sizeof(uint32_t));
+    void* data = nullptr;
+    if (!indexBuffer || bytes > indexBuffer->GetLength() || indexBuffer->Lock(0, bytes, &data, 0) != Gfx::OK) {
+        return;
+    }
+    std::memcpy(data, batchIndices.data(), bytes);
+    indexBuffer->Unlock();
 }
 
 void Map::DrawBatch(const FaceBatch& batch, bool countTriangles) {
     Graphics* graphics = CurrentGraphics();
-    if (graphics == nullptr || graphics->GetDevice() == nullptr) {
+    if (graphics == nullptr || graphics->GetDevice() == nullptr || !indexBuffer) {
         return;
     }
-    for (size_t i = batch.firstFace; i < batch.firstFace + batch.faceCount; ++i) {
-        const FaceRecord& record = faces[static_cast<size_t>(batchFaces[i])];
-        graphics->GetDevice()->DrawPrimitive(Gfx::PT_TRIANGLEFAN, static_cast<uint32_t>(record.firstVertex),
-                                             static_cast<uint32_t>(record.vertexIndices.size()) - 2);
-    }
+    // The whole batch in one draw.
+    Gfx::Device* device = graphics->GetDevice();
+    device->SetIndices(indexBuffer.get());
+    device->DrawIndexedPrimitive(Gfx::PT_TRIANGLELIST, 0, 0, static_cast<uint32_t>(vertexBuffer.size()),
+                                 batch.firstIndex, batch.triangleCount);
     // A face drawn again by a later pass of the effect is still one face of the scene.
     if (countTriangles) {
         graphics->SetTriangleCount(graphics->GetTriangleCount() + batch.triangleCount);

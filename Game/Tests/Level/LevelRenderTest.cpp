@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <memory>
@@ -128,9 +129,19 @@ TEST_F(LevelRenderTest, EachListOfATextureAndPageIsOneBatchOfItsFacesInFileOrder
         EXPECT_EQ(list.size(), batch.faceCount);
         EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
         EXPECT_TRUE(seen.insert({batch.nameIndex, batch.page}).second);
+        // The batch's one draw: its faces' fans as triangles, in list order.
+        std::vector<uint32_t> fans;
         for (const int face : list) {
-            triangles += static_cast<uint32_t>(map->GetFaces()[static_cast<size_t>(face)].vertexIndices.size()) - 2;
+            const FaceRecord& record = map->GetFaces()[static_cast<size_t>(face)];
+            const uint32_t first = static_cast<uint32_t>(record.firstVertex);
+            for (uint32_t i = 1; i + 1 < record.vertexIndices.size(); ++i) {
+                fans.insert(fans.end(), {first, first + i, first + i + 1});
+            }
         }
+        ASSERT_LE(batch.firstIndex + fans.size(), map->GetBatchIndices().size());
+        EXPECT_TRUE(std::equal(fans.begin(), fans.end(), map->GetBatchIndices().begin() + batch.firstIndex));
+        EXPECT_EQ(fans.size(), 3u * batch.triangleCount);
+        triangles += batch.triangleCount;
     }
     for (const auto& pages : lists) {
         for (const auto& list : pages) {
