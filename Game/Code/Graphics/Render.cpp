@@ -3,8 +3,7 @@
 //
 // The render paths fix the order in which everything visible is drawn. Each step that belongs
 // to a part of the game not built into this program yet is named in its place below; the part
-// adds its call there: the level (Map::Render, Map::DrawCredits, Map::DrawObjectiveText), the
-// first-person weapon and the HUD (Hud::RenderGun, Hud::Render),
+// adds its call there: the level (Map::Render, Map::DrawCredits, Map::DrawObjectiveText),
 // the hosted server's physics shapes (Physics::DebugRender, when hosting with collision-draw
 // set) and, on the fixed-function path, the model effect's vertex declaration
 // (ShaderManager::GetModelShader).
@@ -14,6 +13,7 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
+#include "Interface/Hud/Hud.h"
 #include "Interface/Interface.h"
 #include "Interface/Widgets/Widgets.h"
 #include "Platform/Window/Window.h"
@@ -34,6 +34,20 @@ void DrawEntities(int pass) {
 void DrawWidgets() {
     if (Singleton<WidgetManager>::Exists()) {
         Singleton<WidgetManager>::Get()->Render();
+    }
+}
+
+// The first-person arms, in the 3D pass.
+void DrawGun() {
+    if (Singleton<Hud>::Exists()) {
+        Singleton<Hud>::Get()->RenderGun();
+    }
+}
+
+// The in-game 2D overlay.
+void DrawHud() {
+    if (Singleton<Hud>::Exists()) {
+        Singleton<Hud>::Get()->Render();
     }
 }
 
@@ -96,14 +110,16 @@ void Graphics::RenderShaderPath() {
     device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
     if (device->BeginScene() == Gfx::OK) {
         triangleCount = 0;
-        // The level and the weapon draw here.
+        // The level draws here.
+        DrawGun();
         DrawEntities(0);
         device->SetFVF(POINT_FVF);
         if (Singleton<ParticleManager>::Exists()) {
             Singleton<ParticleManager>::Get()->Render();
         }
         DrawEntities(1);
-        // The hosted server's physics shapes and the HUD overlay draw here.
+        // The hosted server's physics shapes draw here.
+        DrawHud();
         DrawWidgets();
         DrawConsole();
         // The credits screen draws over the console here.
@@ -123,9 +139,10 @@ void Graphics::RenderFixedPath() {
         device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
         // The level and the model declaration draw here.
         DrawEntities(0);
-        // The weapon and the hosted server's physics shapes draw here.
+        DrawGun();
+        // The hosted server's physics shapes draw here.
         DrawWidgets();
-        // The HUD overlay draws here.
+        DrawHud();
         DrawConsole();
         // The objective text draws here.
         device->EndScene();
