@@ -17,6 +17,7 @@
 #include "InterfaceTextures.h"
 #include "IntroSlides.h"
 #include "LevelSurfaces.h"
+#include "ModelTextures.h"
 
 using namespace texgen;
 
@@ -202,6 +203,9 @@ int main(int argc, char** argv) {
         }
     }
     if (!WriteLevelSurfaces(root) || !WriteInterfaceTextures(root)) {
+        return 1;
+    }
+    if (!WriteModelTextures(root)) {
         return 1;
     }
     if (!WriteIntroSlides(root, CAPTION_FONT_FILE)) {

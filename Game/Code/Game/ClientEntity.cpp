@@ -1,9 +1,13 @@
 #include "Game/ClientEntity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "Game/App.h"
+#include "Graphics/Actor.h"
+#include "Graphics/Graphics.h"
+#include "Graphics/Map.h"
 #include "Graphics/ShaderManager.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
@@ -18,6 +22,9 @@ std::array<ClientEntity::Hook, ClientEntity::KIND_COUNT> drawHooks{};
 enum class FlashPhase { REST, RISING, FALLING };
 
 const char* const HURT_COLOR_PARAMETER = "hurtColor";
+const char* const EXPLOSION_SHELL = "ExplosionShell";
+constexpr int CULLING_PLANES = 6;
+const Vector3 UP_AXIS{0.0f, 1.0f, 0.0f};
 
 struct HurtFlash {
     static constexpr float PHASE_LENGTH = 0.5f;
@@ -39,6 +46,30 @@ float FrameTime() {
 }
 
 }  // namespace
+
+ClientEntity::ClientEntity() = default;
+
+ClientEntity::ClientEntity(uint32_t entityKind, const Vector3& at) : kind(entityKind), position(at) {}
+
+ClientEntity::~ClientEntity() = default;
+
+void ClientEntity::SetModel(const std::string& key, float drawScale) {
+    modelKey = key;
+    scale = drawScale;
+    if (kind == KIND_PLAYER || kind == KIND_ENEMY) {
+        modelInstance = std::make_unique<AnimatedModelInstance>();
+    } else {
+        modelInstance = std::make_unique<StaticModelInstance>();
+    }
+    modelInstance->Load(key, drawScale);
+}
+
+void ClientEntity::SetAnimationToApply(const std::string& value) {
+    animationToApply = value;
+    if (auto* animated = dynamic_cast<AnimatedModelInstance*>(modelInstance.get())) {
+        animated->SetAnimation(value);
+    }
+}
 
 void ClientEntity::SetHooks(uint32_t kind, Hook update, Hook draw) {
     if (kind < KIND_COUNT) {
@@ -101,9 +132,58 @@ float ClientEntity::GetHurtFlashIntensity() {
     return hurtFlash.intensity;
 }
 
-void ClientEntity::DrawModel(ClientEntity& /*entity*/) {
-    // An entity is drawn through the model instance of its key; no key names a loaded model
-    // until the model manager holds the model table, and an entity without a model is skipped.
+void ClientEntity::DrawModel(ClientEntity& entity) {
+    ModelInstance* instance = entity.modelInstance.get();
+    const Model* model = instance != nullptr ? instance->GetModel() : nullptr;
+    Graphics* graphics = Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get() : nullptr;
+    Gfx::Device* device = graphics != nullptr ? graphics->GetDevice() : nullptr;
+    if (model == nullptr || device == nullptr) {
+        return;
+    }
+    const float drawScale = entity.name == EXPLOSION_SHELL ? entity.age * SHELL_GROWTH + 1.0f : instance->GetScale();
+    // The sphere the model is drawn in: its centre is put at the position, and it grows with
+    // the scale it is drawn at.
+    const float radius = model->GetRadius() * std::max(drawScale, 1.0f);
+    Plane planes[CULLING_PLANES];
+    graphics->GetCamera()->GetViewParameters().GetFrustumPlanes(planes);
+    for (const Plane& plane : planes) {
+        if (!Map::SphereInFrontOfPlane(entity.position, radius, plane)) {
+            return;
+        }
+    }
+    Vector3 axis;
+    float angle = 0.0f;
+    QuaternionToAxisAngle(entity.orientation, axis, angle);
+    axis = Vec3Normalize(axis);
+    if (Vec3LengthSquared(axis) == 0.0f) {
+        // No turn (or a quaternion that is not one): unrotated.
+        axis = UP_AXIS;
+        angle = 0.0f;
+    }
+    const RotationList rotations{{axis, angle}};
+    const ColorValue color = ColorValueFromColor(entity.color);
+    const Shader* shader =
+        Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get()->GetShaderForModel(entity.name) : nullptr;
+    if (shader != nullptr && shader->GetDeclaration() != nullptr) {
+        device->SetVertexDeclaration(shader->GetDeclaration());
+    }
+    Gfx::Effect* effect = shader != nullptr ? shader->GetEffect() : nullptr;
+    if (graphics->GetRenderPath() == Graphics::SHADER_PATH && effect != nullptr &&
+        effect->SetTechnique(shader->GetTechnique()) == Gfx::OK) {
+        uint32_t passes = 0;
+        effect->Begin(passes, 0);
+        for (uint32_t pass = 0; pass < passes; ++pass) {
+            effect->BeginPass(pass);
+            instance->Update();
+            instance->Render(entity.position, &rotations, entity.name, drawScale, color);
+            effect->EndPass();
+        }
+        effect->End();
+        return;
+    }
+    graphics->SetRenderPath(Graphics::FIXED_PATH);
+    instance->Update();
+    instance->Render(entity.position, &rotations, entity.name, 1.0f, color);
 }
 
 ColourTable::ColourTable()

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Platform/Math/Math.h"
 
 class Light;
+class ModelInstance;
 class ParticleEmitter;
 
 // The client's replica of one object the server announced: its spawn name, kind, the model it
@@ -29,9 +31,14 @@ public:
     static constexpr const char* NO_ANIMATION = "Nothing";
     static constexpr Color WHITE = 0xFFFFFFFF;
 
-    ClientEntity() = default;
-    ClientEntity(uint32_t kind, const Vector3& position) : kind(kind), position(position) {}
-    virtual ~ClientEntity() = default;
+    // An explosion shell grows with its age: drawn at age x this + 1.
+    static constexpr float SHELL_GROWTH = 300.0f;
+
+    ClientEntity();
+    ClientEntity(uint32_t kind, const Vector3& position);
+    virtual ~ClientEntity();
+    ClientEntity(const ClientEntity&) = delete;
+    ClientEntity& operator=(const ClientEntity&) = delete;
 
     // Runs the draw hook of the entity's kind.
     virtual void Draw();
@@ -42,7 +49,9 @@ public:
     static void SetHooks(uint32_t kind, Hook update, Hook draw);
     // The players' update: the hurt flash of the post-process effect.
     static void UpdatePlayer(ClientEntity& entity);
-    // Every kind's draw: the entity's model, when it has one and the camera may see it.
+    // Every kind's draw: the entity's model instance, when it has a model and lies in the
+    // camera's view, through each pass of the effect of the entity's name (or once on the
+    // fixed-function path, to which a technique that cannot be set switches the renderer).
     static void DrawModel(ClientEntity& entity);
     // An update that does nothing, for the kinds that need none.
     static void UpdateNothing(ClientEntity& entity);
@@ -53,13 +62,12 @@ public:
     void SetName(const std::string& value) { name = value; }
     uint32_t GetKind() const { return kind; }
     void SetKind(uint32_t value) { kind = value; }
-    // The model the entity is drawn with and the scale it is drawn at.
+    // The model the entity is drawn with and the scale it is drawn at: a new model instance of
+    // the key, animated for players and enemies, static for the other kinds.
     const std::string& GetModelKey() const { return modelKey; }
-    void SetModel(const std::string& key, float drawScale) {
-        modelKey = key;
-        scale = drawScale;
-    }
+    void SetModel(const std::string& key, float drawScale);
     float GetScale() const { return scale; }
+    ModelInstance* GetModelInstance() const { return modelInstance.get(); }
     float GetHealth() const { return health; }
     void SetHealth(float value) { health = value; }
     float GetAge() const { return age; }
@@ -68,8 +76,10 @@ public:
     void SetKills(int32_t value) { kills = value; }
     int32_t GetDeaths() const { return deaths; }
     void SetDeaths(int32_t value) { deaths = value; }
+    // The animation last handed to the model instance; handing one restarts the instance on
+    // that clip (a player's or enemy's animated instance only).
     const std::string& GetAnimationToApply() const { return animationToApply; }
-    void SetAnimationToApply(const std::string& value) { animationToApply = value; }
+    void SetAnimationToApply(const std::string& value);
     const std::string& GetCurrentAnimation() const { return currentAnimation; }
     void SetCurrentAnimation(const std::string& value) { currentAnimation = value; }
     const Vector3& GetPosition() const { return position; }
@@ -94,6 +104,7 @@ private:
     std::string name;
     std::string modelKey;
     float scale = 1.0f;
+    std::unique_ptr<ModelInstance> modelInstance;
     Light* light = nullptr;
     ParticleEmitter* emitter = nullptr;
     uint32_t kind = KIND_PLAYER;

@@ -18,9 +18,11 @@
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
+#include "Graphics/AnimationCallbacks.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
+#include "Graphics/ModelManager.h"
 #include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
 #include "Graphics/TextureManager.h"
@@ -56,6 +58,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<Input>::Create,
     &Singleton<Graphics>::Create,
     &Singleton<ShaderManager>::Create,
+    &Singleton<ModelManager>::Create,
     &Singleton<FontManager>::Create,
     &Singleton<Interface>::Create,
     &Singleton<DebugOutput>::Create,
@@ -67,6 +70,7 @@ const SingletonStep CREATION_ORDER[] = {
     &Singleton<ScriptManager>::Create,
     &Singleton<MenuController>::Create,
     &Singleton<KeyMap>::Create,
+    &Singleton<AnimationCallbacks>::Create,
     &Singleton<ParticleManager>::Create,
     &Singleton<StateMachineManager>::Create,
     &Singleton<AmmoGraph>::Create,
@@ -76,6 +80,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<Profile>::Destroy,
     &Singleton<KeyMap>::Destroy,
     &Singleton<TextureManager>::Destroy,
+    &Singleton<ModelManager>::Destroy,
     &Singleton<Input>::Destroy,
     &Singleton<Graphics>::Destroy,
     &Singleton<FontManager>::Destroy,
@@ -94,6 +99,7 @@ const SingletonStep DESTRUCTION_ORDER[] = {
     &Singleton<ScriptManager>::Destroy,
     &Singleton<DebugOutput>::Destroy,
     &Singleton<SoundManager>::Destroy,
+    &Singleton<AnimationCallbacks>::Destroy,
     &Singleton<ParticleManager>::Destroy,
     &Singleton<StateMachineManager>::Destroy,
     &Singleton<AmmoGraph>::Destroy,

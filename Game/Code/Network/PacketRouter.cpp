@@ -16,24 +16,26 @@ std::vector<uint8_t> PacketRouter::RunLengthEncode(std::span<const uint8_t> byte
 }
 
 bool PacketRouter::RunLengthEncodeInto(std::span<const uint8_t> bytes, std::vector<uint8_t>& coded) {
-    coded.assign(LENGTH_FIELD_SIZE, 0);
-    size_t position = 0;
-    while (position < bytes.size()) {
+    // Coded in a buffer of the coder's size, then copied once: the flush codes thousands a tick.
+    uint8_t output[MAX_CODED_SIZE];
+    size_t length = LENGTH_FIELD_SIZE;
+    for (size_t position = 0; position < bytes.size();) {
         const uint8_t value = bytes[position];
         size_t run = 1;
         while (position + run < bytes.size() && run < MAX_RUN && bytes[position + run] == value) {
             ++run;
         }
-        if (coded.size() + 2 > MAX_CODED_SIZE) {
+        if (length + 2 > MAX_CODED_SIZE) {
             coded.clear();
             return false;
         }
-        coded.push_back(static_cast<uint8_t>(run));
-        coded.push_back(value);
+        output[length++] = static_cast<uint8_t>(run);
+        output[length++] = value;
         position += run;
     }
-    const uint32_t total = static_cast<uint32_t>(coded.size());
-    std::memcpy(coded.data(), &total, sizeof(total));
+    const uint32_t total = static_cast<uint32_t>(length);
+    std::memcpy(output, &total, sizeof(total));
+    coded.assign(output, output + length);
     return true;
 }
 

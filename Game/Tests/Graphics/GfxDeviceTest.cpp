@@ -7,6 +7,8 @@
 
 #include "GfxFixture.h"
 #include "Platform/Gfx/Image.h"
+#include "Platform/Gfx/IndexBuffer.h"
+#include "Platform/Gfx/Mesh/Mesh.h"
 #include "Platform/Gfx/TextureFile.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Support/TestSupport.h"
@@ -264,6 +266,69 @@ TEST_F(GfxDevice, VertexBuffersDrawFromTheirStartVertexAndRefuseDrawsPastTheirEn
     EXPECT_EQ(Gfx::ERR_INVALIDCALL, device->DrawPrimitive(Gfx::PT_TRIANGLEFAN, 6, 2));
     device->SetStreamSource(0, nullptr, 0, 0);
     EXPECT_EQ(Gfx::ERR_INVALIDCALL, device->DrawPrimitive(Gfx::PT_TRIANGLEFAN, 0, 2));
+}
+
+TEST_F(GfxDevice, IndexedDrawsReadVerticesThroughTheirIndicesAndRefuseIndicesPastTheVertices) {
+    std::unique_ptr<Gfx::VertexBuffer> vertices;
+    const uint32_t fvf = Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE;
+    ASSERT_EQ(OK, device->CreateVertexBuffer(8 * sizeof(ScreenVertex), 0, fvf, Gfx::POOL_DEFAULT, vertices));
+    void* data = nullptr;
+    ASSERT_EQ(OK, vertices->Lock(0, 0, &data, 0));
+    const ScreenVertex quads[8] = {{0, 0, 0.5f, 1, 0xFFFF0000},   {10, 0, 0.5f, 1, 0xFFFF0000},
+                                   {10, 10, 0.5f, 1, 0xFFFF0000}, {0, 10, 0.5f, 1, 0xFFFF0000},
+                                   {20, 0, 0.5f, 1, 0xFF00FF00},  {30, 0, 0.5f, 1, 0xFF00FF00},
+                                   {30, 10, 0.5f, 1, 0xFF00FF00}, {20, 10, 0.5f, 1, 0xFF00FF00}};
+    std::memcpy(data, quads, sizeof(quads));
+    ASSERT_EQ(OK, vertices->Unlock());
+    std::unique_ptr<Gfx::IndexBuffer> indices;
+    ASSERT_EQ(OK, device->CreateIndexBuffer(9, Gfx::POOL_DEFAULT, indices));
+    ASSERT_EQ(OK, indices->Lock(0, 0, &data, 0));
+    const uint32_t order[9] = {4, 5, 6, 4, 6, 7, 0, 1, 2};
+    std::memcpy(data, order, sizeof(order));
+    ASSERT_EQ(OK, indices->Unlock());
+
+    ClearTo(0xFF000000);
+    device->SetFVF(fvf);
+    device->SetStreamSource(0, vertices.get(), 0, sizeof(ScreenVertex));
+    device->SetIndices(indices.get());
+    ASSERT_EQ(OK, device->DrawIndexedPrimitive(Gfx::PT_TRIANGLELIST, 0, 0, 8, 0, 2));
+    auto pixels = ReadBack();
+    EXPECT_EQ(0x00FF00u, At(pixels, 25, 5));
+    EXPECT_EQ(0u, At(pixels, 5, 5));
+    // Past the indices, or (moved by a base vertex) past the vertices: refused.
+    EXPECT_EQ(Gfx::ERR_INVALIDCALL, device->DrawIndexedPrimitive(Gfx::PT_TRIANGLELIST, 0, 0, 8, 6, 2));
+    EXPECT_EQ(Gfx::ERR_INVALIDCALL, device->DrawIndexedPrimitive(Gfx::PT_TRIANGLELIST, 1, 0, 8, 0, 1));
+    ASSERT_EQ(OK, indices->Lock(0, 4, &data, 0));
+    static_cast<uint32_t*>(data)[0] = 8;
+    ASSERT_EQ(OK, indices->Unlock());
+    EXPECT_EQ(Gfx::ERR_INVALIDCALL, device->DrawIndexedPrimitive(Gfx::PT_TRIANGLELIST, 0, 0, 8, 6, 1));
+    // An index buffer that goes is no longer drawn from.
+    indices.reset();
+    EXPECT_EQ(Gfx::ERR_INVALIDCALL, device->DrawIndexedPrimitive(Gfx::PT_TRIANGLELIST, 0, 0, 8, 0, 1));
+}
+
+TEST_F(GfxDevice, AMeshDrawsOneSubsetAtATimeAndNothingWhenAnIndexNamesNoVertex) {
+    const Gfx::VertexElement layout[] = {{0, 0, Gfx::DECLTYPE_FLOAT4, 0, Gfx::DECLUSAGE_POSITIONT, 0},
+                                         {0, 16, Gfx::DECLTYPE_D3DCOLOR, 0, Gfx::DECLUSAGE_COLOR, 0},
+                                         Gfx::DECL_END};
+    std::unique_ptr<Gfx::Mesh> mesh;
+    ASSERT_EQ(OK, Gfx::Mesh::Create(2, 6, layout, 0, device.get(), mesh));
+    const ScreenVertex corners[6] = {{0, 0, 0.5f, 1, 0xFFFF0000},   {40, 0, 0.5f, 1, 0xFFFF0000},
+                                     {0, 40, 0.5f, 1, 0xFFFF0000},  {60, 0, 0.5f, 1, 0xFF0000FF},
+                                     {100, 0, 0.5f, 1, 0xFF0000FF}, {60, 40, 0.5f, 1, 0xFF0000FF}};
+    std::memcpy(mesh->LockVertexBuffer(0).data(), corners, sizeof(corners));
+    const uint32_t faces[6] = {0, 1, 2, 3, 4, 5};
+    std::copy(std::begin(faces), std::end(faces), mesh->LockIndexBuffer(0).begin());
+    mesh->LockAttributeBuffer(0)[1] = 1;
+    device->SetRenderState(Gfx::RS_CULLMODE, Gfx::CULL_NONE);
+    ClearTo(0xFF000000);
+    ASSERT_EQ(OK, mesh->DrawSubset(1));
+    ASSERT_EQ(OK, mesh->DrawSubset(7));
+    auto pixels = ReadBack();
+    EXPECT_EQ(0u, At(pixels, 5, 5));
+    EXPECT_EQ(0x0000FFu, At(pixels, 65, 5));
+    mesh->LockIndexBuffer(0)[0] = 6;
+    EXPECT_EQ(Gfx::ERR_INVALIDCALL, mesh->DrawSubset(0));
 }
 
 TEST_F(GfxDevice, AResetMakesANewBackBufferAndReturnsTheStatesToTheirDefaults) {

@@ -4,11 +4,12 @@
 // none). Every read stays inside the line, and numbers too large for their type are held to its
 // range rather than overflowing.
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "Interface/Console/Console.h"
 #include "Interface/Console/ConsoleMessages.h"

@@ -57,6 +57,8 @@ void PrepareDraw(DeviceCore& core, ContextState& context, PrimitiveType type) {
 
 // A primitive count no real draw reaches; larger ones are refused rather than overflowing.
 constexpr uint32_t MAX_PRIMITIVES = 1u << 26;
+// Likewise for the indices of a buffer and the vertices they name.
+constexpr uint32_t MAX_INDICES = 1u << 28;
 
 bool ValidStage(int stage) {
     return stage >= 0 && stage < MAX_TEXTURE_STAGES;
@@ -358,6 +360,51 @@ Result Device::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t fvf, Pool 
         return ERR_INVALIDCALL;
     }
     buffer.reset(new VertexBuffer(core, length, fvf, pool));
+    return OK;
+}
+
+Result Device::CreateIndexBuffer(uint32_t indexCount, Pool pool, std::unique_ptr<IndexBuffer>& buffer) {
+    DeviceCall call(*core);
+    if (!call || indexCount == 0 || indexCount > MAX_INDICES) {
+        return ERR_INVALIDCALL;
+    }
+    buffer.reset(new IndexBuffer(core, indexCount, pool));
+    return OK;
+}
+
+Result Device::SetIndices(IndexBuffer* buffer) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    core->state.indices = buffer;
+    return OK;
+}
+
+Result Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexIndex, uint32_t, uint32_t,
+                                    uint32_t startIndex, uint32_t primitiveCount) {
+    DeviceCall call(*core);
+    IndexBuffer* indices = core->state.indices;
+    if (!call || !core->state.layout || indices == nullptr || indices->glBuffer == 0 || indices->locked ||
+        primitiveCount > MAX_PRIMITIVES || baseVertexIndex < 0) {
+        return ERR_INVALIDCALL;
+    }
+    const uint32_t count = VertexCount(type, primitiveCount);
+    if (count == 0 || primitiveCount == 0) {
+        return count == 0 && primitiveCount != 0 ? ERR_INVALIDCALL : OK;
+    }
+    if (static_cast<uint64_t>(startIndex) + count > indices->GetIndexCount()) {
+        return ERR_INVALIDCALL;
+    }
+    ContextState& context = call.Context();
+    const uint64_t lastVertex = static_cast<uint64_t>(baseVertexIndex) + indices->GetMaxIndex();
+    if (lastVertex >= MAX_INDICES ||
+        !core->SetUpVertices(context, *core->state.layout, 0, 0, static_cast<uint32_t>(lastVertex) + 1)) {
+        return ERR_INVALIDCALL;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->glBuffer);
+    PrepareDraw(*core, context, type);
+    glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                             reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * sizeof(uint32_t)),
+                             baseVertexIndex);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return OK;
 }
 

@@ -10,6 +10,7 @@
 namespace Gfx {
 
 struct DeviceCore;
+class IndexBuffer;
 class Surface;
 class Texture;
 class VertexBuffer;
@@ -82,9 +83,19 @@ public:
     Result SetStreamSource(int stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride);
     Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                               std::unique_ptr<VertexBuffer>& buffer);
+    // A buffer of indexCount 32-bit indices.
+    Result CreateIndexBuffer(uint32_t indexCount, Pool pool, std::unique_ptr<IndexBuffer>& buffer);
+    // The indices of the next indexed draws; null for none.
+    Result SetIndices(IndexBuffer* buffer);
 
     // Draws primitiveCount primitives from the bound streams, from vertex startVertex on.
     Result DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
+    // Draws primitiveCount primitives whose vertices are the indices from startIndex on, each
+    // added to baseVertexIndex. Refused when an index of the buffer, so moved, would read a
+    // vertex outside the bound streams (minVertexIndex and vertexCount are the caller's promise
+    // and are not needed for that).
+    Result DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexIndex, uint32_t minVertexIndex,
+                                uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount);
     // Draws from memory of the caller; stream 0 is unbound afterwards.
     Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
 

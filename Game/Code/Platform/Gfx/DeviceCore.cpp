@@ -278,6 +278,9 @@ void DeviceCore::Unregister(Resource* resource) {
             stream = {};
         }
     }
+    if (static_cast<Resource*>(state.indices) == resource) {
+        state.indices = nullptr;
+    }
     Changed();
 }
 
@@ -469,6 +472,7 @@ void DeviceCore::ResetStates() {
     for (auto& stream : state.streams) {
         stream = {};
     }
+    state.indices = nullptr;
     effectProgram = 0;
     Changed();
 }

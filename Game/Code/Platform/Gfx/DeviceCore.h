@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Gfx/FixedFunction.h"
+#include "Platform/Gfx/IndexBuffer.h"
 #include "Platform/Gfx/Texture.h"
 #include "Platform/Gfx/Types.h"
 #include "Platform/Gfx/VertexBuffer.h"
@@ -59,6 +60,7 @@ struct DeviceState {
         uint32_t offset = 0;
         uint32_t stride = 0;
     } streams[MAX_STREAMS];
+    IndexBuffer* indices = nullptr;
 };
 
 struct DeviceCore : std::enable_shared_from_this<DeviceCore> {

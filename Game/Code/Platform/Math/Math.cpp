@@ -34,6 +34,12 @@ Color ColorFromFloats(float r, float g, float b, float a) {
     return ColorArgb(channel(a), channel(r), channel(g), channel(b));
 }
 
+ColorValue ColorValueFromColor(Color color) {
+    constexpr float BYTE_MAX = 255.0f;
+    return {static_cast<float>((color >> 16) & 0xFF) / BYTE_MAX, static_cast<float>((color >> 8) & 0xFF) / BYTE_MAX,
+            static_cast<float>(color & 0xFF) / BYTE_MAX, static_cast<float>((color >> 24) & 0xFF) / BYTE_MAX};
+}
+
 float Vec3Dot(const Vector3& a, const Vector3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
@@ -240,6 +246,11 @@ Matrix MatrixOrthoLH(float width, float height, float zNear, float zFar) {
     r.m[2][2] = 1.0f / (zFar - zNear);
     r.m[3][2] = -zNear / (zFar - zNear);
     return r;
+}
+
+void QuaternionToAxisAngle(const Quaternion& q, Vector3& axis, float& angle) {
+    axis = {q.x, q.y, q.z};
+    angle = 2.0f * std::acos(std::clamp(q.w, -1.0f, 1.0f));
 }
 
 Quaternion QuaternionRotationAxis(const Vector3& axis, float angle) {

@@ -94,6 +94,8 @@ struct ColorValue {
 inline Color ColorValueToArgb(const ColorValue& c) {
     return ColorFromFloats(c.r, c.g, c.b, c.a);
 }
+// From the 32-bit form: each byte over 255.
+ColorValue ColorValueFromColor(Color color);
 
 constexpr float PI = 3.14159265358979323846f;
 
@@ -137,6 +139,8 @@ Matrix MatrixPerspectiveFovLH(float fovY, float aspect, float zNear, float zFar)
 Matrix MatrixOrthoLH(float width, float height, float zNear, float zFar);
 
 Quaternion QuaternionRotationAxis(const Vector3& axis, float angle);
+// The axis (the vector part, not normalised) and angle (2 acos w) of a unit quaternion.
+void QuaternionToAxisAngle(const Quaternion& q, Vector3& axis, float& angle);
 Quaternion QuaternionRotationMatrix(const Matrix& m);
 Quaternion QuaternionMultiply(const Quaternion& a, const Quaternion& b);
 Quaternion QuaternionNormalize(const Quaternion& q);

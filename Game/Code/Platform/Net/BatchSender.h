@@ -31,8 +31,8 @@ public:
 // of them), so every destination's datagrams leave in their order.
 class BatchSender {
 public:
-    // The calling thread and three workers.
-    static constexpr unsigned DEFAULT_THREADS = 4;
+    // The calling thread and five workers: sixteen clients make at most three destinations each.
+    static constexpr unsigned DEFAULT_THREADS = 6;
     // A call that would block is tried again, but not for ever.
     static constexpr int MAX_SEND_ATTEMPTS = 16;
 

@@ -1,0 +1,127 @@
+#include "Graphics/Actor.h"
+
+#include "Game/App.h"
+#include "Graphics/AnimatedModel.h"
+#include "Graphics/Graphics.h"
+#include "Graphics/ModelManager.h"
+#include "Graphics/StaticModel.h"
+#include "Utility/Singleton.h"
+#include "Utility/Timer.h"
+
+namespace {
+
+constexpr float FIXED_PATH_SCALE = 1.0f;
+const ColorValue WHITE{1.0f, 1.0f, 1.0f, 1.0f};
+
+Model* ModelOfKey(const std::string& key) {
+    return Singleton<ModelManager>::Exists() ? Singleton<ModelManager>::Get()->GetModel(key) : nullptr;
+}
+
+// Draws through the fixed-function path when Graphics says so (it can switch at any frame).
+bool OnFixedPath() {
+    return Singleton<Graphics>::Exists() && Singleton<Graphics>::Get()->GetRenderPath() == Graphics::FIXED_PATH;
+}
+
+float FrameTime() {
+    const Timer* timer = Singleton<App>::Exists() ? GetApp()->GetTimer() : nullptr;
+    return timer != nullptr ? static_cast<float>(timer->GetFrameTime()) : 0.0f;
+}
+
+}  // namespace
+
+void ModelInstance::Render(const Vector3&, const RotationList*, const std::string&, float, const ColorValue&) {}
+
+void ModelInstance::Load(const std::string&, float) {}
+
+void ModelInstance::Update() {}
+
+Model* ModelInstance::GetModel() const {
+    return nullptr;
+}
+
+void StaticModelInstance::Load(const std::string& modelKey, float drawScale) {
+    // Only a static model can be drawn by a static instance.
+    model = dynamic_cast<StaticModel*>(ModelOfKey(modelKey));
+    scale = drawScale;
+}
+
+Model* StaticModelInstance::GetModel() const {
+    return model;
+}
+
+StaticModel* StaticModelInstance::AsStatic() const {
+    return static_cast<StaticModel*>(model);
+}
+
+void StaticModelInstance::Render(const Vector3& position, const RotationList* rotations, const std::string& effectKey,
+                                 float drawScale, const ColorValue& color) {
+    StaticModel* staticModel = AsStatic();
+    if (staticModel == nullptr) {
+        return;
+    }
+    if (OnFixedPath()) {
+        staticModel->DrawFixed(position, rotations, effectKey, FIXED_PATH_SCALE, WHITE);
+    } else {
+        staticModel->Draw(position, rotations, effectKey, drawScale, color);
+    }
+}
+
+void AnimatedModelInstance::Load(const std::string& modelKey, float drawScale) {
+    scale = drawScale;
+    if (modelKey == KEEP_MODEL) {
+        return;
+    }
+    // A key that names no animated model (a static one, or one outside the table) keeps the
+    // clip the instance shows, so a bad name from the network never leaves it undrawable.
+    if (auto* animated = dynamic_cast<AnimatedModel*>(ModelOfKey(modelKey))) {
+        model = animated;
+    }
+}
+
+Model* AnimatedModelInstance::GetModel() const {
+    return model;
+}
+
+AnimatedModel* AnimatedModelInstance::AsAnimated() const {
+    return static_cast<AnimatedModel*>(model);
+}
+
+void AnimatedModelInstance::Render(const Vector3& position, const RotationList* rotations, const std::string& effectKey,
+                                   float drawScale, const ColorValue& color) {
+    AnimatedModel* animated = AsAnimated();
+    if (animated == nullptr) {
+        return;
+    }
+    if (OnFixedPath()) {
+        animated->DrawFixed(position, rotations, effectKey, FIXED_PATH_SCALE);
+    } else {
+        animated->Draw(position, rotations, effectKey, drawScale, color);
+    }
+}
+
+void AnimatedModelInstance::Update() {
+    if (paused) {
+        return;
+    }
+    time += FrameTime();
+    if (AnimatedModel* animated = AsAnimated()) {
+        animated->Animate(time);
+    }
+}
+
+void AnimatedModelInstance::SetAnimation(const std::string& modelKey) {
+    Load(modelKey, 1.0f);
+    time = 0.0f;
+    if (AnimatedModel* animated = AsAnimated()) {
+        if (Gfx::AnimationController* controller = animated->GetAnimationController()) {
+            controller->ResetTime();
+        }
+        animated->Animate(0.0f);
+    }
+}
+
+bool AnimatedModelInstance::IsFinished() const {
+    const AnimatedModel* animated = AsAnimated();
+    return animated != nullptr && animated->GetAnimationController() != nullptr &&
+           static_cast<double>(time) > animated->GetPeriod();
+}

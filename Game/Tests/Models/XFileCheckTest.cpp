@@ -1,0 +1,155 @@
+// Model files are outside input: the check refuses every file whose counts, indices or numbers
+// do not hold before the importer reads it, and the loaders refuse such files cleanly.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "Models/ModelFixtures.h"
+#include "Platform/Gfx/Mesh/XFileCheck.h"
+#include "Platform/Gfx/Mesh/XFileLoader.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+constexpr size_t HEADER_SIZE = 16;
+
+struct Corruption {
+    const char* name;
+    const char* find;     // the text to change in the arm model
+    const char* replace;  // what it becomes
+    const char* reason;   // a part of the reason the check gives
+};
+
+// Each case changes one spot of a sound file.
+const Corruption CORRUPTIONS[] = {
+    {"FaceIndexEqualToTheVertexCount", "3;0,3,1;;", "3;0,4,1;;", "vertex index"},
+    {"NormalIndexEqualToTheNormalCount", "3;0,0,0;,", "3;0,1,0;,", "face normal index"},
+    {"SkinWeightVertexOutsideTheMesh", "   2,\n   3;\n", "   2,\n   7;\n", "skin weight's vertex index"},
+    {"ClaimedVerticesBeyondTheFile", "  4;\n  0.0;1.0;0.0;,", "  100000000;\n  0.0;1.0;0.0;,", "vertex count"},
+    {"ClaimedVerticesTheFileDoesNotHold", "  4;\n  0.0;1.0;0.0;,", "  40000;\n  0.0;1.0;0.0;,", "expected"},
+    {"NegativeIndex", "3;0,3,1;;", "3;0,-3,1;;", "whole number"},
+    {"DecimalWhereAnIndexStands", "3;0,3,1;;", "3;0,3.5,1;;", "whole number"},
+    {"NumberThatIsNotANumber", "0.0;3.0;0.0;,", "nan;3.0;0.0;,", "number expected"},
+    {"HugeNumber", "0.0;3.0;0.0;,", "1e39;3.0;0.0;,", "out of range"},
+    {"ValueWithoutSeparator", "0.0;3.0;0.0;,", "0.0 3.0;0.0;,", "separator"},
+    {"FaceWithTwoCorners", "3;0,3,1;;", "2;0,3;;", "fewer than three"},
+    {"TextureCoordinatesForOtherVertices", "   4;\n   0.0;1.0;,", "   3;\n   0.0;1.0;,", "texture coordinate count"},
+    {"FaceNormalsForOtherFaces", "   1;\n   0.0;0.0;-1.0;;\n   2;", "   1;\n   0.0;0.0;-1.0;;\n   1;",
+     "face normal count"},
+    {"MaterialIndexOutsideTheMaterials", "   0,\n   0;\n", "   0,\n   1;\n", "material index"},
+    {"MoreMaterialsClaimedThanWritten", "   1;\n   2;\n   0,", "   2;\n   2;\n   0,", "materials, not"},
+    {"MaterialNamedByReference", "Material {\n 1.0;1.0;1.0;1.0;;", "{ Stone }\nMaterial {\n 1.0;1.0;1.0;1.0;;",
+     "reference"},
+    {"RotationKeyWithThreeValues", "0;4;1.0,0.0,0.0,0.0;;", "0;3;1.0,0.0,0.0;;", "value count"},
+    {"UnknownKeyType", "   0;\n   2;\n   0;4;", "   5;\n   2;\n   0;4;", "key type"},
+    {"AnimationWithoutItsFrame", "  { Lower }\n", "", "exactly one frame"},
+    {"ObjectTheGameDoesNotRead", "AnimTicksPerSecond {", "MeshVertexColors {\n 0;\n}\nAnimTicksPerSecond {",
+     "does not read"},
+    {"StringWithoutItsSemicolon", "\"Upper\";", "\"Upper\"", "quote and a semicolon"},
+    {"UnprintableCharacter", "Frame Upper", "Frame Up\x01per", "not printable"},
+    {"BinaryFile", "xof 0303txt 0032", "xof 0303bin 0032", "text form"},
+    {"NotAnXFile", "xof 0303txt 0032", "abc 0303txt 0032", "not a .x file"},
+    {"UnclosedFrame", "AnimTicksPerSecond {", "Frame Open {\nAnimTicksPerSecond {", "does not hold"},
+};
+
+std::string Apply(const Corruption& corruption) {
+    std::string text = ArmModelText();
+    const size_t at = text.find(corruption.find);
+    EXPECT_NE(std::string::npos, at) << corruption.name;
+    if (at != std::string::npos) {
+        text.replace(at, std::string(corruption.find).size(), corruption.replace);
+    }
+    return text;
+}
+
+class XFileCheckCorruption : public ::testing::TestWithParam<Corruption> {};
+
+TEST_P(XFileCheckCorruption, IsRefusedWithItsReasonAndTheLoadersLoadNothing) {
+    const Corruption& corruption = GetParam();
+    const std::string text = Apply(corruption);
+    std::string reason;
+    EXPECT_FALSE(Gfx::CheckXFile(text, reason));
+    EXPECT_NE(std::string::npos, reason.find(corruption.reason)) << reason;
+
+    TemporaryWorkingDirectory directory;
+    WriteTextFile("model.x", text);
+    std::unique_ptr<Gfx::Mesh> mesh;
+    std::vector<uint32_t> adjacency;
+    std::vector<Gfx::ExtendedMaterial> materials;
+    EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("model.x", 0, nullptr, adjacency, materials, mesh));
+    EXPECT_EQ(nullptr, mesh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XFileCheckCorruption, ::testing::ValuesIn(CORRUPTIONS),
+                         [](const ::testing::TestParamInfo<Corruption>& info) { return info.param.name; });
+
+TEST(XFileCheck, TheSoundFixturePasses) {
+    std::string reason;
+    EXPECT_TRUE(Gfx::CheckXFile(ArmModelText(), reason)) << reason;
+    EXPECT_TRUE(Gfx::CheckXFile(PropModelText("a.tga", std::nullopt), reason)) << reason;
+}
+
+TEST(XFileCheck, EveryCutOfASoundFileIsRefusedUnlessItEndsBetweenWholeObjects) {
+    const std::string text = ArmModelText();
+    std::string reason;
+    int wholeCuts = 0;
+    for (size_t length = 0; length < text.size(); ++length) {
+        const std::string cut = text.substr(0, length);
+        const size_t last = cut.find_last_not_of(" \n");
+        const bool headerOnly = length >= HEADER_SIZE && last < HEADER_SIZE;
+        const bool balanced = std::count(cut.begin(), cut.end(), '{') == std::count(cut.begin(), cut.end(), '}');
+        const bool betweenObjects = balanced && (headerOnly || (last != std::string::npos && cut[last] == '}'));
+        EXPECT_EQ(betweenObjects, Gfx::CheckXFile(cut, reason)) << "cut at " << length << ": " << reason;
+        wholeCuts += betweenObjects ? 1 : 0;
+    }
+    // After the frames and after the ticks per second (each with the blanks that follow).
+    EXPECT_GT(wholeCuts, 0);
+}
+
+TEST(XFileCheck, FramesNestedPastTheLimitAreRefused) {
+    std::string nested = "xof 0303txt 0032\n";
+    const uint32_t depth = Gfx::XFileLimits::MAX_FRAME_DEPTH + 1;
+    for (uint32_t i = 0; i < depth; ++i) {
+        nested += "Frame F" + std::to_string(i) + " {\n";
+    }
+    nested += std::string(depth, '}');
+    std::string reason;
+    EXPECT_FALSE(Gfx::CheckXFile(nested, reason));
+    EXPECT_NE(std::string::npos, reason.find("nested too deeply")) << reason;
+}
+
+TEST(XFileCheck, EmptyAndMissingFilesLoadNothing) {
+    TemporaryWorkingDirectory directory;
+    WriteTextFile("empty.x", "");
+    std::unique_ptr<Gfx::Mesh> mesh;
+    std::vector<uint32_t> adjacency;
+    std::vector<Gfx::ExtendedMaterial> materials;
+    Gfx::LoadReport report;
+    EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("empty.x", 0, nullptr, adjacency, materials, mesh, &report));
+    EXPECT_NE(std::string::npos, report.reason.find("empty"));
+    EXPECT_EQ(Gfx::ERR_NOTFOUND, Gfx::LoadMeshFromX("missing.x", 0, nullptr, adjacency, materials, mesh));
+    // A header and nothing else passes the check, and holds nothing to load.
+    WriteTextFile("header.x", "xof 0303txt 0032\n");
+    EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("header.x", 0, nullptr, adjacency, materials, mesh));
+    EXPECT_EQ(nullptr, mesh);
+}
+
+TEST(XFileCheck, EveryShippedModelPasses) {
+    const std::filesystem::path models = GameDirectory() / "Art Assets" / "Models";
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(models)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        std::string reason;
+        EXPECT_TRUE(Gfx::CheckXFile(ReadTextFile(entry.path()), reason)) << entry.path() << ": " << reason;
+        ++files;
+    }
+    // The table's 39 keys share 36 files.
+    EXPECT_EQ(36, files);
+}
+
+}  // namespace
