@@ -7,7 +7,9 @@
 #include "Graphics/MapFileReader.h"
 #include "Interface/Console/Console.h"
 #include "Platform/Clock/Clock.h"
+#include "Platform/Gfx/IndexBuffer.h"
 #include "Platform/Gfx/VertexBuffer.h"
+#include "Platform/Gfx/VertexDeclaration.h"
 #include "Platform/Path/Path.h"
 #include "Platform/Window/Window.h"
 #include "System/Event/MessageIds.h"
@@ -65,6 +67,7 @@ void Map::OnDispCommand(const Message& message) {
 Map::Map() {
     name = "Map";
     handlers.Bind(HANDLERS);
+    traversals[0] = &Map::TraverseRawData;
     traversals[1] = &Map::TraverseBackToFront;
     traversals[2] = &Map::TraverseFrontToBack;
 }
@@ -141,6 +144,12 @@ void Map::Unload() {
     entityText.clear();
     vertexBuffer.clear();
     deviceVertexBuffer.reset();
+    levelDeclaration.reset();
+    indexBuffer.reset();
+    batchIndices.clear();
+    batches.clear();
+    lavaBatches.clear();
+    batchFaces.clear();
     appended = AppendedSection{};
     faceLists.clear();
     lavaFaces.clear();

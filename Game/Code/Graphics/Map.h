@@ -22,8 +22,10 @@ class MapFileReader;
 struct LoadingScreenData;
 
 namespace Gfx {
+class IndexBuffer;
 class Texture;
 class VertexBuffer;
+class VertexDeclaration;
 }  // namespace Gfx
 
 // The level system: owns the loaded level (the arrays of its file, the face records, the
@@ -114,8 +116,8 @@ public:
 
     // The frame's visibility pass: the camera's cluster, then the traversal of the display mode
     // fills the draw lists with the faces that the camera may see. The planes are the camera's
-    // six culling planes, the field of view in radians. Display mode 0 draws every face straight
-    // from the vertex buffer, which is the renderer's work: its lists stay empty.
+    // six culling planes, the field of view in radians. Display mode 0 draws every face at once
+    // (DrawAllFaces) instead: its lists stay empty.
     void FindVisibleFaces(const Vector3& eye, const Vector3& lookAt, float fieldOfView,
                           const std::array<Plane, 6>& planes);
     // The BSP walk from a node; sign -1 visits far children first, +1 near children first.
@@ -129,6 +131,47 @@ public:
     const std::vector<std::vector<std::vector<int>>>& GetFaceLists() const { return faceLists; }
     const std::vector<int>& GetLavaFaces() const { return lavaFaces; }
     bool IsFaceDrawn(int face) const;
+
+    // Drawing (MapRender.cpp, MapOverlays.cpp), inside the frame's scene. Render draws the
+    // loaded level by the render path: through the effects, or with fixed-function states.
+    void Render();
+    // The visible faces with the current map effect, batched by texture and lightmap page, then
+    // the lava with "LavaShader"; a technique that cannot be set switches Graphics to the
+    // fixed-function path for good.
+    void DrawShaded();
+    // The visible faces with their colour textures alone; no lava.
+    void DrawFixedFunction();
+    // The current map effect's four light slots from the dynamic lights nearest the eye; empty
+    // slots get intensity 0 and a black colour.
+    void SetLevelLights();
+    // One face as a triangle fan from the level vertex buffer; its triangles are counted.
+    void DrawFace(int face);
+    // Every face in file order with its own texture, unculled (display mode 0).
+    void DrawAllFaces();
+    // "Find an Escape!" while the objective timer is under 3 s, fading after 1.5 s; nothing
+    // while the credits run.
+    void DrawObjectiveText();
+    // The credits while they run: the picture, the lines fading in, holding and fading out over
+    // CREDITS_DURATION, then the script that returns to the main menu.
+    void DrawCredits();
+    // A frame this long or longer does not advance the objective timer.
+    static constexpr float LONGEST_COUNTED_FRAME = 1.0f;
+    static constexpr float CREDITS_DURATION = 9.0f;
+    static constexpr const char* CREDITS_END_SCRIPT = "EnableKeys() DeleteMenu() CloseLevel() CreateMainMenu()";
+    static constexpr const char* OBJECTIVE_TEXT = "Find an Escape!";
+    // The faces of one batch: one texture and one lightmap page.
+    struct FaceBatch {
+        int nameIndex;  // -1 for the lava
+        int page;
+        size_t firstFace;  // in batchFaces
+        size_t faceCount;
+        uint32_t firstIndex;  // in the frame's index buffer: a triangle list
+        uint32_t triangleCount;
+    };
+    const std::vector<FaceBatch>& GetBatches() const { return batches; }
+    const std::vector<FaceBatch>& GetLavaBatches() const { return lavaBatches; }
+    // The frame's indices: each batch's triangles from its first index on.
+    const std::vector<uint32_t>& GetBatchIndices() const { return batchIndices; }
 
     // Cuts an entity lump into entities: each "{" ... "}" block gives its classname token (with
     // its quotes, empty when it has none) and its text, every token preceded by one blank.
@@ -163,11 +206,23 @@ private:
     void EndLoadingScreen(const std::string& name);
     void StopLoadingScreen();
     void FinishLoadingScreen();
+    void TraverseRawData(const Vector3& view);
     void TraverseBackToFront(const Vector3& view);
     void TraverseFrontToBack(const Vector3& view);
     bool VisitLeaf(int leaf);
     // The name index of a face of the loaded level (checked at load to name a texture).
     int NameIndexOfFace(int face) const;
+    void FindVisibleFacesFromCamera();
+    // The frame's batches from the draw lists, and one batch's draw.
+    void BuildBatches();
+    void AddBatch(std::vector<FaceBatch>& into, int nameIndex, int page, std::vector<int>::const_iterator first,
+                  std::vector<int>::const_iterator last);
+    void UploadBatchIndices();
+    template <typename Iterator>
+    uint32_t TrianglesOf(Iterator first, Iterator last) const;
+    // Counts the batch's triangles when asked: only the first pass of an effect counts them.
+    void DrawBatch(const FaceBatch& batch, bool countTriangles);
+    void AdvanceObjectiveTimer();
 
     std::atomic<float> objectiveTimer{1000.0f};
     bool creditsActive = false;
@@ -205,6 +260,12 @@ private:
     std::vector<int> lavaFaces;
     std::vector<LevelVertex> vertexBuffer;
     std::unique_ptr<Gfx::VertexBuffer> deviceVertexBuffer;
+    std::unique_ptr<Gfx::VertexDeclaration> levelDeclaration;
+    std::vector<FaceBatch> batches;
+    std::vector<FaceBatch> lavaBatches;
+    std::vector<int> batchFaces;
+    std::vector<uint32_t> batchIndices;
+    std::unique_ptr<Gfx::IndexBuffer> indexBuffer;
 
     // The appended section as read, applied once the whole file has passed its checks.
     struct AppendedSection {

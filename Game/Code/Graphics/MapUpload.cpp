@@ -11,6 +11,7 @@
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
 #include "Platform/Gfx/VertexBuffer.h"
+#include "Platform/Gfx/VertexDeclaration.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -64,6 +65,7 @@ bool IsPlainTextureName(const std::string& name) {
 // needs nothing around a reset.
 void Map::CreateVertexBuffer() {
     deviceVertexBuffer.reset();
+    levelDeclaration.reset();
     Gfx::Device* device = CurrentDevice();
     const uint64_t bytes = static_cast<uint64_t>(vertexBuffer.size()) * sizeof(LevelVertex);
     if (device == nullptr || bytes == 0 || bytes > std::numeric_limits<uint32_t>::max()) {
@@ -71,6 +73,7 @@ void Map::CreateVertexBuffer() {
     }
     device->CreateVertexBuffer(static_cast<uint32_t>(bytes), 0, LEVEL_VERTEX_FVF, Gfx::POOL_DEFAULT,
                                deviceVertexBuffer);
+    device->CreateVertexDeclaration(LEVEL_VERTEX_ELEMENTS, levelDeclaration);
 }
 
 void Map::FillVertexBuffer() {

@@ -1,21 +1,21 @@
 // One frame: the camera's matrices, the graphics commands that arrived, one of the two render
 // paths, and the camera's first update of the frame.
 //
-// The render paths fix the order in which everything visible is drawn. Each step that belongs
-// to a part of the game not built into this program yet is named in its place below; the part
-// adds its call there: the level (Map::Render, Map::DrawCredits, Map::DrawObjectiveText), the
-// first-person weapon and the HUD (Hud::RenderGun, Hud::Render),
-// the hosted server's physics shapes (Physics::DebugRender, when hosting with collision-draw
-// set) and, on the fixed-function path, the model effect's vertex declaration
-// (ShaderManager::GetModelShader).
+// The render paths fix the order in which everything visible is drawn; each step is one call in
+// its place below. The first-person weapon and the HUD (Hud::RenderGun, Hud::Render) are named
+// where they draw, for their parts to add the call. Both paths end with the objective text and
+// the credits, each of which draws only in its own state, so neither is lost on either path.
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
+#include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
 #include "Interface/Interface.h"
 #include "Interface/Widgets/Widgets.h"
+#include "Network/NetworkManager.h"
+#include "Physics/Physics.h"
 #include "Platform/Window/Window.h"
 #include "Utility/Singleton.h"
 
@@ -27,6 +27,39 @@ const uint32_t CLEAR_FLAGS = Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER;
 void DrawEntities(int pass) {
     if (Singleton<ClientEntityManager>::Exists()) {
         Singleton<ClientEntityManager>::Get()->Render(pass);
+    }
+}
+
+Map* LevelMap() {
+    return Singleton<Map>::Exists() ? Singleton<Map>::Get() : nullptr;
+}
+
+void DrawLevel() {
+    if (Map* map = LevelMap()) {
+        map->Render();
+    }
+}
+
+void DrawParticles() {
+    if (Singleton<ParticleManager>::Exists()) {
+        Singleton<ParticleManager>::Get()->Render();
+    }
+}
+
+// The hosted server's physics shapes, when collision drawing is on; a joined game's server is
+// another program's.
+void DrawPhysicsShapes(const Graphics& graphics) {
+    const bool hosting = Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
+    if (hosting && graphics.GetCollisionDraw() && Singleton<Physics>::Exists()) {
+        Singleton<Physics>::Get()->DebugRender();
+    }
+}
+
+// The objective text and then the credits screen, over everything else.
+void DrawLevelOverlays() {
+    if (Map* map = LevelMap()) {
+        map->DrawObjectiveText();
+        map->DrawCredits();
     }
 }
 
@@ -96,17 +129,17 @@ void Graphics::RenderShaderPath() {
     device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
     if (device->BeginScene() == Gfx::OK) {
         triangleCount = 0;
-        // The level and the weapon draw here.
+        DrawLevel();
+        // The first-person weapon draws here (Hud::RenderGun).
         DrawEntities(0);
         device->SetFVF(POINT_FVF);
-        if (Singleton<ParticleManager>::Exists()) {
-            Singleton<ParticleManager>::Get()->Render();
-        }
+        DrawParticles();
         DrawEntities(1);
-        // The hosted server's physics shapes and the HUD overlay draw here.
+        DrawPhysicsShapes(*this);
+        // The HUD overlay draws here (Hud::Render).
         DrawWidgets();
         DrawConsole();
-        // The credits screen draws over the console here.
+        DrawLevelOverlays();
         device->EndScene();
     }
     device->Present();
@@ -121,13 +154,19 @@ void Graphics::RenderFixedPath() {
     } else {
         triangleCount = 0;
         device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
-        // The level and the model declaration draw here.
+        DrawLevel();
+        const Shader* modelShader =
+            Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get()->GetModelShader() : nullptr;
+        if (modelShader != nullptr && modelShader->GetDeclaration() != nullptr) {
+            device->SetVertexDeclaration(modelShader->GetDeclaration());
+        }
         DrawEntities(0);
-        // The weapon and the hosted server's physics shapes draw here.
+        // The first-person weapon draws here (Hud::RenderGun).
+        DrawPhysicsShapes(*this);
         DrawWidgets();
-        // The HUD overlay draws here.
+        // The HUD overlay draws here (Hud::Render).
         DrawConsole();
-        // The objective text draws here.
+        DrawLevelOverlays();
         device->EndScene();
     }
     device->Present();

@@ -57,11 +57,11 @@ in vec3 surfaceTangent;
 in vec3 surfaceBinormal;
 out vec4 color;
 void main() {
-    vec3 n = normalize(surfaceNormal);
-    vec3 t = normalize(surfaceTangent);
-    vec3 b = normalize(surfaceBinormal);
+    vec3 n = SafeNormalize(surfaceNormal);
+    vec3 t = SafeNormalize(surfaceTangent);
+    vec3 b = SafeNormalize(surfaceBinormal);
     float facing = abs(dot(n, TowardsViewer()));
-    float flicker = 0.85 + 0.15 * sin(systemTime * FLICKER_RATE + worldPosition.x * 0.3);
+    float flicker = 0.85 + 0.15 * sin(systemTime * FLICKER_RATE);
     vec3 core = mix(colorMask.rgb, vec3(1.0), pow(facing, 4.0));
     float halo = 0.35 + 0.65 * pow(facing, 0.6);
     color = vec4(core * halo * flicker * 1.4, 1.0);
@@ -77,8 +77,12 @@ state SrcBlend SrcAlpha
 state DestBlend One
 sampler 0 AddressU Wrap
 sampler 0 AddressV Wrap
+sampler 0 MagFilter Linear
+sampler 0 MinFilter Linear
 sampler 0 MipFilter Linear
 sampler 1 AddressU Wrap
 sampler 1 AddressV Wrap
+sampler 1 MagFilter Linear
+sampler 1 MinFilter Linear
 sampler 1 MipFilter Linear
 programs ModelVertex ModelFragment

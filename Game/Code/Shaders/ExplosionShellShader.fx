@@ -60,9 +60,9 @@ in vec3 surfaceTangent;
 in vec3 surfaceBinormal;
 out vec4 color;
 void main() {
-    vec3 n = normalize(surfaceNormal);
-    vec3 t = normalize(surfaceTangent);
-    vec3 b = normalize(surfaceBinormal);
+    vec3 n = SafeNormalize(surfaceNormal);
+    vec3 t = SafeNormalize(surfaceTangent);
+    vec3 b = SafeNormalize(surfaceBinormal);
     // The shell's own normal: from its centre through the point, whatever the mesh's normals.
     vec3 outward = worldPosition - center.xyz;
     vec3 shell = dot(outward, outward) > 0.0 ? normalize(outward) : n;
@@ -88,8 +88,12 @@ state DestBlend InvSrcAlpha
 state CullMode None
 sampler 0 AddressU Wrap
 sampler 0 AddressV Wrap
+sampler 0 MagFilter Linear
+sampler 0 MinFilter Linear
 sampler 0 MipFilter Linear
 sampler 1 AddressU Wrap
 sampler 1 AddressV Wrap
+sampler 1 MagFilter Linear
+sampler 1 MinFilter Linear
 sampler 1 MipFilter Linear
 programs ModelVertex ModelFragment

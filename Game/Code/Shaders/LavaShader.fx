@@ -64,11 +64,17 @@ state ZWriteEnable true
 state AlphaBlendEnable false
 sampler 0 AddressU Wrap
 sampler 0 AddressV Wrap
+sampler 0 MagFilter Linear
+sampler 0 MinFilter Linear
 sampler 0 MipFilter Linear
 sampler 1 AddressU Wrap
 sampler 1 AddressV Wrap
+sampler 1 MagFilter Linear
+sampler 1 MinFilter Linear
 sampler 1 MipFilter Linear
 sampler 2 AddressU Clamp
 sampler 2 AddressV Clamp
+sampler 2 MagFilter Linear
+sampler 2 MinFilter Linear
 sampler 2 MipFilter None
 programs LavaVertex LavaFragment

@@ -3,21 +3,16 @@
 // 0 for an empty slot) and lightColor0..3 (float4), and viewVector (float4, the camera's view
 // direction, normalised).
 
+// The unit vector along v, and the zero vector for a zero v (a degenerate normal or frame), as
+// the engine's own normalising does: never a NaN that would blacken or whiten a pixel.
+vec3 SafeNormalize(vec3 v) {
+    float length2 = dot(v, v);
+    return length2 > 0.0 ? v * inversesqrt(length2) : vec3(0.0);
+}
+
 // Where a point light's reach ends, in level units, and how bright it is at its centre.
 const float LIGHT_RANGE = 520.0;
 const float LIGHT_STRENGTH = 1.6;
-
-struct PointLight {
-    vec3 position;
-    vec3 color;
-};
-
-PointLight LightSlot(int slot) {
-    if (slot == 0) return PointLight(lightPos0.xyz, lightColor0.rgb * lightIntensity0);
-    if (slot == 1) return PointLight(lightPos1.xyz, lightColor1.rgb * lightIntensity1);
-    if (slot == 2) return PointLight(lightPos2.xyz, lightColor2.rgb * lightIntensity2);
-    return PointLight(lightPos3.xyz, lightColor3.rgb * lightIntensity3);
-}
 
 // Smoothly to zero at the light's range.
 float Attenuation(float distance) {
@@ -31,33 +26,46 @@ vec3 TowardsViewer() {
     return dot(view, view) > 0.0 ? -normalize(view) : vec3(0.0, 0.0, -1.0);
 }
 
-// Diffuse light of the four point lights at a surface point with the normal.
-vec3 PointLightsDiffuse(vec3 position, vec3 normal) {
-    vec3 sum = vec3(0.0);
-    for (int slot = 0; slot < 4; ++slot) {
-        PointLight light = LightSlot(slot);
-        vec3 offset = light.position - position;
-        float distance = length(offset);
-        vec3 direction = distance > 0.0 ? offset / distance : normal;
-        sum += light.color * max(dot(normal, direction), 0.0) * Attenuation(distance);
+// One point light's diffuse and highlight at a surface point, added to the sums; a shininess of
+// 0 leaves out the highlight.
+void AddPointLight(vec3 lightPosition, vec3 color, vec3 position, vec3 normal, vec3 viewer, float shininess,
+                   inout vec3 diffuse, inout vec3 specular) {
+    vec3 offset = lightPosition - position;
+    float distance = length(offset);
+    vec3 direction = distance > 0.0 ? offset / distance : normal;
+    float lambert = dot(normal, direction);
+    if (distance >= LIGHT_RANGE || lambert <= 0.0) {
+        return;
     }
-    return sum;
+    float reach = Attenuation(distance);
+    diffuse += color * lambert * reach;
+    if (shininess > 0.0) {
+        specular += color * pow(max(dot(normal, SafeNormalize(direction + viewer)), 0.0), shininess) * reach;
+    }
 }
 
-// Blinn-Phong highlights of the four point lights, for a surface of the shininess.
-vec3 PointLightsSpecular(vec3 position, vec3 normal, float shininess) {
+// The four point lights at a surface point with the normal: their diffuse light and their
+// Blinn-Phong highlights for the shininess. An empty slot costs nothing.
+void PointLights(vec3 position, vec3 normal, float shininess, out vec3 diffuse, out vec3 specular) {
+    diffuse = vec3(0.0);
+    specular = vec3(0.0);
     vec3 viewer = TowardsViewer();
-    vec3 sum = vec3(0.0);
-    for (int slot = 0; slot < 4; ++slot) {
-        PointLight light = LightSlot(slot);
-        vec3 offset = light.position - position;
-        float distance = length(offset);
-        vec3 direction = distance > 0.0 ? offset / distance : normal;
-        vec3 halfway = normalize(direction + viewer);
-        float facing = step(0.0, dot(normal, direction));
-        sum += light.color * pow(max(dot(normal, halfway), 0.0), shininess) * facing * Attenuation(distance);
+    if (lightIntensity0 > 0.0) {
+        AddPointLight(lightPos0.xyz, lightColor0.rgb * lightIntensity0, position, normal, viewer, shininess, diffuse,
+                      specular);
     }
-    return sum;
+    if (lightIntensity1 > 0.0) {
+        AddPointLight(lightPos1.xyz, lightColor1.rgb * lightIntensity1, position, normal, viewer, shininess, diffuse,
+                      specular);
+    }
+    if (lightIntensity2 > 0.0) {
+        AddPointLight(lightPos2.xyz, lightColor2.rgb * lightIntensity2, position, normal, viewer, shininess, diffuse,
+                      specular);
+    }
+    if (lightIntensity3 > 0.0) {
+        AddPointLight(lightPos3.xyz, lightColor3.rgb * lightIntensity3, position, normal, viewer, shininess, diffuse,
+                      specular);
+    }
 }
 
 // A normal from a normal map texel (0.5 + 0.5 n) in the surface frame. A texel that cannot be
@@ -68,7 +76,7 @@ vec3 SurfaceNormal(vec4 texel, vec3 tangent, vec3 binormal, vec3 normal) {
     }
     vec3 n = texel.xyz * 2.0 - 1.0;
     vec3 world = n.x * tangent + n.y * binormal + n.z * normal;
-    return dot(world, world) > 0.0 ? normalize(world) : normal;
+    return dot(world, world) > 0.0 ? SafeNormalize(world) : normal;
 }
 
 // Texture coordinates moved along the view by the height in the normal map's alpha, so raised

@@ -26,17 +26,8 @@ include Level.fxh
 vertex LevelVertex
 out vec2 textureCoordinate;
 out vec2 lightmapCoordinate;
-out vec3 worldPosition;
-out vec3 surfaceNormal;
-out vec3 surfaceTangent;
-out vec3 surfaceBinormal;
 void main() {
-    vec4 world = vec4(inPosition.xyz, 1.0) * ModelWorld;
-    gl_Position = world * ModelViewProj;
-    worldPosition = world.xyz;
-    surfaceNormal = (vec4(inNormal, 0.0) * ModelWorld).xyz;
-    surfaceTangent = (vec4(inTangent, 0.0) * ModelWorld).xyz;
-    surfaceBinormal = (vec4(inBinormal, 0.0) * ModelWorld).xyz;
+    gl_Position = vec4(inPosition.xyz, 1.0) * ModelWorld * ModelViewProj;
     textureCoordinate = inTexCoord0.xy;
     lightmapCoordinate = inTexCoord1.xy;
 }
@@ -45,18 +36,10 @@ end
 fragment LevelFragment
 in vec2 textureCoordinate;
 in vec2 lightmapCoordinate;
-in vec3 worldPosition;
-in vec3 surfaceNormal;
-in vec3 surfaceTangent;
-in vec3 surfaceBinormal;
 out vec4 color;
 void main() {
-    vec3 n = normalize(surfaceNormal);
-    vec3 t = normalize(surfaceTangent);
-    vec3 b = normalize(surfaceBinormal);
-    vec2 coordinate = textureCoordinate;
-    vec3 lit = LevelSurface(coordinate, lightmapCoordinate, worldPosition, t, b, n, 0);
-    color = vec4(lit * lightIntensityMap0, 1.0);
+    vec3 albedo = texture(texture0, textureCoordinate).rgb;
+    color = vec4(albedo * Lightmap(lightmapCoordinate) * lightIntensityMap0, 1.0);
 }
 end
 
@@ -67,11 +50,17 @@ state ZWriteEnable true
 state AlphaBlendEnable false
 sampler 0 AddressU Wrap
 sampler 0 AddressV Wrap
+sampler 0 MagFilter Linear
+sampler 0 MinFilter Linear
 sampler 0 MipFilter Linear
 sampler 1 AddressU Wrap
 sampler 1 AddressV Wrap
+sampler 1 MagFilter Linear
+sampler 1 MinFilter Linear
 sampler 1 MipFilter Linear
 sampler 2 AddressU Clamp
 sampler 2 AddressV Clamp
+sampler 2 MagFilter Linear
+sampler 2 MinFilter Linear
 sampler 2 MipFilter None
 programs LevelVertex LevelFragment

@@ -24,22 +24,30 @@ parameter texture texture2
 include Lighting.fxh
 include Level.fxh
 
+// A face is flat: its frame and the lightmap's light on it are the same at every one of its
+// points, so they go to the fragments as they are, without interpolation.
 vertex LevelVertex
 out vec2 textureCoordinate;
 out vec2 lightmapCoordinate;
 out vec3 worldPosition;
-out vec3 surfaceNormal;
-out vec3 surfaceTangent;
-out vec3 surfaceBinormal;
+flat out vec3 surfaceNormal;
+flat out vec3 surfaceTangent;
+flat out vec3 surfaceBinormal;
+flat out vec3 keyDirection;
+flat out vec3 keyHalfway;
+flat out float keyFacing;
 void main() {
     vec4 world = vec4(inPosition.xyz, 1.0) * ModelWorld;
     gl_Position = world * ModelViewProj;
     worldPosition = world.xyz;
-    surfaceNormal = (vec4(inNormal, 0.0) * ModelWorld).xyz;
-    surfaceTangent = (vec4(inTangent, 0.0) * ModelWorld).xyz;
-    surfaceBinormal = (vec4(inBinormal, 0.0) * ModelWorld).xyz;
+    surfaceNormal = SafeNormalize((vec4(inNormal, 0.0) * ModelWorld).xyz);
+    surfaceTangent = SafeNormalize((vec4(inTangent, 0.0) * ModelWorld).xyz);
+    surfaceBinormal = SafeNormalize((vec4(inBinormal, 0.0) * ModelWorld).xyz);
     textureCoordinate = inTexCoord0.xy;
     lightmapCoordinate = inTexCoord1.xy;
+    keyDirection = LightmapDirection(surfaceNormal, surfaceTangent);
+    keyHalfway = SafeNormalize(keyDirection + TowardsViewer());
+    keyFacing = max(dot(surfaceNormal, keyDirection), 0.2);
 }
 end
 
@@ -47,32 +55,57 @@ fragment LevelFragment
 in vec2 textureCoordinate;
 in vec2 lightmapCoordinate;
 in vec3 worldPosition;
-in vec3 surfaceNormal;
-in vec3 surfaceTangent;
-in vec3 surfaceBinormal;
+flat in vec3 surfaceNormal;
+flat in vec3 surfaceTangent;
+flat in vec3 surfaceBinormal;
+flat in vec3 keyDirection;
+flat in vec3 keyHalfway;
+flat in float keyFacing;
 out vec4 color;
 void main() {
-    vec3 n = normalize(surfaceNormal);
-    vec3 t = normalize(surfaceTangent);
-    vec3 b = normalize(surfaceBinormal);
     vec2 coordinate = textureCoordinate;
-    vec3 lit = LevelSurface(coordinate, lightmapCoordinate, worldPosition, t, b, n, 1);
+    SurfaceFrame frame = SurfaceFrame(surfaceTangent, surfaceBinormal, surfaceNormal, keyDirection, keyHalfway, keyFacing);
+    vec3 lit = LevelSurface(coordinate, lightmapCoordinate, worldPosition, frame);
     color = vec4(lit * lightIntensityMap0, 1.0);
 }
 end
 
+fragment DepthOnly
+out vec4 color;
+void main() {
+    color = vec4(0.0);
+}
+end
+
+// The depth of the visible faces first, so the costly shading below runs once per pixel, for the
+// nearest face only.
 technique Level
-pass Surfaces
+pass Depth
 state ZEnable true
 state ZWriteEnable true
+state ZFunc LessEqual
+state AlphaBlendEnable false
+state ColorWriteEnable 0
+programs LevelVertex DepthOnly
+pass Surfaces
+state ZEnable true
+state ZWriteEnable false
+state ZFunc LessEqual
+state ColorWriteEnable 15
 state AlphaBlendEnable false
 sampler 0 AddressU Wrap
 sampler 0 AddressV Wrap
+sampler 0 MagFilter Linear
+sampler 0 MinFilter Linear
 sampler 0 MipFilter Linear
 sampler 1 AddressU Wrap
 sampler 1 AddressV Wrap
+sampler 1 MagFilter Linear
+sampler 1 MinFilter Linear
 sampler 1 MipFilter Linear
 sampler 2 AddressU Clamp
 sampler 2 AddressV Clamp
+sampler 2 MagFilter Linear
+sampler 2 MinFilter Linear
 sampler 2 MipFilter None
 programs LevelVertex LevelFragment

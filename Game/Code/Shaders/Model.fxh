@@ -15,10 +15,13 @@ vec3 ModelSurface(vec3 albedo, vec2 coordinate, vec3 position, vec3 tangent, vec
                   int detail) {
     vec3 n = detail == 0 ? normal : SurfaceNormal(texture(texture1, coordinate), tangent, binormal, normal);
     float fill = MODEL_AMBIENT + VIEWER_FILL * max(dot(n, TowardsViewer()), 0.0);
-    vec3 lit = albedo * (vec3(fill) + PointLightsDiffuse(position, n));
+    vec3 lamps;
+    vec3 shine;
+    PointLights(position, n, detail >= 2 ? MODEL_SHININESS : 0.0, lamps, shine);
+    vec3 lit = albedo * (vec3(fill) + lamps);
     if (detail >= 2) {
         float fillShine = pow(max(dot(n, TowardsViewer()), 0.0), MODEL_SHININESS * 2.0) * 0.15;
-        lit += (PointLightsSpecular(position, n, MODEL_SHININESS) + vec3(fillShine)) * MODEL_GLOSS;
+        lit += (shine + vec3(fillShine)) * MODEL_GLOSS;
     }
     return lit;
 }

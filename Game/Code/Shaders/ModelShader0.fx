@@ -53,9 +53,9 @@ in vec3 surfaceTangent;
 in vec3 surfaceBinormal;
 out vec4 color;
 void main() {
-    vec3 n = normalize(surfaceNormal);
-    vec3 t = normalize(surfaceTangent);
-    vec3 b = normalize(surfaceBinormal);
+    vec3 n = SafeNormalize(surfaceNormal);
+    vec3 t = SafeNormalize(surfaceTangent);
+    vec3 b = SafeNormalize(surfaceBinormal);
     vec3 albedo = texture(texture0, textureCoordinate).rgb;
     color = vec4(ModelSurface(albedo, textureCoordinate, worldPosition, t, b, n, 0), 1.0);
 }
@@ -68,8 +68,12 @@ state ZWriteEnable true
 state AlphaBlendEnable false
 sampler 0 AddressU Wrap
 sampler 0 AddressV Wrap
+sampler 0 MagFilter Linear
+sampler 0 MinFilter Linear
 sampler 0 MipFilter Linear
 sampler 1 AddressU Wrap
 sampler 1 AddressV Wrap
+sampler 1 MagFilter Linear
+sampler 1 MinFilter Linear
 sampler 1 MipFilter Linear
 programs ModelVertex ModelFragment

@@ -20,6 +20,12 @@ void Timer::Tick() {
     lastCounter = now;
 }
 
+void Timer::TickBy(double seconds) {
+    frameDelta = seconds;
+    timeSinceStart += seconds;
+    totalTime += seconds;
+}
+
 void Timer::Mark(TimerMark& mark) const {
     mark = Now();
 }

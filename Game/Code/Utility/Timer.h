@@ -19,6 +19,9 @@ public:
     void Start();
     // Measures the span since the last Start or Tick and adds it to the running totals.
     void Tick();
+    // A tick of exactly this span, for a caller that drives the clock itself (replays, tests):
+    // the frame delta becomes the span and the totals grow by it; the counter is not read.
+    void TickBy(double seconds);
 
     double GetFrameTime() const { return frameDelta; }
     double GetTimeSinceStart() const { return timeSinceStart; }

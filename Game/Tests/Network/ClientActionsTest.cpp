@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Graphics/Map.h"
+#include "Graphics/ShaderManager.h"
 #include "Input/Input.h"
 #include "Interface/Console/Console.h"
 #include "Network/ClientSideFixture.h"
@@ -313,6 +314,21 @@ TEST_F(InputToRequests, KeysAndButtonsFromTheWindowSystemBecomeRequestsOneFrameL
     const std::vector<Packet> released = InputFrame();
     ASSERT_EQ(1u, released.size());
     EXPECT_EQ(Bytes(BuildPacket(PKT_FORWARD_UP, 2)), Bytes(released[0]));
+}
+
+TEST_F(ClientWelcome, AWelcomeChoosesTheEffectsForTheQualitySettingsOfThatMoment) {
+    network->SetHosting(true);
+    // Not started: the manager holds no effects, only the choice of their names.
+    Singleton<ShaderManager>::Create();
+    const ShaderManager* shaders = Singleton<ShaderManager>::Get();
+    app->SetSetting(App::PARALLAX_MAPPING, 0);
+    app->SetSetting(App::SPECULAR_MAPPING, 1);
+    app->SetSetting(App::NORMAL_MAPPING, 0);
+    EXPECT_EQ("", shaders->GetCurrentModelEffect());
+    Welcome(0);
+    EXPECT_EQ("Map1", shaders->GetCurrentMapEffect());
+    EXPECT_EQ("Model2", shaders->GetCurrentModelEffect());
+    Singleton<ShaderManager>::Destroy();
 }
 
 }  // namespace

@@ -64,6 +64,19 @@ TEST(Timer, TickMeasuresTheSpanSinceTheLastTickAndAddsItUp) {
     EXPECT_GT(timer.GetTotalTime(), 0.0);  // the total survives a restart
 }
 
+TEST(Timer, ATickOfAGivenSpanIsTheFrameTimeAndAddsToTheTotals) {
+    Timer timer;
+    timer.Start();
+    timer.TickBy(0.25);
+    EXPECT_DOUBLE_EQ(0.25, timer.GetFrameTime());
+    timer.TickBy(1.5);
+    EXPECT_DOUBLE_EQ(1.5, timer.GetFrameTime());
+    EXPECT_DOUBLE_EQ(1.75, timer.GetTimeSinceStart());
+    EXPECT_DOUBLE_EQ(1.75, timer.GetTotalTime());
+    timer.TickBy(0.0);
+    EXPECT_EQ(0.0, timer.GetFrameTime());
+}
+
 TEST(Timer, MarksMeasureSecondsAndLapMovesTheMark) {
     Timer timer;
     TimerMark mark = 0;
