@@ -1,8 +1,6 @@
 #include "Ai/Boss.h"
 
 #include <cmath>
-#include <memory>
-#include <optional>
 
 #include "Ai/EnemyThink.h"
 #include "Ai/Steering.h"
@@ -10,10 +8,7 @@
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
 #include "Interface/Hud/AmmoGraph.h"
-#include "Network/PacketBody.h"
-#include "Network/Server.h"
-#include "Network/ServerEntityManager.h"
-#include "Physics/Physics.h"
+#include "Network/ServerFunctors.h"
 #include "Physics/Raycast.h"
 #include "Scripting/ScriptManager.h"
 #include "Utility/DebugOutput.h"
@@ -153,34 +148,17 @@ void Chase(GameObject& boss, BossRecord& record, const Vector3& player, float no
 // flagged, it explodes in the projectile walk of this tick and its removal leaves the explosion
 // shell. The clients hear of it first, so their projectile lists stay in step with the removal.
 void ThrowGrenade(GameObject& boss, const BossRecord& record) {
-    ServerEntityManager* manager = Singleton<Server>::Get()->GetEntityManager();
-    if (manager == nullptr) {
-        return;
-    }
-    auto grenade = std::make_unique<GameObject>();
-    grenade->SetSpawned(true);
-    grenade->SetKind(GameObject::KIND_PROJECTILE);
-    grenade->SetRemoveFlag(true);
-    grenade->SetName("Grenade");
-    grenade->AddState(GameObject::STATE_FORWARD);
-    const Vector3 at = boss.GetPosition() + boss.GetDirection() * GRENADE_REACH;
-    if (Singleton<Physics>::Exists()) {
-        Singleton<Physics>::Get()->CreateSphere(*grenade, at, GRENADE_RADIUS, GRENADE_DENSITY, true, true, true);
-    }
-    grenade->SetLinearVelocity(Vector3());
-    grenade->SetPitch(record.pitch);
-    grenade->SetExplosionStrength(GRENADE_STRENGTH);
-    grenade->SetOwner(GRENADE_OWNER, 0);
-    GameObject& placed = *grenade;
-    placed.SetIndex(manager->AddProjectile(std::move(grenade)));
-    SpawnBody body;
-    body.kind = GameObject::KIND_PROJECTILE;
-    body.position = placed.GetPosition();
-    body.name = placed.GetName();
-    body.pitch = placed.GetPitch();
-    if (const std::optional<Packet> spawn = BuildSpawnPacket(PKT_SPAWN, -1, body)) {
-        QueueForAllClients(*spawn);
-    }
+    ProjectileLaunch grenade;
+    grenade.name = "Grenade";
+    grenade.position = boss.GetPosition() + boss.GetDirection() * GRENADE_REACH;
+    grenade.radius = GRENADE_RADIUS;
+    grenade.density = GRENADE_DENSITY;
+    grenade.gravity = true;
+    grenade.pitch = record.pitch;
+    grenade.explosionStrength = GRENADE_STRENGTH;
+    grenade.removeFlag = true;
+    grenade.ownerIndex = GRENADE_OWNER;
+    LaunchProjectile(grenade);
 }
 
 void Attack(GameObject& boss, BossRecord& record, float now) {

@@ -17,6 +17,21 @@ void Report(const char* line) {
     }
 }
 
+// Whether a step of the layer succeeded; otherwise its line is reported: the one for an answer
+// without what was asked for, or the one for a refusal or no answer.
+bool StepDone(Platform::PortMapStatus status, const char* emptyLine, const char* failedLine) {
+    switch (status) {
+        case Platform::PortMapStatus::DONE:
+            return true;
+        case Platform::PortMapStatus::EMPTY:
+            Report(emptyLine);
+            return false;
+        default:
+            Report(failedLine);
+            return false;
+    }
+}
+
 const char* ProtocolName(char protocol) {
     return protocol == 't' ? "TCP" : "UDP";
 }
@@ -44,26 +59,12 @@ bool PortForward::Access() {
         Report("PortForward::Access CoInitialize failed");
         return false;
     }
-    switch (Platform::PortMapDevice::Open(gatewayDescription, nat)) {
-        case Platform::PortMapStatus::DONE:
-            break;
-        case Platform::PortMapStatus::EMPTY:
-            Report("PortForward::Access CoCreateInstance succeeded, but left Nat null");
-            return false;
-        default:
-            Report("PortForward::Access CoCreateInstance IUPnPNAT failed");
-            return false;
-    }
-    switch (nat->GetMappingService(collection)) {
-        case Platform::PortMapStatus::DONE:
-            return true;
-        case Platform::PortMapStatus::EMPTY:
-            Report("PortForward::Access Nat->get_StaticPortMappingCollection succeeded, but left Collection null");
-            return false;
-        default:
-            Report("PortForward::Access Nat->get_StaticPortMappingCollection failed");
-            return false;
-    }
+    return StepDone(Platform::PortMapDevice::Open(gatewayDescription, nat),
+                    "PortForward::Access CoCreateInstance succeeded, but left Nat null",
+                    "PortForward::Access CoCreateInstance IUPnPNAT failed") &&
+           StepDone(nat->GetMappingService(collection),
+                    "PortForward::Access Nat->get_StaticPortMappingCollection succeeded, but left Collection null",
+                    "PortForward::Access Nat->get_StaticPortMappingCollection failed");
 }
 
 bool PortForward::Add(char protocol, long externalPort, long internalPort, const char* internalClient,
@@ -80,17 +81,12 @@ bool PortForward::Add(char protocol, long externalPort, long internalPort, const
     wanted.externalPort = static_cast<uint16_t>(externalPort);
     wanted.internalPort = static_cast<uint16_t>(internalPort);
     Platform::PortMapping made;
-    switch (collection->Add(wanted, made)) {
-        case Platform::PortMapStatus::DONE:
-            mapping = std::make_unique<Platform::PortMapping>(std::move(made));
-            return true;
-        case Platform::PortMapStatus::EMPTY:
-            Report("PortForward::Add Collection->Add succeeded, but left Mapping null");
-            return false;
-        default:
-            Report("PortForward::Add Collection->Add failed");
-            return false;
+    if (!StepDone(collection->Add(wanted, made), "PortForward::Add Collection->Add succeeded, but left Mapping null",
+                  "PortForward::Add Collection->Add failed")) {
+        return false;
     }
+    mapping = std::make_unique<Platform::PortMapping>(std::move(made));
+    return true;
 }
 
 bool PortForward::Remove(char protocol, long externalPort) {

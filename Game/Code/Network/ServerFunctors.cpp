@@ -90,33 +90,19 @@ Request ReadRequest(const Message& message) {
     return request;
 }
 
-// The shot or grenade of a player: flying (state 1) from in front of it along its facing.
-GameObject& LaunchShot(GameObject& player, std::unique_ptr<GameObject> shot, const char* name, float pitch) {
-    shot->SetSpawned(true);
-    shot->SetKind(GameObject::KIND_PROJECTILE);
-    shot->SetRemoveFlag(false);
-    shot->SetName(name);
-    shot->AddState(GameObject::STATE_FORWARD);
-    GameObject& placed = *shot;
-    placed.SetIndex(Manager()->AddProjectile(std::move(shot)));
-    placed.SetOwner(player.GetIndex(), player.GetIdentity());
-    placed.SetPitch(pitch);
-    return placed;
-}
-
-void AnnounceShot(GameObject& shot) {
-    SpawnBody body;
-    body.kind = GameObject::KIND_PROJECTILE;
-    body.position = shot.GetPosition();
-    body.name = shot.GetName();
-    body.pitch = shot.GetPitch();
-    if (const std::optional<Packet> spawn = BuildSpawnPacket(PKT_SPAWN, -1, body)) {
-        QueueForAllClients(*spawn);
-    }
-}
-
 Vector3 MuzzleOf(GameObject& player) {
     return player.GetPosition() + MUZZLE_RAISE + player.GetDirection() * MUZZLE_DISTANCE;
+}
+
+// What the shots and grenades of a player share: they leave from in front of it, it owns them.
+ProjectileLaunch PlayerLaunch(GameObject& player, const char* name, float pitch) {
+    ProjectileLaunch launch;
+    launch.name = name;
+    launch.position = MuzzleOf(player);
+    launch.pitch = pitch;
+    launch.ownerIndex = player.GetIndex();
+    launch.ownerIdentity = player.GetIdentity();
+    return launch;
 }
 
 // The removal pass of the tick takes the player and, with it, its client's record.
@@ -141,6 +127,37 @@ constexpr MoveRequest MOVE_REQUESTS[] = {
 };
 
 }  // namespace
+
+GameObject* LaunchProjectile(const ProjectileLaunch& launch) {
+    ServerEntityManager* manager = Manager();
+    if (manager == nullptr) {
+        return nullptr;
+    }
+    auto projectile = std::make_unique<GameObject>();
+    if (Physics* physics = PhysicsSystem()) {
+        physics->CreateSphere(*projectile, launch.position, launch.radius, launch.density, launch.gravity, true, true);
+    }
+    projectile->SetSpawned(true);
+    projectile->SetKind(GameObject::KIND_PROJECTILE);
+    projectile->SetRemoveFlag(launch.removeFlag);
+    projectile->SetName(launch.name);
+    projectile->AddState(GameObject::STATE_FORWARD);
+    projectile->SetLinearVelocity(launch.velocity);
+    projectile->SetPitch(launch.pitch);
+    projectile->SetExplosionStrength(launch.explosionStrength);
+    projectile->SetOwner(launch.ownerIndex, launch.ownerIdentity);
+    GameObject& placed = *projectile;
+    placed.SetIndex(manager->AddProjectile(std::move(projectile)));
+    SpawnBody body;
+    body.kind = GameObject::KIND_PROJECTILE;
+    body.position = placed.GetPosition();
+    body.name = placed.GetName();
+    body.pitch = placed.GetPitch();
+    if (const std::optional<Packet> spawn = BuildSpawnPacket(PKT_SPAWN, -1, body)) {
+        QueueForAllClients(*spawn);
+    }
+    return &placed;
+}
 
 // One operation per request kind, bound to the listener of the Server Functors.
 class ServerFunctors::Requests {
@@ -332,16 +349,11 @@ void ServerFunctors::Requests::OnProjectile(const Message& message) {
     if (!request.HasLivePlayer() || !ReadPitchBody(request.received->packet, pitch)) {
         return;
     }
-    GameObject& player = *request.player;
-    auto shot = std::make_unique<GameObject>();
-    const Vector3 facing = player.GetDirection();
-    if (Physics* physics = PhysicsSystem()) {
-        physics->CreateSphere(*shot, MuzzleOf(player), SHOT_RADIUS + (1.0f - pitch * pitch) * SHOT_RADIUS_RANGE,
-                              SHOT_DENSITY, false, true, true);
-    }
-    GameObject& placed = LaunchShot(player, std::move(shot), "Projectile", pitch);
-    placed.SetLinearVelocity(facing * (SHOT_SPEED + SHOT_SPEED_RANGE * pitch * pitch));
-    AnnounceShot(placed);
+    ProjectileLaunch shot = PlayerLaunch(*request.player, "Projectile", pitch);
+    shot.radius = SHOT_RADIUS + (1.0f - pitch * pitch) * SHOT_RADIUS_RANGE;
+    shot.density = SHOT_DENSITY;
+    shot.velocity = request.player->GetDirection() * (SHOT_SPEED + SHOT_SPEED_RANGE * pitch * pitch);
+    LaunchProjectile(shot);
 }
 
 void ServerFunctors::Requests::OnGrenade(const Message& message) {
@@ -350,16 +362,13 @@ void ServerFunctors::Requests::OnGrenade(const Message& message) {
     if (!request.HasLivePlayer() || !ReadPitchBody(request.received->packet, pitch)) {
         return;
     }
-    GameObject& player = *request.player;
-    auto grenade = std::make_unique<GameObject>();
-    const Vector3 facing = player.GetDirection();
-    if (Physics* physics = PhysicsSystem()) {
-        physics->CreateSphere(*grenade, MuzzleOf(player), GRENADE_RADIUS, GRENADE_DENSITY, true, true, true);
-    }
-    GameObject& placed = LaunchShot(player, std::move(grenade), "Grenade", pitch);
-    placed.SetLinearVelocity(facing * GRENADE_SPEED);
-    placed.SetExplosionStrength(GRENADE_STRENGTH);
-    AnnounceShot(placed);
+    ProjectileLaunch grenade = PlayerLaunch(*request.player, "Grenade", pitch);
+    grenade.radius = GRENADE_RADIUS;
+    grenade.density = GRENADE_DENSITY;
+    grenade.gravity = true;
+    grenade.velocity = request.player->GetDirection() * GRENADE_SPEED;
+    grenade.explosionStrength = GRENADE_STRENGTH;
+    LaunchProjectile(grenade);
 }
 
 void ServerFunctors::Requests::OnTraceRequest(const Message& message) {

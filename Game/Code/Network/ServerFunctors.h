@@ -1,12 +1,36 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "Platform/Math/Math.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
 #include "Utility/TimerManager.h"
+
+class GameObject;
+
+// A projectile the server puts into the world: a player's shot or grenade, or an enemy's.
+struct ProjectileLaunch {
+    const char* name = "Projectile";
+    Vector3 position;  // the centre its sphere starts at
+    float radius = 0.0f;
+    float density = 0.0f;
+    bool gravity = false;
+    Vector3 velocity;
+    float pitch = 0.0f;
+    float explosionStrength = 0.0f;
+    bool removeFlag = false;  // flagged, it goes in this tick's projectile walk
+    int32_t ownerIndex = 0;
+    uint64_t ownerIdentity = 0;
+};
+
+// Makes the projectile (spawned, kind 3, flying: state 1) with a collidable, dynamic sphere
+// while physics runs, adds it to the projectile list (its index stored in it) and queues its
+// spawn for every client. Null, making nothing, while no game is hosted.
+GameObject* LaunchProjectile(const ProjectileLaunch& launch);
 
 // The repeating notice of one client number (1 to 8): printed while the game is not local and
 // at least that many clients are connected. Nobody is disconnected.

@@ -6,9 +6,6 @@
 
 namespace {
 
-// The object ClearPath asks for, kept between calls; only compared, never followed.
-GameObject* ignoredObject = nullptr;
-
 // The lava plane's record (the level-entity loader gives it one) begins with this word.
 constexpr uint32_t LAVA_MARKER_WORD = 1;
 
@@ -31,8 +28,7 @@ bool PathFilter(GameObject* object) {
     if (object == nullptr) {
         return false;
     }
-    return object->GetKind() == GameObject::KIND_PLAYER || object->GetKind() == GameObject::KIND_PROJECTILE ||
-           object == ignoredObject;
+    return object->GetKind() == GameObject::KIND_PLAYER || object->GetKind() == GameObject::KIND_PROJECTILE;
 }
 
 bool RaycastReport::OnHit(const Platform::RaycastHit& result) {
@@ -40,7 +36,7 @@ bool RaycastReport::OnHit(const Platform::RaycastHit& result) {
         return true;
     }
     GameObject* object = static_cast<GameObject*>(result.shape->GetActor().GetUserData());
-    if (filter != nullptr && filter(object)) {
+    if ((object != nullptr && object == ignoredObject) || (filter != nullptr && filter(object))) {
         return true;
     }
     hit = true;
@@ -48,8 +44,9 @@ bool RaycastReport::OnHit(const Platform::RaycastHit& result) {
     return false;
 }
 
-bool Raycast(const Vector3& from, const Vector3& to, RaycastFilter filter, GameObject** out) {
-    RaycastReport report(filter);
+bool Raycast(const Vector3& from, const Vector3& to, RaycastFilter filter, GameObject** out,
+             const GameObject* ignoredObject) {
+    RaycastReport report(filter, ignoredObject);
     const Vector3 way = to - from;
     const float distance = Vec3Length(way);
     Platform::Scene* scene = Singleton<Physics>::Exists() ? Singleton<Physics>::Get()->GetScene() : nullptr;
@@ -69,9 +66,8 @@ bool LineOfSight(const Vector3& a, const Vector3& b) {
 bool ClearPath(GameObject& object, const Vector3& target, float halfWidth) {
     const Vector3 position = object.GetPosition();
     const Vector3 side = Vec3Normalize(Vec3Cross(target - position, Vector3(0.0f, 1.0f, 0.0f))) * halfWidth;
-    ignoredObject = &object;
-    if (Raycast(position + side, target + side, &PathFilter, nullptr)) {
+    if (Raycast(position + side, target + side, &PathFilter, nullptr, &object)) {
         return false;
     }
-    return !Raycast(position - side, target - side, &PathFilter, nullptr);
+    return !Raycast(position - side, target - side, &PathFilter, nullptr, &object);
 }

@@ -15,15 +15,17 @@ bool LevelOnlyFilter(GameObject* object);
 bool LivePlayersFilter(GameObject* object);
 // Ignores all but level objects whose record's first word is 1: the lava marker.
 bool LavaMarkerFilter(GameObject* object);
-// Ignores players, projectiles and the object ClearPath was asked for; the level and every
-// other object count.
+// Ignores players and projectiles; the level and every other object count. ClearPath also
+// passes over the object that asks.
 bool PathFilter(GameObject* object);
 
-// Keeps the first accepted hit of one cast: hits at distance 0 or less and hits the filter
-// ignores are passed over; the first other one ends the cast.
+// Keeps the first accepted hit of one cast: hits at distance 0 or less, hits on the cast's
+// ignored object (when it has one) and hits the filter ignores are passed over; the first
+// other one ends the cast.
 class RaycastReport : public Platform::RaycastCallback {
 public:
-    explicit RaycastReport(RaycastFilter filter) : filter(filter) {}
+    explicit RaycastReport(RaycastFilter filter, const GameObject* ignoredObject = nullptr)
+        : filter(filter), ignoredObject(ignoredObject) {}
     bool OnHit(const Platform::RaycastHit& hit) override;
 
     GameObject* GetHitObject() const { return hitObject; }
@@ -33,14 +35,18 @@ private:
     GameObject* hitObject = nullptr;
     bool hit = false;
     RaycastFilter filter;
+    // Only compared, never followed: the cast's own, so no query sees another's.
+    const GameObject* ignoredObject;
 };
 
 // True when a ray from one point to the other meets a hit the filter accepts; that hit's
-// object (null for the level) goes to out when out is given. The scene hands hits nearest
-// first, so the accepted hit is the nearest one. Nothing is found without a scene.
-bool Raycast(const Vector3& from, const Vector3& to, RaycastFilter filter, GameObject** out);
+// object (null for the level) goes to out when out is given. Hits on the ignored object, when
+// one is given, never count. The scene hands hits nearest first, so the accepted hit is the
+// nearest one. Nothing is found without a scene.
+bool Raycast(const Vector3& from, const Vector3& to, RaycastFilter filter, GameObject** out,
+             const GameObject* ignoredObject = nullptr);
 // True when no level geometry lies between the points; objects never block the sight.
 bool LineOfSight(const Vector3& a, const Vector3& b);
 // True when two rays, halfWidth to either side of the way from the object to the target,
-// meet nothing the path filter accepts.
+// meet nothing the path filter accepts other than the object itself.
 bool ClearPath(GameObject& object, const Vector3& target, float halfWidth);

@@ -1,17 +1,19 @@
 #include "Utility/Timer.h"
 
+#include <utility>
+
 #include "Platform/Clock/Clock.h"
 
 Timer::Timer() : lastCounter(Platform::PerformanceCounter()), frequency(Platform::PerformanceFrequency()) {}
 
 void Timer::Start() {
-    lastCounter = Platform::PerformanceCounter();
+    lastCounter = Now();
     timeSinceStart = 0.0;
     frameDelta = 0.0;
 }
 
 void Timer::Tick() {
-    const int64_t now = Platform::PerformanceCounter();
+    const int64_t now = Now();
     frameDelta = static_cast<double>(now - lastCounter) / static_cast<double>(frequency);
     timeSinceStart += frameDelta;
     totalTime += frameDelta;
@@ -25,17 +27,25 @@ void Timer::TickBy(double seconds) {
 }
 
 void Timer::Mark(TimerMark& mark) const {
-    mark = Platform::PerformanceCounter();
+    mark = Now();
 }
 
 float Timer::SecondsSince(TimerMark mark) const {
-    const int64_t now = Platform::PerformanceCounter();
+    const int64_t now = Now();
     return static_cast<float>(static_cast<double>(now - mark) / static_cast<double>(frequency));
 }
 
 float Timer::Lap(TimerMark& mark) const {
-    const int64_t now = Platform::PerformanceCounter();
+    const int64_t now = Now();
     const float seconds = static_cast<float>(static_cast<double>(now - mark) / static_cast<double>(frequency));
     mark = now;
     return seconds;
+}
+
+void Timer::SetCounterSource(TimerCounterSource source) {
+    counterSource = std::move(source);
+}
+
+int64_t Timer::Now() const {
+    return counterSource ? counterSource() : Platform::PerformanceCounter();
 }

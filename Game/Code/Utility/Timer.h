@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // A caller-owned point in time, in performance-counter ticks.
 using TimerMark = int64_t;
+
+// Where a timer reads the time: a count of performance-counter ticks (PerformanceFrequency a
+// second) that never goes back.
+using TimerCounterSource = std::function<int64_t()>;
 
 // The high-resolution clock: frame deltas for whoever ticks it, and marks for measuring spans.
 class Timer {
@@ -29,10 +34,18 @@ public:
     // Seconds from the mark until now; moves the mark to now.
     float Lap(TimerMark& mark) const;
 
+    // Reads the time from the source from now on instead of the performance counter (a test
+    // drives a clock so); an empty source goes back to the performance counter. The source
+    // must not read less than the counter last read, or spans would run backwards.
+    void SetCounterSource(TimerCounterSource source);
+
 private:
+    int64_t Now() const;
+
     double totalTime = 0.0;
     double timeSinceStart = 0.0;
     double frameDelta = 0.0;
     int64_t lastCounter = 0;
     int64_t frequency = 1;
+    TimerCounterSource counterSource;
 };

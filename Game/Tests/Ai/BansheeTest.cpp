@@ -22,7 +22,18 @@ constexpr float NODE1_Y = 1000.0f;
 constexpr float NODE2_Y = 600.0f;
 constexpr float NODE3_Y = 200.0f;
 
-using BansheeBehaviour = EnemyTest;
+class BansheeBehaviour : public EnemyTest {
+protected:
+    // The hall's Banshee 150 units from the standing player, its attack begun now.
+    BansheeRecord& AttackWithinReach(GameObject& banshee) {
+        Stand(Hunted(), PLAYER_X, PLAYER_Y);
+        Stand(banshee, PLAYER_X + 150.0f, PLAYER_Y);
+        BansheeRecord& record = RecordOf(banshee);
+        record.state = BansheeRecord::ATTACK;
+        record.stateTime = ServerTime();
+        return record;
+    }
+};
 
 bool IsFiniteVector(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -64,11 +75,7 @@ TEST_F(BansheeBehaviour, ASightedPlayerIsHuntedAlongTheWaypointPathAndAttacked) 
 
 TEST_F(BansheeBehaviour, AnAttackStrikesFiveHealthEveryThreeQuartersOfASecond) {
     GameObject& banshee = HallBanshee();
-    BansheeRecord& record = RecordOf(banshee);
-    Stand(Hunted(), PLAYER_X, PLAYER_Y);
-    Stand(banshee, PLAYER_X + 150.0f, PLAYER_Y);
-    record.state = BansheeRecord::ATTACK;
-    record.stateTime = ServerTime();
+    BansheeRecord& record = AttackWithinReach(banshee);
     GameObject& player = Hunted();
     struct Case {
         float elapsed;  // seconds before the tick
@@ -102,11 +109,7 @@ TEST_F(BansheeBehaviour, AnAttackStrikesFiveHealthEveryThreeQuartersOfASecond) {
 
 TEST_F(BansheeBehaviour, AnAttackEndsOnlyWhenThePlayerIsOutOfReachAfterThreeSeconds) {
     GameObject& banshee = HallBanshee();
-    BansheeRecord& record = RecordOf(banshee);
-    Stand(Hunted(), PLAYER_X, PLAYER_Y);
-    Stand(banshee, PLAYER_X + 150.0f, PLAYER_Y);
-    record.state = BansheeRecord::ATTACK;
-    record.stateTime = ServerTime();
+    BansheeRecord& record = AttackWithinReach(banshee);
     // Far above (250 units) but near: the height only counts when an attack begins.
     Hunted().SetControllerPosition(Hunted().GetPosition() + Vector3(0.0f, 250.0f, 0.0f));
     Elapse(record, 3.1f);

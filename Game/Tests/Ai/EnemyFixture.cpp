@@ -83,13 +83,7 @@ void EnemyArena::Steps(int count) {
 }
 
 bool EnemyArena::StepUntil(const std::function<bool()>& condition, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (condition()) {
-            return true;
-        }
-        Step();
-    }
-    return condition();
+    return RepeatUntil([this] { Step(); }, condition, count);
 }
 
 GameObject& EnemyArena::HallBanshee() const {

@@ -15,10 +15,9 @@ class EnemyArena : public GameplayTest {
 protected:
     void SetUp() override;
 
-    // One server tick of 1/120 s without the wait for the tick interval: the physics step,
-    // every behaviour, the removal pass and the state flush. The server time runs on by what
-    // the tick itself takes; the enemies' timed steps are driven by moving their records' times
-    // into the past (Elapse).
+    // One server tick of 1/120 s that receives nothing: the physics step, every behaviour, the
+    // removal pass and the state flush. The server's clock stands still in it; the enemies'
+    // timed steps are driven by moving their records' times into the past (Elapse).
     void Step();
     void Steps(int count);
     // Steps until the condition holds, at most the count; whether it held.

@@ -1,6 +1,7 @@
 #include "Gameplay/GameplayFixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Game/App.h"
 #include "Graphics/Map.h"
@@ -9,6 +10,16 @@
 #include "Platform/Clock/Clock.h"
 #include "Support/HostedServer.h"
 #include "Utility/Singleton.h"
+
+namespace {
+
+// The counter ticks of one tick interval, rounded up so that the interval has always passed.
+int64_t TickIntervalCount() {
+    return static_cast<int64_t>(
+        std::ceil(static_cast<double>(Server::TICK_INTERVAL) * static_cast<double>(Platform::PerformanceFrequency())));
+}
+
+}  // namespace
 
 Vector3 FromLevelFile(float x, float y, float z) {
     return {-x, z, -y};
@@ -31,13 +42,16 @@ void GameplayTest::Host(const std::string& level, int mode) {
     server->SetMapName(level);
     server->Start("127.0.0.1", 0);
     ASSERT_TRUE(server->IsRunning());
+    // Driven from where the real clock stands, so that no span the timer measures runs back.
+    serverClock = Platform::PerformanceCounter();
+    server->GetTimer()->SetCounterSource([this] { return serverClock; });
     if (!level.empty()) {
         ASSERT_TRUE(Singleton<Map>::Get()->IsLoaded()) << level;
     }
 }
 
 void GameplayTest::Tick() {
-    Platform::SleepMilliseconds(9);
+    serverClock += TickIntervalCount();
     server->Tick();
     for (Player* player : players) {
         Collect(*player);
@@ -51,11 +65,15 @@ void GameplayTest::Ticks(int count) {
 }
 
 bool GameplayTest::TickUntil(const std::function<bool()>& condition, int count) {
+    return RepeatUntil([this] { Tick(); }, condition, count);
+}
+
+bool GameplayTest::RepeatUntil(const std::function<void()>& step, const std::function<bool()>& condition, int count) {
     for (int i = 0; i < count; ++i) {
         if (condition()) {
             return true;
         }
-        Tick();
+        step();
     }
     return condition();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,15 +35,19 @@ protected:
     // Copies the shipped level into the working directory under the given name, so its own
     // name does not start the intro's picture screen.
     void InstallLevel(const std::string& shipped, const std::string& name);
-    // Starts the server in the mode on the level (empty: none) and hosts it.
+    // Starts the server in the mode on the level (empty: none) and hosts it. The server's clock
+    // is the test's from then on: it moves only when Tick moves it.
     void Host(const std::string& level, int mode = Server::MODE_INTERNET);
 
-    // One tick that is sure to run: the tick interval passes first. Every player's packets are
-    // collected afterwards.
+    // One tick that is sure to run: the server's clock moves on by one tick interval first, so
+    // every tick but the first after Host steps the world by exactly that (the first also
+    // covers the time the start took). Every player's packets are collected afterwards.
     void Tick();
     void Ticks(int count);
     // Ticks until the condition holds, at most the count; whether it held.
     bool TickUntil(const std::function<bool()>& condition, int count = 400);
+    // Runs the step until the condition holds, at most the count; whether it held.
+    static bool RepeatUntil(const std::function<void()>& step, const std::function<bool()>& condition, int count);
 
     // Joins under the name as the game's client does: waits for the welcome, reports ready and
     // waits for the world.
@@ -66,6 +71,8 @@ protected:
     ScopedAppCore app;
     Server* server = nullptr;
     std::vector<Player*> players;
+    // The server's clock in performance-counter ticks, read by its timer once hosted.
+    int64_t serverClock = 0;
 };
 
 // A level-file point in engine space.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "Game/ClientEntity.h"
@@ -113,8 +114,11 @@ TEST_F(LightManagerTest, ATimedLightFollowsItsOwnerAndGoesAfterTenSeconds) {
     timed->SetElapsed(10.0f - static_cast<float>(app->GetTimer()->GetFrameTime()));
     Manager().Update();
     EXPECT_EQ(0u, Manager().GetPendingRemovalCount());
-    Platform::SleepMilliseconds(2);
+    // A frame of 2 ms on the app's clock, which stands at its end from then on.
+    const int64_t frameEnd = Platform::PerformanceCounter() + Platform::PerformanceFrequency() * 2 / 1000;
+    app->GetTimer()->SetCounterSource([frameEnd] { return frameEnd; });
     app->GetTimer()->Tick();
+    ASSERT_GT(app->GetTimer()->GetFrameTime(), 0.0);
     timed->SetElapsed(10.0f);
     Manager().Update();
     EXPECT_EQ(1u, Manager().GetPendingRemovalCount());

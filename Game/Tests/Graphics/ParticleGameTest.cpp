@@ -4,15 +4,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <string>
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/ParticleManager.h"
 #include "Harness/InProcessGameFixture.h"
 #include "Network/Client.h"
-#include "Network/NetworkConfig.h"
-#include "Network/NetworkTestSupport.h"
 #include "Network/PacketBody.h"
 #include "Network/Server.h"
 #include "Network/ServerEntityManager.h"
@@ -26,15 +23,10 @@ namespace fs = std::filesystem;
 // In the Boss's arena, south of the Boss, facing it (engine space).
 const Vector3 IN_THE_ARENA{256.0f, 60.0f, -3100.0f};
 
-class ParticlesInAGame : public InProcessGameFixture {
+class ParticlesInAGame : public HostedGameFixture {
 protected:
     void SetUp() override {
-        run = std::make_unique<GameRun>();
-        std::string ini = ReadTextFile(GameDirectory() / NetworkConfig::FILE_NAME);
-        const size_t port = ini.find("27960");
-        ASSERT_NE(std::string::npos, port);
-        ini.replace(port, 5, std::to_string(FreePort()));
-        run->WriteFile(NetworkConfig::FILE_NAME, ini);
+        NewRun();
         // The intro level under another name, so that its picture sequence does not hold the
         // start: the run's "Art Assets" become a folder of links with the copy's link in "Maps".
         const fs::path assets = run->GetDirectory() / "Art Assets";
@@ -46,8 +38,7 @@ protected:
             }
         }
         fs::create_symlink(GameDirectory() / "Art Assets" / "Maps" / "quelmarvik.qmp", assets / "Maps" / "intro.qmp");
-        run->WriteFile("Scripts/GameInitialize.lua", "LoadMap(\"intro\")\n");
-        StartGame(*run);
+        StartHosting("intro");
     }
 
     ParticleManager& Particles() const { return *Singleton<ParticleManager>::Get(); }
@@ -75,8 +66,6 @@ protected:
         }
         return nullptr;
     }
-
-    std::unique_ptr<GameRun> run;
 };
 
 TEST_F(ParticlesInAGame, ShotsGrenadesAndTheBossShowTheirParticles) {

@@ -5,10 +5,15 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "Game/App.h"
 #include "Harness/GameRun.h"
+#include "Network/NetworkConfig.h"
+#include "Network/NetworkTestSupport.h"
 #include "Platform/Window/Window.h"
+#include "Support/TestSupport.h"
 #include "System/Event/MessageBus.h"
 #include "System/SystemHandler.h"
 #include "Utility/Timer.h"
@@ -62,4 +67,35 @@ protected:
     std::filesystem::path previous;
     App* app = nullptr;
     bool initialized = false;
+};
+
+// The whole program hosting a local game that its own client joins: a run on the shipped
+// "network.ini" with a local server port of this test's own, whose start-up script only loads
+// the level.
+class HostedGameFixture : public InProcessGameFixture {
+protected:
+    // A fresh run with its "network.ini"; the test may add files before StartHosting, which
+    // starts nothing once this has failed.
+    void NewRun() {
+        run = std::make_unique<GameRun>();
+        std::string ini = ReadTextFile(GameDirectory() / NetworkConfig::FILE_NAME);
+        const size_t port = ini.find(SHIPPED_LOCAL_PORT);
+        ASSERT_NE(std::string::npos, port);
+        ini.replace(port, std::string(SHIPPED_LOCAL_PORT).size(), std::to_string(FreePort()));
+        run->WriteFile(NetworkConfig::FILE_NAME, ini);
+    }
+
+    // Starts the program in the run; its start-up script loads the level by its name.
+    void StartHosting(const std::string& level) {
+        if (run == nullptr || HasFatalFailure()) {
+            return;
+        }
+        run->WriteFile("Scripts/GameInitialize.lua", "LoadMap(\"" + level + "\")\n");
+        StartGame(*run);
+    }
+
+    std::unique_ptr<GameRun> run;
+
+private:
+    static constexpr const char* SHIPPED_LOCAL_PORT = "27960";
 };

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
-#include <string>
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
@@ -38,21 +36,12 @@ TEST(ShippedNetworkIni, NamesALocalServerALanGroupAndLetsTheSystemPickTheClients
 
 // The whole program in this process, started as the game starts: its start-up script asks for
 // a level, which hosts a local game that the program's own client joins.
-class ProgramHostedGame : public InProcessGameFixture {
+class ProgramHostedGame : public HostedGameFixture {
 protected:
     void SetUp() override {
-        run = std::make_unique<GameRun>();
-        std::string ini = ReadTextFile(GameDirectory() / NetworkConfig::FILE_NAME);
-        // The shipped file with a local server port of this test's own.
-        const size_t port = ini.find("27960");
-        ASSERT_NE(std::string::npos, port);
-        ini.replace(port, 5, std::to_string(FreePort()));
-        run->WriteFile(NetworkConfig::FILE_NAME, ini);
-        run->WriteFile("Scripts/GameInitialize.lua", "LoadMap(\"vask2\")\n");
-        StartGame(*run);
+        NewRun();
+        StartHosting("vask2");
     }
-
-    std::unique_ptr<GameRun> run;
 };
 
 TEST_F(ProgramHostedGame, TheStartUpLevelIsHostedLocallyAndJoinedByTheProgramsOwnClient) {

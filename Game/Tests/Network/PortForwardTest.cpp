@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,11 @@ struct AccessCase {
     const char* line;
     bool router;  // whether the router was obtained before the failure
 };
+
+// A case prints as its name, so the names ctest lists stay the same from run to run.
+void PrintTo(const AccessCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::string Served(const StandInGateway& gateway) {
     return gateway.DescriptionAddress();
@@ -202,6 +208,10 @@ struct AddCase {
     const char* line;
     bool asked;  // whether the request reached the gateway
 };
+
+void PrintTo(const AddCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AddFailureTest : public PortForwardTest, public ::testing::WithParamInterface<AddCase> {};
 

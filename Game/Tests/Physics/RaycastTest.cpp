@@ -163,8 +163,6 @@ TEST_F(RaycastTest, ClearPathIgnoresPlayersShotsAndItsOwnObject) {
     physics->CreateBox(asker, Vector3(0, 0, 0), Vector3(20, 20, 20), 1.0f, true, true, false);
     // The enemy box at 100 and the crate at 200 block a path through them.
     EXPECT_FALSE(ClearPath(asker, Vector3(150, 0, 0), 41.0f));
-    EXPECT_TRUE(PathFilter(&asker));  // the asking object never blocks its own path
-    EXPECT_FALSE(PathFilter(&near));
     near.SetKind(GameObject::KIND_PLAYER);
     EXPECT_TRUE(ClearPath(asker, Vector3(150, 0, 0), 41.0f));
     EXPECT_FALSE(ClearPath(asker, Vector3(250, 0, 0), 41.0f));
@@ -174,6 +172,30 @@ TEST_F(RaycastTest, ClearPathIgnoresPlayersShotsAndItsOwnObject) {
     // Beside the level box: one ray passes it, the other does not.
     EXPECT_FALSE(ClearPath(asker, Vector3(400, 0, 60), 41.0f));
     EXPECT_TRUE(ClearPath(asker, Vector3(400, 0, 200), 41.0f));
+    physics->ReleaseObject(asker);
+}
+
+TEST_F(RaycastTest, OnlyItsOwnCastPassesOverTheIgnoredObject) {
+    GameObject asker;
+    asker.SetKind(GameObject::KIND_ENEMY);
+    physics->CreateBox(asker, Vector3(0, 0, 0), Vector3(20, 20, 20), 1.0f, true, true, false);
+    const Platform::RaycastHit onAsker{&asker.GetActor()->GetShape(), 5.0f};
+    const Platform::RaycastHit onNear{&near.GetActor()->GetShape(), 90.0f};
+    RaycastReport own(&PathFilter, &asker);
+    EXPECT_TRUE(own.OnHit(onAsker));
+    EXPECT_FALSE(own.HasHit());
+    EXPECT_FALSE(own.OnHit(onNear));
+    EXPECT_EQ(&near, own.GetHitObject());
+    RaycastReport other(&PathFilter);
+    EXPECT_FALSE(other.OnHit(onAsker));
+    EXPECT_EQ(&asker, other.GetHitObject());
+    // A path asked for before leaves nothing ignored behind for the next cast.
+    EXPECT_TRUE(ClearPath(asker, Vector3(0, 0, 60), 41.0f));
+    GameObject* hit = nullptr;
+    EXPECT_TRUE(Raycast(Vector3(-50, 0, 0), Vector3(50, 0, 0), &PathFilter, &hit));
+    EXPECT_EQ(&asker, hit);
+    EXPECT_FALSE(Raycast(Vector3(-50, 0, 0), Vector3(50, 0, 0), &PathFilter, &hit, &asker));
+    EXPECT_EQ(nullptr, hit);
     physics->ReleaseObject(asker);
 }
 

@@ -62,6 +62,35 @@ TEST(Math, PlanesAndNormalisingAZeroVectorGiveNoNan) {
     EXPECT_EQ(ColorArgb(255, 255, 0, 128), ColorFromFloats(2.0f, -1.0f, 0.5f, 1.0f));
 }
 
+TEST(Math, ColorChannelsAreClampedRoundedAndANanChannelCountsAsZero) {
+    const struct {
+        const char* name;
+        float value;
+        uint32_t byte;
+    } cases[] = {
+        {"zero", 0.0f, 0},
+        {"one", 1.0f, 255},
+        {"half rounds up", 0.5f, 128},
+        {"a fifth", 0.2f, 51},
+        {"just above zero", 1e-10f, 0},
+        {"below zero", -1.0f, 0},
+        {"above one", 2.0f, 255},
+        {"infinity", INFINITY, 255},
+        {"minus infinity", -INFINITY, 0},
+        {"nan", NAN, 0},
+        {"negative nan", -NAN, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The value in each channel in turn, the others at 1.
+        EXPECT_EQ(ColorArgb(255, c.byte, 255, 255), ColorFromFloats(c.value, 1.0f, 1.0f, 1.0f));
+        EXPECT_EQ(ColorArgb(255, 255, c.byte, 255), ColorFromFloats(1.0f, c.value, 1.0f, 1.0f));
+        EXPECT_EQ(ColorArgb(255, 255, 255, c.byte), ColorFromFloats(1.0f, 1.0f, c.value, 1.0f));
+        EXPECT_EQ(ColorArgb(c.byte, 255, 255, 255), ColorFromFloats(1.0f, 1.0f, 1.0f, c.value));
+        EXPECT_EQ(ColorArgb(c.byte, c.byte, c.byte, c.byte), ColorValueToArgb({c.value, c.value, c.value, c.value}));
+    }
+}
+
 TEST(Math, AReflectionMirrorsPointsThroughItsPlane) {
     ExpectNear({-1, 2, 3}, Vec3TransformCoord({1, 2, 3}, MatrixReflect({2, 0, 0, 0})));
     // The plane y = 1 (0, 1, 0, -1): a point 3 above it ends 3 below it.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Platform/Clock/Clock.h"
 #include "Support/AppCore.h"
 #include "System/SystemHandler.h"
 #include "Utility/Timer.h"
@@ -95,6 +96,36 @@ TEST(Timer, MarksMeasureSecondsAndLapMovesTheMark) {
     EXPECT_GT(mark, before);
     const Bracket again = Around([&] { since = timer.SecondsSince(mark); });
     ExpectSpanBetween(since, lapped, again);
+}
+
+TEST(Timer, ADrivenCounterIsWhatEveryReadingMeasures) {
+    Timer timer;
+    const int64_t second = Platform::PerformanceFrequency();
+    int64_t counter = Platform::PerformanceCounter();
+    timer.SetCounterSource([&counter] { return counter; });
+    timer.Start();
+    TimerMark mark = 0;
+    timer.Mark(mark);
+    EXPECT_EQ(counter, mark);
+    counter += second / 4;
+    EXPECT_FLOAT_EQ(0.25f, timer.SecondsSince(mark));
+    timer.Tick();
+    EXPECT_DOUBLE_EQ(0.25, timer.GetFrameTime());
+    counter += second / 2;
+    timer.Tick();
+    EXPECT_DOUBLE_EQ(0.5, timer.GetFrameTime());
+    EXPECT_DOUBLE_EQ(0.75, timer.GetTimeSinceStart());
+    // The clock stands still until it is driven.
+    timer.Tick();
+    EXPECT_EQ(0.0, timer.GetFrameTime());
+    EXPECT_FLOAT_EQ(0.75f, timer.Lap(mark));
+    EXPECT_EQ(counter, mark);
+    // Without a source the performance counter counts again.
+    timer.SetCounterSource({});
+    const int64_t before = Platform::PerformanceCounter();
+    timer.Mark(mark);
+    EXPECT_LE(before, mark);
+    EXPECT_LE(mark, Platform::PerformanceCounter());
 }
 
 class CountingCallback : public TimerCallback {

@@ -52,7 +52,8 @@ struct BotCall {
         return bot != nullptr;
     }
 
-    GameObject* FirstPlayer() const { return manager->GetPlayer(0); }
+    // Finds the enemy as FindBot does, and the first player; null when either is missing.
+    GameObject* FindBotAndPlayer() { return FindBot() ? manager->GetPlayer(0) : nullptr; }
 
     int Push(double value) const {
         ScriptPushNumber(state, value);
@@ -142,10 +143,7 @@ int OrientateBot(lua_State* state) {
 
 int GetVectorToPlayer(lua_State* state) {
     BotCall call(state);
-    if (!call.FindBot()) {
-        return 0;
-    }
-    GameObject* player = call.FirstPlayer();
+    GameObject* player = call.FindBotAndPlayer();
     if (player == nullptr) {
         return 0;
     }
@@ -159,10 +157,7 @@ int GetVectorToPlayer(lua_State* state) {
 // Only level geometry blocks the line: the player's own controller stands at its far end.
 int LineOfSightToPlayerTest(lua_State* state) {
     BotCall call(state);
-    if (!call.FindBot()) {
-        return 0;
-    }
-    GameObject* player = call.FirstPlayer();
+    GameObject* player = call.FindBotAndPlayer();
     if (player == nullptr) {
         return 0;
     }
@@ -269,12 +264,7 @@ int GetGameTime(lua_State* state) {
     return 1;
 }
 
-struct Binding {
-    ScriptFunction function;
-    const char* name;
-};
-
-const Binding BINDINGS[] = {
+const ScriptBinding BOT_BINDINGS[] = {
     {&PositionBot, "PositionBot"},
     {&SetBotVelocity, "SetBotVelocity"},
     {&MoveBot, "MoveBot"},
@@ -296,9 +286,7 @@ const Binding BINDINGS[] = {
 }  // namespace
 
 void RegisterBotBindings(ScriptManager& scripts) {
-    for (const Binding& binding : BINDINGS) {
-        scripts.RegisterFunction(binding.function, binding.name);
-    }
+    scripts.RegisterFunctions(BOT_BINDINGS);
 }
 
 void BotStateUpdate(int botId, std::string& currentState, const std::string& machineName, const Vector3& point) {

@@ -81,12 +81,7 @@ int EnableStateMachine(lua_State* state) {
     return 0;
 }
 
-struct Binding {
-    ScriptFunction function;
-    const char* name;
-};
-
-const Binding BINDINGS[] = {
+const ScriptBinding STATE_MACHINE_BINDINGS[] = {
     {&CreateStateMachine, "CreateStateMachine"},
     {&AddState, "AddState"},
     {&AddEdge, "AddEdge"},
@@ -118,7 +113,5 @@ bool EdgeCheck(const Edge& edge, int objectId) {
 }
 
 void RegisterStateMachineBindings(ScriptManager& scripts) {
-    for (const Binding& binding : BINDINGS) {
-        scripts.RegisterFunction(binding.function, binding.name);
-    }
+    scripts.RegisterFunctions(STATE_MACHINE_BINDINGS);
 }

@@ -26,8 +26,10 @@ Matrix FromGlm(const glm::mat4& g) {
 }  // namespace
 
 Color ColorFromFloats(float r, float g, float b, float a) {
+    // A NaN channel counts as 0: clamping would keep it NaN, and rounding NaN has no value.
     const auto channel = [](float value) {
-        return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+        const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+        return static_cast<uint32_t>(std::lround(clamped * 255.0f));
     };
     return ColorArgb(channel(a), channel(r), channel(g), channel(b));
 }

@@ -80,7 +80,7 @@ using Color = uint32_t;
 constexpr Color ColorArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return ((a & 0xFF) << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
 }
-// Channels from 0 to 1, clamped.
+// Channels from 0 to 1, clamped; a NaN channel counts as 0.
 Color ColorFromFloats(float r, float g, float b, float a);
 
 // A colour as four floats, red, green, blue and alpha, from 0 to 1.

@@ -135,6 +135,24 @@ bool ParsePort(const std::string& text, uint16_t& port) {
     return true;
 }
 
+// What the gateway reports of one mapping, each field as the library fills it.
+struct MappingEntry {
+    char client[ENTRY_FIELD_SIZE] = {};
+    char port[ENTRY_FIELD_SIZE] = {};
+    char description[ENTRY_FIELD_SIZE] = {};
+    char enabled[ENTRY_FIELD_SIZE] = {};
+    char lease[ENTRY_FIELD_SIZE] = {};
+};
+
+// Asks the service for its mapping of the protocol and external port; the library's result:
+// UPNPCOMMAND_SUCCESS with the entry filled, a positive UPnP error code, or another failure.
+int QueryEntry(const std::string& controlAddress, const std::string& serviceType, const std::string& externalPort,
+               const std::string& protocol, MappingEntry& entry) {
+    return UPNP_GetSpecificPortMappingEntry(controlAddress.c_str(), serviceType.c_str(), externalPort.c_str(),
+                                            protocol.c_str(), nullptr, entry.client, entry.port, entry.description,
+                                            entry.enabled, entry.lease);
+}
+
 // Frees the library's address strings however Open leaves.
 struct UrlsOwner {
     UPNPUrls urls{};
@@ -214,18 +232,12 @@ PortMapStatus PortMapService::Add(const PortMapping& mapping, PortMapping& made)
     }
     // The library takes any answer without an error code for success: the gateway must show
     // the mapping as asked.
-    char client[ENTRY_FIELD_SIZE] = {};
-    char port[ENTRY_FIELD_SIZE] = {};
-    char text[ENTRY_FIELD_SIZE] = {};
-    char enabled[ENTRY_FIELD_SIZE] = {};
-    char lease[ENTRY_FIELD_SIZE] = {};
-    if (UPNP_GetSpecificPortMappingEntry(controlAddress.c_str(), serviceType.c_str(), externalPort.c_str(),
-                                         mapping.protocol.c_str(), nullptr, client, port, text, enabled,
-                                         lease) != UPNPCOMMAND_SUCCESS) {
+    MappingEntry entry;
+    if (QueryEntry(controlAddress, serviceType, externalPort, mapping.protocol, entry) != UPNPCOMMAND_SUCCESS) {
         return PortMapStatus::EMPTY;
     }
     uint16_t reportedPort = 0;
-    if (FieldText(client) != mapping.internalClient || !ParsePort(FieldText(port), reportedPort) ||
+    if (FieldText(entry.client) != mapping.internalClient || !ParsePort(FieldText(entry.port), reportedPort) ||
         reportedPort != mapping.internalPort) {
         return PortMapStatus::EMPTY;
     }
@@ -244,15 +256,9 @@ PortMapStatus PortMapService::Remove(const std::string& protocol, uint16_t exter
     }
     // Gone means the gateway answers the query for it with a UPnP error (no such entry); the
     // entry itself, junk or no answer leave the removal unconfirmed.
-    char client[ENTRY_FIELD_SIZE] = {};
-    char internalPort[ENTRY_FIELD_SIZE] = {};
-    char text[ENTRY_FIELD_SIZE] = {};
-    char enabled[ENTRY_FIELD_SIZE] = {};
-    char lease[ENTRY_FIELD_SIZE] = {};
-    const int query =
-        UPNP_GetSpecificPortMappingEntry(controlAddress.c_str(), serviceType.c_str(), port.c_str(), protocol.c_str(),
-                                         nullptr, client, internalPort, text, enabled, lease);
-    return query > 0 ? PortMapStatus::DONE : PortMapStatus::FAILED;
+    MappingEntry entry;
+    return QueryEntry(controlAddress, serviceType, port, protocol, entry) > 0 ? PortMapStatus::DONE
+                                                                              : PortMapStatus::FAILED;
 }
 
 }  // namespace Platform
