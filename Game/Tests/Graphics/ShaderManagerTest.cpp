@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "Graphics/ShaderManager.h"
 #include "GraphicsFixture.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -141,6 +143,11 @@ struct QualityCase {
     const char* modelEffect;
 };
 
+// A case prints as its description, so the names ctest lists stay the same from run to run.
+void PrintTo(const QualityCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 const QualityCase QUALITY_CASES[] = {
     {"nothing on", 0, 0, 0, "Map0", "Model0"},       {"normal mapping", 0, 0, 1, "Map1", "Model1"},
     {"specular mapping", 0, 1, 0, "Map1", "Model2"}, {"specular and normal mapping", 0, 1, 1, "Map1", "Model2"},
@@ -168,14 +175,7 @@ TEST_P(ShaderQuality, PicksTheEffectsTheTableNamesAndTheyAreTheOnesThatDraw) {
     graphics->GetDevice()->EndScene();
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ShaderQuality, ::testing::ValuesIn(QUALITY_CASES),
-                         [](const ::testing::TestParamInfo<QualityCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.what)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, ShaderQuality, ::testing::ValuesIn(QUALITY_CASES), NameCaseByWhat());
 
 TEST_F(ShaderManagerTest, AChangedSettingTakesEffectOnlyAtTheNextQualityChoice) {
     SetQuality(0, 0, 0);
@@ -252,6 +252,10 @@ struct BrokenEffectCase {
     const char* logged;  // what the "shader" log must hold
 };
 
+void PrintTo(const BrokenEffectCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 const BrokenEffectCase BROKEN_EFFECT_CASES[] = {
     {"missing", nullptr, "LavaShader.fx: the file cannot be read"},
     {"not compiling",
@@ -291,14 +295,7 @@ TEST_P(BrokenEffect, ShowsOneBoxLogsTheTextAndSwitchesToTheFixedFunctionPath) {
     EXPECT_NE(std::string::npos, log.find(GetParam().logged)) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenEffect, ::testing::ValuesIn(BROKEN_EFFECT_CASES),
-                         [](const ::testing::TestParamInfo<BrokenEffectCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.what)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenEffect, ::testing::ValuesIn(BROKEN_EFFECT_CASES), NameCaseByWhat());
 
 TEST_F(ShaderManagerTest, TwoBrokenEffectsShowABoxEach) {
     fs::remove("Code/Shaders/BulletShader.fx");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "Game/ClientEntity.h"
@@ -170,6 +171,11 @@ struct HealthCase {
     float health;
 };
 
+// A case prints as its name, so the names ctest lists stay the same from run to run.
+void PrintTo(const HealthCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HealthBar : public HudFixture, public ::testing::WithParamInterface<HealthCase> {};
 
 TEST_P(HealthBar, EndsAtTheFullBarsRightEdgeTimesTheHealthLeft) {
@@ -273,6 +279,10 @@ struct WheelCase {
     int32_t turn;
     float expected;
 };
+
+void PrintTo(const WheelCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Wheel : public HudFixture, public ::testing::WithParamInterface<WheelCase> {};
 
