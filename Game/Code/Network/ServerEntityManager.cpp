@@ -99,6 +99,16 @@ GameObject* FindIn(const std::vector<std::unique_ptr<GameObject>>& list, uint64_
     return nullptr;
 }
 
+// A spawn packet of the type (header id -1) with the object's kind, position, name and pitch.
+std::optional<Packet> BuildSpawnOfType(uint32_t type, GameObject& object) {
+    SpawnBody body;
+    body.kind = static_cast<uint32_t>(object.GetKind());
+    body.position = object.GetPosition();
+    body.name = object.GetName();
+    body.pitch = object.GetPitch();
+    return BuildSpawnPacket(type, -1, body);
+}
+
 // The slot of the client whose record the player holds; -1 when it has none.
 int SlotOfRecord(const ClientRecord* record) {
     if (record == nullptr) {
@@ -363,12 +373,13 @@ void ServerEntityManager::SendAllStates(const Platform::SocketAddress& address) 
 }
 
 std::optional<Packet> BuildObjectSpawnMessage(GameObject& object) {
-    SpawnBody body;
-    body.kind = static_cast<uint32_t>(object.GetKind());
-    body.position = object.GetPosition();
-    body.name = object.GetName();
-    body.pitch = object.GetPitch();
-    return BuildSpawnPacket(PKT_OBJECT_SPAWN, -1, body);
+    return BuildSpawnOfType(PKT_OBJECT_SPAWN, object);
+}
+
+void AnnounceSpawn(GameObject& object) {
+    if (const std::optional<Packet> spawn = BuildSpawnOfType(PKT_SPAWN, object)) {
+        QueueForAllClients(*spawn);
+    }
 }
 
 std::optional<Packet> BuildObjectStateMessage(GameObject& object, int32_t index) {

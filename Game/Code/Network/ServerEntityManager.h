@@ -120,6 +120,9 @@ private:
 
 // The spawn packet of an object: type 42 (header id -1) with its kind, position, name and pitch.
 std::optional<Packet> BuildObjectSpawnMessage(GameObject& object);
+// Queues the spawn of an object made during the game, type 45 with the same body, for all
+// clients.
+void AnnounceSpawn(GameObject& object);
 // The state packet of an object at the index of its list: type 47 (header id -1).
 std::optional<Packet> BuildObjectStateMessage(GameObject& object, int32_t index);
 // Queues the removal packet (type 46) of the object of the kind at the index for all clients.
