@@ -78,13 +78,13 @@ protected:
         StateBody last;
         last.kind = ClientEntity::KIND_PROJECTILE;
         last.index = SETTLING_INDEX;
-        const std::vector<uint8_t> marker = Bytes(BuildStatePacket(0, last).value());
+        const Packet marker = BuildStatePacket(0, last).value();
         const size_t before = listener.Take().size();
-        scriptedServer.Send(BuildStatePacket(0, last).value(), clientAddress);
+        scriptedServer.Send(marker, clientAddress);
         FramesUntil([&] {
             const auto& recorded = listener.Take();
             return std::any_of(recorded.begin() + static_cast<std::ptrdiff_t>(before), recorded.end(),
-                               [&](const auto& message) { return Bytes(message.packet) == marker; });
+                               [&](const auto& message) { return Bytes(message.packet) == Bytes(marker); });
         });
     }
 
