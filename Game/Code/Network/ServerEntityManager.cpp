@@ -78,11 +78,6 @@ bool IsVase(const GameObject& object) {
            (object.GetName() == "Vase1" || object.GetName() == "Vase2");
 }
 
-int32_t Append(std::vector<std::unique_ptr<GameObject>>& list, std::unique_ptr<GameObject> object) {
-    list.push_back(std::move(object));
-    return static_cast<int32_t>(list.size() - 1);
-}
-
 GameObject* At(const std::vector<std::unique_ptr<GameObject>>& list, int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size()) {
         return nullptr;
@@ -150,6 +145,13 @@ void ServerEntityManager::Initialize() {
     // A new game's players have not been near any waypoint yet.
     PlayerWaypoint = -1;
     PlayerWaypointChanged = false;
+}
+
+int32_t ServerEntityManager::Append(std::vector<std::unique_ptr<GameObject>>& list,
+                                    std::unique_ptr<GameObject> object) {
+    object->identity = nextIdentity++;
+    list.push_back(std::move(object));
+    return static_cast<int32_t>(list.size() - 1);
 }
 
 int32_t ServerEntityManager::AddMapObject(std::unique_ptr<GameObject> object) {
