@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Game/App.h"
@@ -23,6 +25,9 @@
 // that sees the generated "Art Assets": a real window and device, headless.
 class GraphicsFixture : public ::testing::Test {
 protected:
+    static constexpr float DEFAULT_WIDTH = 1024.0f;
+    static constexpr float DEFAULT_HEIGHT = 768.0f;
+
     void SetUp() override {
         setenv("QUELMARVIK_TEST_RUN", "1", 0);
         directory = std::make_unique<TemporaryWorkingDirectory>();
@@ -90,6 +95,20 @@ protected:
             pixel &= 0x00FFFFFF;
         }
         return pixels;
+    }
+
+    // The camera's matrices on the device, and the back-buffer pixel (of the default 1024 x 768)
+    // in which the world point lands under them.
+    std::pair<int, int> SetUpCameraAndFindPixelOf(const Vector3& point) const {
+        const ViewParameters& view = graphics->GetCamera()->GetViewParameters();
+        graphics->SetupMatrices(view);
+        Matrix viewMatrix;
+        Matrix projection;
+        view.GetViewMatrix(viewMatrix);
+        view.GetProjectionMatrix(projection);
+        const Vector3 ndc = Vec3TransformCoord(point, MatrixMultiply(viewMatrix, projection));
+        return {static_cast<int>(std::floor((ndc.x + 1.0f) / 2.0f * DEFAULT_WIDTH)),
+                static_cast<int>(std::floor((1.0f - ndc.y) / 2.0f * DEFAULT_HEIGHT))};
     }
 
     // Draws rectangles in layout units into the back buffer, as the HUD and widgets do.

@@ -220,17 +220,9 @@ TEST_F(ShaderManagerTest, ModelKeysOfTheTableGetTheirEffectsAndOthersTheCurrentM
 
 TEST_F(ShaderManagerTest, EveryEffectGetsViewTimesProjectionEachFrameAndPostProcessTheIdentity) {
     ShaderManager* shaders = StartShaderManager();
-    const ViewParameters& view = graphics->GetCamera()->GetViewParameters();
-    graphics->SetupMatrices(view);
-    Matrix viewMatrix;
-    Matrix projection;
-    view.GetViewMatrix(viewMatrix);
-    view.GetProjectionMatrix(projection);
     // A small quad at a world point the camera sees to the upper left.
     const Vector3 target{-60.0f, 250.0f, 100.0f};
-    const Vector3 ndc = Vec3TransformCoord(target, MatrixMultiply(viewMatrix, projection));
-    const int px = static_cast<int>(std::floor((ndc.x + 1.0f) / 2.0f * 1024.0f));
-    const int py = static_cast<int>(std::floor((1.0f - ndc.y) / 2.0f * 768.0f));
+    const auto [px, py] = SetUpCameraAndFindPixelOf(target);
     const std::vector<PostProcessVertex> quad = {{target.x - 4, target.y + 4, target.z, 1, 0, 0},
                                                  {target.x + 4, target.y + 4, target.z, 1, 0, 0},
                                                  {target.x + 4, target.y - 4, target.z, 1, 0, 0},
