@@ -14,6 +14,7 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/TextureManager.h"
 #include "Input/KeyMap.h"
+#include "Interface/Font/FontManager.h"
 #include "Interface/Interface.h"
 #include "Support/AppCore.h"
 #include "Support/TestSupport.h"
@@ -42,12 +43,17 @@ protected:
         textures = Singleton<TextureManager>::Get();
         graphics = Singleton<Graphics>::Get();
         textures->Start();
+        if (WithFonts()) {
+            // Before Graphics starts, as in the program, so the fonts are made with the device.
+            Singleton<FontManager>::Create();
+        }
         if (WithDevice()) {
             graphics->Start();
         }
     }
 
     void TearDown() override {
+        Singleton<FontManager>::Destroy();
         Singleton<Graphics>::Destroy();
         Singleton<TextureManager>::Destroy();
         Singleton<KeyMap>::Destroy();
@@ -66,6 +72,8 @@ protected:
     virtual void Configure(App&) {}
     // Whether Graphics starts, making its window and device.
     virtual bool WithDevice() const { return true; }
+    // Whether the Font Manager is made, before the device.
+    virtual bool WithFonts() const { return false; }
 
     // Hands the message to the bus as a system would and lets it reach the listeners.
     void Post(const Message& message, int id) {

@@ -53,7 +53,7 @@ bool IsGreen(uint32_t pixel) {
 // own player is the second of two.
 class HudFixture : public GraphicsFixture {
 protected:
-    bool WithDevice() const override { return false; }
+    bool WithFonts() const override { return true; }
 
     void PrepareDirectory() override {
         GraphicsFixture::PrepareDirectory();
@@ -75,8 +75,6 @@ protected:
 
     void SetUp() override {
         GraphicsFixture::SetUp();
-        Singleton<FontManager>::Create();
-        graphics->Start();
         ASSERT_NE(nullptr, graphics->GetDevice());
         Singleton<ShaderManager>::Create();
         Singleton<ShaderManager>::Get()->Start();
@@ -117,7 +115,6 @@ protected:
         Singleton<AnimationCallbacks>::Destroy();
         Singleton<ModelManager>::Destroy();
         Singleton<ShaderManager>::Destroy();
-        Singleton<FontManager>::Destroy();
         GraphicsFixture::TearDown();
     }
 
