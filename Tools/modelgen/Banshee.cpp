@@ -15,12 +15,6 @@ namespace cells = modelskins::banshee;
 // Half the height of the Banshee's physics box (40 level units), in file units.
 constexpr float HALF_HEIGHT = 20.0f / DRAW_SCALE;
 
-struct Side {
-    const char* suffix;
-    float x;
-};
-constexpr Side SIDES[] = {{"L", 1.0f}, {"R", -1.0f}};
-
 Skeleton MakeSkeleton() {
     Skeleton s;
     s.Add("Root", "", {0, 0, 0});
@@ -203,15 +197,7 @@ constexpr Clip CLIPS[] = {
 }  // namespace
 
 std::vector<ModelFile> BansheeFiles() {
-    std::vector<ModelFile> files;
-    for (const Clip& clip : CLIPS) {
-        files.push_back({clip.file, [&clip] {
-                             const Skeleton skeleton = MakeSkeleton();
-                             return SkinnedModel(skeleton, MakeMesh(skeleton),
-                                                 SampleClip(skeleton, clip.name, clip.length, clip.keys, clip.motion));
-                         }});
-    }
-    return files;
+    return CharacterFiles(CLIPS, &MakeSkeleton, &MakeMesh);
 }
 
 }  // namespace modelgen

@@ -15,12 +15,6 @@ namespace cells = modelskins::boss;
 // Half the height of the Boss's physics box (250 level units), in file units.
 constexpr float HALF_HEIGHT = 125.0f / DRAW_SCALE;
 
-struct Side {
-    const char* suffix;
-    float x;
-};
-constexpr Side SIDES[] = {{"L", 1.0f}, {"R", -1.0f}};
-
 Skeleton MakeSkeleton() {
     Skeleton s;
     s.Add("Root", "", {0, 0, 0});
@@ -265,15 +259,7 @@ constexpr Clip CLIPS[] = {
 }  // namespace
 
 std::vector<ModelFile> BossFiles() {
-    std::vector<ModelFile> files;
-    for (const Clip& clip : CLIPS) {
-        files.push_back({clip.file, [&clip] {
-                             const Skeleton skeleton = MakeSkeleton();
-                             return SkinnedModel(skeleton, MakeMesh(skeleton),
-                                                 SampleClip(skeleton, clip.name, clip.length, clip.keys, clip.motion));
-                         }});
-    }
-    return files;
+    return CharacterFiles(CLIPS, &MakeSkeleton, &MakeMesh);
 }
 
 }  // namespace modelgen

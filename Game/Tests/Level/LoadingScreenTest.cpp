@@ -31,8 +31,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int FRAME_WIDTH = 320;
 constexpr int FRAME_HEIGHT = 240;
 constexpr Color MARKER = 0xFFFF0000;  // what the back buffer holds before a load
@@ -49,13 +47,10 @@ double ThreadSeconds(clockid_t clock) {
 // folder of its own.
 class LoadingScreens : public GraphicsFixture {
 protected:
-    // Graphics starts once the Font Manager exists, so the fonts are made with the device.
-    bool WithDevice() const override { return false; }
+    bool WithFonts() const override { return true; }
 
     void SetUp() override {
         GraphicsFixture::SetUp();
-        Singleton<FontManager>::Create();
-        graphics->Start();
         ASSERT_NE(nullptr, graphics->GetDevice());
         Singleton<Interface>::Create();
         Singleton<Interface>::Get()->Start();
@@ -67,14 +62,10 @@ protected:
         PushKey(SDL_SCANCODE_SPACE, SDL_KEYUP);
         Platform::PumpWindowEvents();
         Singleton<Map>::Destroy();
-        Singleton<FontManager>::Destroy();
         GraphicsFixture::TearDown();
     }
 
-    void PrepareDirectory() override {
-        fs::create_directories("Art Assets/Maps");
-        fs::create_directory_symlink(GameDirectory() / "Art Assets" / "Textures", "Art Assets/Textures");
-    }
+    void PrepareDirectory() override { PrepareLevelDirectory(); }
 
     void Configure(App& app) override {
         app.SetSetting(App::WIDTHSAVED, FRAME_WIDTH);
