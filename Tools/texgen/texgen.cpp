@@ -1,7 +1,8 @@
 // Draws the game's built-in textures (the white and circle sprites, the stand-ins for missing
-// textures, the console background, the reticle, the loading pictures, the interface images
-// and the thirteen illustrated intro slides) and the surfaces the shipped levels name, each with its normal
-// map, and writes them as PNG files under the directory it is given.
+// textures, the console background, the loading pictures, the interface images and the
+// thirteen illustrated intro slides), the in-game overlay's pictures, the models' pictures and
+// the surfaces the shipped levels name, each with its normal map, and writes them as PNG files
+// under the directory it is given.
 //
 //   texgen <Art Assets/Textures directory>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "HudTextures.h"
 #include "InterfaceTextures.h"
 #include "IntroSlides.h"
 #include "LevelSurfaces.h"
@@ -36,19 +38,6 @@ Canvas Circle() {
         const float d = std::hypot(x - 0.5f, y - 0.5f) * 2.0f;
         return Rgba{1, 1, 1, 1.0f - SmoothStep(0.55f, 1.0f, d)};
     });
-    return c;
-}
-
-Canvas Reticle() {
-    Canvas c(64, 64);
-    c.Fill([](float, float) { return Rgba{1, 1, 1, 0}; });
-    const Rgba line{0.95f, 0.95f, 0.9f, 0.9f};
-    c.Ring(32, 32, 17, 19, line);
-    c.Rect(31, 6, 33, 22, line);
-    c.Rect(31, 42, 33, 58, line);
-    c.Rect(6, 31, 22, 33, line);
-    c.Rect(42, 31, 58, 33, line);
-    c.Ring(32, 32, 0, 2, Rgba{1.0f, 0.25f, 0.2f, 1});
     return c;
 }
 
@@ -131,36 +120,6 @@ Canvas LoadBar() {
     return c;
 }
 
-Canvas StatBox() {
-    Canvas c(256, 128);
-    c.Fill([](float, float y) { return Mix(Rgba{0.08f, 0.1f, 0.16f, 0.8f}, Rgba{0.03f, 0.04f, 0.08f, 0.85f}, y); });
-    const Rgba edge{0.55f, 0.7f, 0.9f, 0.9f};
-    c.Rect(0, 0, 256, 2, edge);
-    c.Rect(0, 126, 256, 128, edge);
-    c.Rect(0, 0, 2, 128, edge);
-    c.Rect(254, 0, 256, 128, edge);
-    return c;
-}
-
-Canvas HealthElement() {
-    Canvas c(32, 32);
-    c.Fill([](float, float) { return Rgba{0, 0, 0, 0}; });
-    c.Ring(16, 16, 0, 15, Rgba{0.15f, 0.02f, 0.02f, 0.8f});
-    c.Rect(13, 6, 19, 26, Rgba{0.95f, 0.15f, 0.12f, 1});
-    c.Rect(6, 13, 26, 19, Rgba{0.95f, 0.15f, 0.12f, 1});
-    return c;
-}
-
-Canvas HealthBar() {
-    Canvas c(256, 32);
-    c.Fill([](float x, float y) {
-        Rgba p = Mix(Rgba{0.6f, 0.05f, 0.05f, 1}, Rgba{1.0f, 0.35f, 0.25f, 1}, x);
-        const float shade = 1.0f - 0.4f * std::fabs(y - 0.4f);
-        return Rgba{p.r * shade, p.g * shade, p.b * shade, 1};
-    });
-    return c;
-}
-
 // The pitch colours from 0 to 1: red, yellow, green, cyan, blue, magenta.
 Canvas AuraSpectrum() {
     Canvas c(256, 16);
@@ -183,16 +142,12 @@ int main(int argc, char** argv) {
     std::vector<Output> outputs = {
         {"whiteTexture.png", White},
         {"circleTexture.png", Circle},
-        {"targetingRedicule.png", Reticle},
         {"noTexture.png", NoTexture},
         {"noTextureNM.png", NoTextureNormals},
         {"debugConsoleBackground.png", ConsoleBackground},
         {"Loading.png", [] { return Banner(512, 512, "LOADING", 0.58f); }},
         {"LoadBarFrame.png", LoadBarFrame},
         {"LoadBar.png", LoadBar},
-        {"Interface/statbox.png", StatBox},
-        {"Interface/healthelement.png", HealthElement},
-        {"Interface/healthbar.png", HealthBar},
         {"auraSpectrum.png", AuraSpectrum},
         {"Start Game Now.png", [] { return Banner(512, 128, "START GAME NOW", 0.33f); }},
     };
@@ -206,6 +161,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!WriteModelTextures(root)) {
+        return 1;
+    }
+    if (!WriteHudTextures(root)) {
         return 1;
     }
     if (!WriteIntroSlides(root, CAPTION_FONT_FILE)) {

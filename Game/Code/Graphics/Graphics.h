@@ -55,6 +55,8 @@ public:
     bool GetCollisionDraw() const { return collisionDraw; }
     const Gfx::PresentParameters& GetPresentParameters() const { return presentParameters; }
     Gfx::VertexBuffer* GetQuadBuffer() const { return quadBuffer.get(); }
+    // The texture memory the device had when Graphics started (the resource flush's measure).
+    uint32_t GetStartTextureMemory() const { return startTextureMemory; }
     Gfx::VertexBuffer* GetPointBuffer() const { return pointBuffer.get(); }
 
     // Device set-up, also around every reset.

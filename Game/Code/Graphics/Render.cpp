@@ -2,9 +2,8 @@
 // paths, and the camera's first update of the frame.
 //
 // The render paths fix the order in which everything visible is drawn; each step is one call in
-// its place below. The first-person weapon and the HUD (Hud::RenderGun, Hud::Render) are named
-// where they draw, for their parts to add the call. Both paths end with the objective text and
-// the credits, each of which draws only in its own state, so neither is lost on either path.
+// its place below. Both paths end with the objective text and the credits, each of which draws
+// only in its own state, so neither is lost on either path.
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
@@ -12,6 +11,7 @@
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
+#include "Interface/Hud/Hud.h"
 #include "Interface/Interface.h"
 #include "Interface/Widgets/Widgets.h"
 #include "Network/NetworkManager.h"
@@ -67,6 +67,20 @@ void DrawLevelOverlays() {
 void DrawWidgets() {
     if (Singleton<WidgetManager>::Exists()) {
         Singleton<WidgetManager>::Get()->Render();
+    }
+}
+
+// The first-person arms, in the 3D pass.
+void DrawGun() {
+    if (Singleton<Hud>::Exists()) {
+        Singleton<Hud>::Get()->RenderGun();
+    }
+}
+
+// The in-game 2D overlay.
+void DrawHud() {
+    if (Singleton<Hud>::Exists()) {
+        Singleton<Hud>::Get()->Render();
     }
 }
 
@@ -130,13 +144,13 @@ void Graphics::RenderShaderPath() {
     if (device->BeginScene() == Gfx::OK) {
         triangleCount = 0;
         DrawLevel();
-        // The first-person weapon draws here (Hud::RenderGun).
+        DrawGun();
         DrawEntities(0);
         device->SetFVF(POINT_FVF);
         DrawParticles();
         DrawEntities(1);
         DrawPhysicsShapes(*this);
-        // The HUD overlay draws here (Hud::Render).
+        DrawHud();
         DrawWidgets();
         DrawConsole();
         DrawLevelOverlays();
@@ -161,10 +175,10 @@ void Graphics::RenderFixedPath() {
             device->SetVertexDeclaration(modelShader->GetDeclaration());
         }
         DrawEntities(0);
-        // The first-person weapon draws here (Hud::RenderGun).
+        DrawGun();
         DrawPhysicsShapes(*this);
         DrawWidgets();
-        // The HUD overlay draws here (Hud::Render).
+        DrawHud();
         DrawConsole();
         DrawLevelOverlays();
         device->EndScene();

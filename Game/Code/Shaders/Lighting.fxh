@@ -80,11 +80,12 @@ vec3 SurfaceNormal(vec4 texel, vec3 tangent, vec3 binormal, vec3 normal) {
 }
 
 // Texture coordinates moved along the view by the height in the normal map's alpha, so raised
-// parts stand out of the surface as the viewer moves.
+// parts stand out of the surface as the viewer moves. The surface's top (alpha 1) stays where it
+// is and deeper parts slide: a normal map without heights, opaque everywhere, moves nothing.
 vec2 ParallaxCoordinate(sampler2D normalMap, vec2 coordinate, vec3 tangent, vec3 binormal, vec3 normal,
                         float depth) {
     vec3 viewer = TowardsViewer();
     vec3 inSurface = vec3(dot(viewer, tangent), dot(viewer, binormal), max(dot(viewer, normal), 0.25));
     float height = texture(normalMap, coordinate).a;
-    return coordinate + (height - 0.5) * depth * inSurface.xy / inSurface.z;
+    return coordinate + (height - 1.0) * depth * inSurface.xy / inSurface.z;
 }

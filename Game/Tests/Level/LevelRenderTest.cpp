@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -66,6 +67,10 @@ const ReferenceCase REFERENCE_CASES[] = {
     {"vask2.qmp", ATRIUM, 2, Graphics::SHADER_PATH},         {"vask2.qmp", ATRIUM, 0, Graphics::FIXED_PATH},
     {"vask2.qmp", ATRIUM, 1, Graphics::FIXED_PATH},          {"vask2.qmp", ATRIUM, 2, Graphics::FIXED_PATH},
 };
+
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    *os << CaseName(c);
+}
 
 class LevelReference : public LevelRenderFixture, public ::testing::WithParamInterface<ReferenceCase> {};
 
