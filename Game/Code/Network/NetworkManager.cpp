@@ -158,8 +158,8 @@ void NetworkManager::Host(const std::string& serverName, const std::string& mapN
                           const std::string& address) {
     Server* server = Singleton<Server>::Get();
     // A running game is closed first: a new start beside it would fail on its address and leave
-    // the old level running under the new name.
-    if (hosting && server->IsRunning()) {
+    // the old level running under the new name. A game joined elsewhere is left.
+    if ((hosting && server->IsRunning()) || PlaysJoinedGame()) {
         OnCloseGame(ValueMessage(0));
     }
     server->SetMapName(mapName);
@@ -257,7 +257,7 @@ void NetworkManager::OnCloseGame(const Message& /*message*/) {
         server->GetPacketRouter()->QueueOutgoing(BuildPacket(PKT_SERVER_CLOSED, 0));
         server->GetPacketRouter()->FlushOutgoing();
         server->Stop();
-    } else if (!hosting && client->IsConnected()) {
+    } else if (PlaysJoinedGame()) {
         // A game joined elsewhere: its server takes the player out of its world, and the level
         // loaded for the game goes with it.
         client->LeaveServer();
@@ -276,6 +276,10 @@ void NetworkManager::OnCloseGame(const Message& /*message*/) {
     if (Singleton<Graphics>::Exists()) {
         Singleton<Graphics>::Get()->GetCamera()->StopFollowing();
     }
+}
+
+bool NetworkManager::PlaysJoinedGame() const {
+    return !hosting && Singleton<Client>::Get()->IsConnected();
 }
 
 void NetworkManager::OnSetServerValue(const Message& message) {
@@ -303,6 +307,11 @@ void NetworkManager::JoinListedServer(const ServerList& list, int index) {
         return;
     }
     Client* client = Singleton<Client>::Get();
+    // The game this client plays elsewhere is left first, or its player would stay there and its
+    // replicas would mix with the new game's.
+    if (PlaysJoinedGame()) {
+        OnCloseGame(ValueMessage(0));
+    }
     client->SetServerInfo(entry);
     if (const std::optional<Packet> join = BuildTextPacket(PKT_JOIN, -1, client->GetPlayerName())) {
         client->Send(*join, entry.address);
