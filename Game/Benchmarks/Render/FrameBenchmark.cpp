@@ -1,6 +1,8 @@
 // One whole frame of the level alone, as the game draws it at 1024 x 768 on this machine's GL
 // (Mesa's software renderer headless): the intro level and the default level from their first
-// player starts, at each quality setting on the effect path and on the fixed-function path.
+// player starts, at each quality setting on the effect path and on the fixed-function path;
+// beside them an empty frame (clear and present). The software renderer draws on threads of its
+// own: the time is the frame's, "process_cpu_ms" the work of every thread for it.
 
 #include <benchmark/benchmark.h>
 
@@ -147,6 +149,7 @@ void BM_LevelFrame(benchmark::State& state) {
                    std::to_string(state.range(1)));
 }
 
+// The frame with no level: what clearing and presenting cost.
 void BM_EmptyFrame(benchmark::State& state) {
     FrameScene scene(STARTS[0], QUALITIES[0]);
     Singleton<Map>::Get()->Unload();
