@@ -52,12 +52,14 @@ function(quelmarvik_test name)
       ${label_properties})
 endfunction()
 
-# quelmarvik_benchmark(<name> SOURCES <files...> [DEPENDS <targets...>])
+# quelmarvik_benchmark(<name> SOURCES <files...> [DEPENDS <targets...>] [DRIVERS])
 # A Google Benchmark program under Game/Benchmarks. CTest runs it once briefly (label
 # "benchmark") so it keeps working; the figures come from running it by hand:
 #   build/Game/Benchmarks/<Dir>/<name>
+# DRIVERS turns leak checking off for a benchmark that loads the video or sound drivers, for the
+# same reason as for such tests.
 function(quelmarvik_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "DRIVERS" "" "SOURCES;DEPENDS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
@@ -65,5 +67,8 @@ function(quelmarvik_benchmark name)
   if(QUELMARVIK_TESTS)
     add_test(NAME ${name}.Runs COMMAND ${name} --benchmark_min_time=0.01)
     set_tests_properties(${name}.Runs PROPERTIES LABELS benchmark TIMEOUT 300)
+    if(ARG_DRIVERS)
+      set_tests_properties(${name}.Runs PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
   endif()
 endfunction()

@@ -203,15 +203,7 @@ constexpr Clip CLIPS[] = {
 }  // namespace
 
 std::vector<ModelFile> BansheeFiles() {
-    std::vector<ModelFile> files;
-    for (const Clip& clip : CLIPS) {
-        files.push_back({clip.file, [&clip] {
-                             const Skeleton skeleton = MakeSkeleton();
-                             return SkinnedModel(skeleton, MakeMesh(skeleton),
-                                                 SampleClip(skeleton, clip.name, clip.length, clip.keys, clip.motion));
-                         }});
-    }
-    return files;
+    return CharacterFiles(CLIPS, &MakeSkeleton, &MakeMesh);
 }
 
 }  // namespace modelgen

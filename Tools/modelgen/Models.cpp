@@ -33,4 +33,17 @@ XModel SkinnedModel(const Skeleton& skeleton, MeshData mesh, AnimationData clip)
     return model;
 }
 
+std::vector<ModelFile> CharacterFiles(std::span<const Clip> clips, Skeleton (*makeSkeleton)(),
+                                      MeshData (*makeMesh)(const Skeleton& skeleton)) {
+    std::vector<ModelFile> files;
+    for (const Clip& clip : clips) {
+        files.push_back({clip.file, [clip, makeSkeleton, makeMesh] {
+                             const Skeleton skeleton = makeSkeleton();
+                             return SkinnedModel(skeleton, makeMesh(skeleton),
+                                                 SampleClip(skeleton, clip.name, clip.length, clip.keys, clip.motion));
+                         }});
+    }
+    return files;
+}
+
 }  // namespace modelgen

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct Clip {
     int keys;
     void (*motion)(float seconds, Pose& pose);
 };
+// The files of a character, one a clip: each its skinned mesh on its skeleton with that clip.
+std::vector<ModelFile> CharacterFiles(std::span<const Clip> clips, Skeleton (*makeSkeleton)(),
+                                      MeshData (*makeMesh)(const Skeleton& skeleton));
 
 // A rectangle of a model picture's cell.
 UvRect Cell(int index);

@@ -1,10 +1,10 @@
 #include "Game/ClientEntity.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "Game/App.h"
+#include "Game/ClientEntityManager.h"
 #include "Graphics/Actor.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
@@ -14,31 +14,18 @@
 
 namespace {
 
-std::array<ClientEntity::Hook, ClientEntity::KIND_COUNT> updateHooks{};
-std::array<ClientEntity::Hook, ClientEntity::KIND_COUNT> drawHooks{};
-
-// The hurt flash, one state for every player: a change of health starts a rise, then a fall,
-// each lasting PHASE_LENGTH, and the flash is back at rest.
-enum class FlashPhase { REST, RISING, FALLING };
+// The update and draw hooks of each kind, by kind: players update their hurt flash, every kind
+// draws its model.
+constexpr std::array<ClientEntity::Hook, ClientEntity::KIND_COUNT> UPDATE_HOOKS{
+    &ClientEntity::UpdatePlayer, &ClientEntity::UpdateNothing, &ClientEntity::UpdateNothing,
+    &ClientEntity::UpdateNothing};
+constexpr std::array<ClientEntity::Hook, ClientEntity::KIND_COUNT> DRAW_HOOKS{
+    &ClientEntity::DrawModel, &ClientEntity::DrawModel, &ClientEntity::DrawModel, &ClientEntity::DrawModel};
 
 const char* const HURT_COLOR_PARAMETER = "hurtColor";
 const char* const EXPLOSION_SHELL = "ExplosionShell";
 constexpr int CULLING_PLANES = 6;
 const Vector3 UP_AXIS{0.0f, 1.0f, 0.0f};
-
-struct HurtFlash {
-    static constexpr float PHASE_LENGTH = 0.5f;
-    // How much the intensity moves per update while rising or falling: the flash stays dark.
-    static constexpr float STEP = 0.0f;
-    static constexpr float HEALTH_CHANGE = 0.01f;
-
-    float lastHealth = 100.0f;
-    float intensity = 0.0f;
-    float timer = 0.0f;
-    FlashPhase phase = FlashPhase::REST;
-};
-
-HurtFlash hurtFlash;
 
 float FrameTime() {
     const Timer* timer = Singleton<App>::Exists() ? GetApp()->GetTimer() : nullptr;
@@ -71,65 +58,32 @@ void ClientEntity::SetAnimationToApply(const std::string& value) {
     }
 }
 
-void ClientEntity::SetHooks(uint32_t kind, Hook update, Hook draw) {
-    if (kind < KIND_COUNT) {
-        updateHooks[kind] = update;
-        drawHooks[kind] = draw;
-    }
-}
-
 void ClientEntity::Draw() {
-    if (kind < KIND_COUNT && drawHooks[kind] != nullptr) {
-        drawHooks[kind](*this);
+    if (kind < KIND_COUNT) {
+        DRAW_HOOKS[kind](*this);
     }
 }
 
 void ClientEntity::Update() {
-    if (kind < KIND_COUNT && updateHooks[kind] != nullptr) {
-        updateHooks[kind](*this);
+    if (kind < KIND_COUNT) {
+        UPDATE_HOOKS[kind](*this);
     }
 }
 
 void ClientEntity::UpdateNothing(ClientEntity& /*entity*/) {}
 
 void ClientEntity::UpdatePlayer(ClientEntity& entity) {
-    HurtFlash& flash = hurtFlash;
-    if (std::fabs(flash.lastHealth - entity.GetHealth()) > HurtFlash::HEALTH_CHANGE) {
-        flash.lastHealth = entity.GetHealth();
-        flash.intensity = 0.0f;
-        flash.timer = 0.0f;
-        flash.phase = FlashPhase::RISING;
+    // The flash belongs to the replicas' manager: a player outside it has none to drive.
+    if (!Singleton<ClientEntityManager>::Exists()) {
+        return;
     }
-    switch (flash.phase) {
-        case FlashPhase::RISING:
-            flash.intensity += HurtFlash::STEP;
-            flash.timer += FrameTime();
-            if (flash.timer > HurtFlash::PHASE_LENGTH) {
-                flash.phase = FlashPhase::FALLING;
-                flash.timer = 0.0f;
-            }
-            break;
-        case FlashPhase::FALLING:
-            flash.intensity -= HurtFlash::STEP;
-            flash.timer += FrameTime();
-            if (flash.timer > HurtFlash::PHASE_LENGTH) {
-                flash.phase = FlashPhase::REST;
-                flash.intensity = 0.0f;
-            }
-            break;
-        case FlashPhase::REST:
-            break;
-    }
+    const float intensity = Singleton<ClientEntityManager>::Get()->UpdateHurtFlash(entity.GetHealth(), FrameTime());
     if (Singleton<ShaderManager>::Exists()) {
         const Shader* postProcess = Singleton<ShaderManager>::Get()->GetShader(ShaderManager::POST_PROCESS);
         if (postProcess != nullptr && postProcess->GetEffect() != nullptr) {
-            postProcess->GetEffect()->SetFloat(HURT_COLOR_PARAMETER, flash.intensity);
+            postProcess->GetEffect()->SetFloat(HURT_COLOR_PARAMETER, intensity);
         }
     }
-}
-
-float ClientEntity::GetHurtFlashIntensity() {
-    return hurtFlash.intensity;
 }
 
 void ClientEntity::DrawModel(ClientEntity& entity) {

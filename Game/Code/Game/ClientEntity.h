@@ -14,7 +14,7 @@ class ParticleEmitter;
 // The client's replica of one object the server announced: its spawn name, kind, the model it
 // is drawn with, and the state the server last sent (position, facing, orientation, health,
 // age, a player's kills and deaths, the animation). What it does each update and each draw
-// depends on its kind, through the hook tables.
+// depends on its kind, through the hook tables: a fixed update and draw hook per kind.
 class ClientEntity {
 public:
     // 0 player, 1 enemy, 2 level object, 3 projectile or effect.
@@ -45,9 +45,8 @@ public:
     // Runs the update hook of the entity's kind.
     virtual void Update();
 
-    // The hooks of each kind; the Client Entity Manager fills them when it is made.
-    static void SetHooks(uint32_t kind, Hook update, Hook draw);
-    // The players' update: the hurt flash of the post-process effect.
+    // The players' update: the Client Entity Manager's hurt flash, handed to the post-process
+    // effect; nothing without the manager.
     static void UpdatePlayer(ClientEntity& entity);
     // Every kind's draw: the entity's model instance, when it has a model and lies in the
     // camera's view, through each pass of the effect of the entity's name (or once on the
@@ -55,8 +54,6 @@ public:
     static void DrawModel(ClientEntity& entity);
     // An update that does nothing, for the kinds that need none.
     static void UpdateNothing(ClientEntity& entity);
-    // The hurt flash's intensity, which the player update hands to the post-process effect.
-    static float GetHurtFlashIntensity();
 
     const std::string& GetName() const { return name; }
     void SetName(const std::string& value) { name = value; }

@@ -1,5 +1,7 @@
 #include "Game/ClientEntityManager.h"
 
+#include <cmath>
+
 #include "Graphics/Light.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
@@ -24,11 +26,6 @@ const char* const GRENADE = "Grenade";
 
 ClientEntityManager::ClientEntityManager() {
     name = "Client Entity Manager";
-    ClientEntity::SetHooks(ClientEntity::KIND_PLAYER, &ClientEntity::UpdatePlayer, &ClientEntity::DrawModel);
-    for (const uint32_t kind :
-         {ClientEntity::KIND_ENEMY, ClientEntity::KIND_LEVEL_OBJECT, ClientEntity::KIND_PROJECTILE}) {
-        ClientEntity::SetHooks(kind, &ClientEntity::UpdateNothing, &ClientEntity::DrawModel);
-    }
 }
 
 ClientEntityManager::~ClientEntityManager() {
@@ -45,6 +42,37 @@ void ClientEntityManager::Update() {
 
 void ClientEntityManager::Stop() {
     ClearAll();
+}
+
+float ClientEntityManager::UpdateHurtFlash(float health, float frameTime) {
+    HurtFlash& flash = hurtFlash;
+    if (std::fabs(flash.lastHealth - health) > HurtFlash::HEALTH_CHANGE) {
+        flash.lastHealth = health;
+        flash.intensity = 0.0f;
+        flash.timer = 0.0f;
+        flash.phase = HurtFlashPhase::RISING;
+    }
+    switch (flash.phase) {
+        case HurtFlashPhase::RISING:
+            flash.intensity += HurtFlash::STEP;
+            flash.timer += frameTime;
+            if (flash.timer > HurtFlash::PHASE_LENGTH) {
+                flash.phase = HurtFlashPhase::FALLING;
+                flash.timer = 0.0f;
+            }
+            break;
+        case HurtFlashPhase::FALLING:
+            flash.intensity -= HurtFlash::STEP;
+            flash.timer += frameTime;
+            if (flash.timer > HurtFlash::PHASE_LENGTH) {
+                flash.phase = HurtFlashPhase::REST;
+                flash.intensity = 0.0f;
+            }
+            break;
+        case HurtFlashPhase::REST:
+            break;
+    }
+    return flash.intensity;
 }
 
 ClientEntityManager::EntityList* ClientEntityManager::List(uint32_t kind) {

@@ -17,7 +17,10 @@ class ClientEntityManager : public ClientSystem, public MessageListener {
 public:
     using EntityList = std::vector<std::unique_ptr<ClientEntity>>;
 
-    // Fills the update and draw hooks of the four kinds.
+    // The hurt flash's phases: a change of health starts a rise, then a fall, each lasting
+    // HurtFlash::PHASE_LENGTH, and the flash is back at rest.
+    enum class HurtFlashPhase { REST, RISING, FALLING };
+
     ClientEntityManager();
     ~ClientEntityManager() override;
 
@@ -69,7 +72,26 @@ public:
     const EntityList* GetList(uint32_t kind) const;
     size_t GetCount(uint32_t kind) const;
 
+    // One step of the hurt flash, which every player's update drives with its health and the
+    // frame time; returns the intensity for the post-process effect (it stays 0).
+    float UpdateHurtFlash(float health, float frameTime);
+    float GetHurtFlashIntensity() const { return hurtFlash.intensity; }
+    HurtFlashPhase GetHurtFlashPhase() const { return hurtFlash.phase; }
+
 private:
+    // One state for every player.
+    struct HurtFlash {
+        static constexpr float PHASE_LENGTH = 0.5f;
+        // How much the intensity moves per update while rising or falling: the flash stays dark.
+        static constexpr float STEP = 0.0f;
+        static constexpr float HEALTH_CHANGE = 0.01f;
+
+        float lastHealth = 100.0f;
+        float intensity = 0.0f;
+        float timer = 0.0f;
+        HurtFlashPhase phase = HurtFlashPhase::REST;
+    };
+
     EntityList* List(uint32_t kind);
     // What goes with an entity before it is deleted: its light.
     void Release(ClientEntity& entity);
@@ -79,4 +101,5 @@ private:
 
     // By kind: players, enemies, level objects, projectiles.
     std::array<EntityList, ClientEntity::KIND_COUNT> lists;
+    HurtFlash hurtFlash;
 };

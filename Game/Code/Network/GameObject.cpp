@@ -12,9 +12,6 @@
 
 namespace {
 
-// Identities start at 1: 0 names no object.
-uint64_t nextIdentity = 1;
-
 // How far below an object the lava test looks.
 constexpr float LAVA_RAY_LENGTH = 100.0f;
 
@@ -50,7 +47,7 @@ Quaternion DirectionToQuaternion(Vector3& direction) {
     return QuaternionRotationMatrix(m);
 }
 
-GameObject::GameObject() : identity(nextIdentity++) {}
+GameObject::GameObject() = default;
 
 GameObject::~GameObject() = default;
 

@@ -82,8 +82,8 @@ public:
     // A player who dies waits this long before respawning.
     static constexpr float RESPAWN_DELAY = 5.0f;
 
-    // The values after construction; each object gets an identity no other object of the
-    // program's run shares.
+    // The values after construction; no identity until the Server Entity Manager takes the
+    // object in.
     GameObject();
     // Deletes the AI record with the object.
     ~GameObject();
@@ -109,6 +109,8 @@ public:
     // A player's death: no size, the respawn delay, the death animation and only state 7.
     void Die();
 
+    // Given by the Server Entity Manager when it takes the object in, shared by no other object
+    // it has held; 0 before.
     uint64_t GetIdentity() const { return identity; }
     bool IsSpawned() const { return spawned; }
     void SetSpawned(bool value) { spawned = value; }
@@ -154,7 +156,9 @@ public:
     void SetAiRecord(std::unique_ptr<AiRecord> record) { aiRecord = std::move(record); }
 
 private:
-    uint64_t identity;
+    friend class ServerEntityManager;
+
+    uint64_t identity = 0;
     bool spawned = false;
     std::string name;
     int32_t kind = KIND_PLAYER;

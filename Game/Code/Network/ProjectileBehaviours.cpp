@@ -427,14 +427,7 @@ void SpawnExplosionShell(const Vector3& position, float pitch) {
     shell->SetLinearVelocity(Vector3());
     GameObject& placed = *shell;
     placed.SetIndex(manager->AddMapObject(std::move(shell)));
-    SpawnBody body;
-    body.kind = GameObject::KIND_LEVEL_OBJECT;
-    body.position = placed.GetPosition();
-    body.name = placed.GetName();
-    body.pitch = pitch;
-    if (const std::optional<Packet> spawn = BuildSpawnPacket(PKT_SPAWN, -1, body)) {
-        QueueForAllClients(*spawn);
-    }
+    AnnounceSpawn(placed);
 }
 
 void SendDissonanceEffect(const std::string& soundName) {

@@ -78,11 +78,6 @@ bool IsVase(const GameObject& object) {
            (object.GetName() == "Vase1" || object.GetName() == "Vase2");
 }
 
-int32_t Append(std::vector<std::unique_ptr<GameObject>>& list, std::unique_ptr<GameObject> object) {
-    list.push_back(std::move(object));
-    return static_cast<int32_t>(list.size() - 1);
-}
-
 GameObject* At(const std::vector<std::unique_ptr<GameObject>>& list, int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size()) {
         return nullptr;
@@ -97,6 +92,16 @@ GameObject* FindIn(const std::vector<std::unique_ptr<GameObject>>& list, uint64_
         }
     }
     return nullptr;
+}
+
+// A spawn packet of the type (header id -1) with the object's kind, position, name and pitch.
+std::optional<Packet> BuildSpawnOfType(uint32_t type, GameObject& object) {
+    SpawnBody body;
+    body.kind = static_cast<uint32_t>(object.GetKind());
+    body.position = object.GetPosition();
+    body.name = object.GetName();
+    body.pitch = object.GetPitch();
+    return BuildSpawnPacket(type, -1, body);
 }
 
 // The slot of the client whose record the player holds; -1 when it has none.
@@ -140,6 +145,13 @@ void ServerEntityManager::Initialize() {
     // A new game's players have not been near any waypoint yet.
     PlayerWaypoint = -1;
     PlayerWaypointChanged = false;
+}
+
+int32_t ServerEntityManager::Append(std::vector<std::unique_ptr<GameObject>>& list,
+                                    std::unique_ptr<GameObject> object) {
+    object->identity = nextIdentity++;
+    list.push_back(std::move(object));
+    return static_cast<int32_t>(list.size() - 1);
 }
 
 int32_t ServerEntityManager::AddMapObject(std::unique_ptr<GameObject> object) {
@@ -363,12 +375,13 @@ void ServerEntityManager::SendAllStates(const Platform::SocketAddress& address) 
 }
 
 std::optional<Packet> BuildObjectSpawnMessage(GameObject& object) {
-    SpawnBody body;
-    body.kind = static_cast<uint32_t>(object.GetKind());
-    body.position = object.GetPosition();
-    body.name = object.GetName();
-    body.pitch = object.GetPitch();
-    return BuildSpawnPacket(PKT_OBJECT_SPAWN, -1, body);
+    return BuildSpawnOfType(PKT_OBJECT_SPAWN, object);
+}
+
+void AnnounceSpawn(GameObject& object) {
+    if (const std::optional<Packet> spawn = BuildSpawnOfType(PKT_SPAWN, object)) {
+        QueueForAllClients(*spawn);
+    }
 }
 
 std::optional<Packet> BuildObjectStateMessage(GameObject& object, int32_t index) {

@@ -38,7 +38,8 @@ public:
     // Empties the lists and fills the behaviour table, the touch tables and the radii.
     void Initialize();
 
-    // Each appends the object to its list and returns its position there, the object's index.
+    // Each gives the object its identity, appends it to its list and returns its position there,
+    // the object's index.
     int32_t AddMapObject(std::unique_ptr<GameObject> object);
     int32_t AddPlayer(std::unique_ptr<GameObject> object);
     int32_t AddEnemy(std::unique_ptr<GameObject> object);
@@ -99,6 +100,7 @@ private:
     static constexpr size_t BEHAVIOUR_TABLE_SIZE = GameObject::KIND_COUNT * GameObject::STATE_COUNT;
 
     std::vector<std::unique_ptr<GameObject>>& ListOfKind(int32_t kind);
+    int32_t Append(std::vector<std::unique_ptr<GameObject>>& list, std::unique_ptr<GameObject> object);
     // Updates the list by position, so objects appended meanwhile are updated too.
     void UpdateList(std::vector<std::unique_ptr<GameObject>>& list);
     void RemoveObject(GameObject& object);
@@ -116,10 +118,15 @@ private:
     std::array<BehaviourFunction, BEHAVIOUR_TABLE_SIZE> behaviours{};
     float innerExplosionRadius = 0.0f;
     float outerExplosionRadius = 0.0f;
+    // Identities start at 1: 0 names no object.
+    uint64_t nextIdentity = 1;
 };
 
 // The spawn packet of an object: type 42 (header id -1) with its kind, position, name and pitch.
 std::optional<Packet> BuildObjectSpawnMessage(GameObject& object);
+// Queues the spawn of an object made during the game, type 45 with the same body, for all
+// clients.
+void AnnounceSpawn(GameObject& object);
 // The state packet of an object at the index of its list: type 47 (header id -1).
 std::optional<Packet> BuildObjectStateMessage(GameObject& object, int32_t index);
 // Queues the removal packet (type 46) of the object of the kind at the index for all clients.

@@ -148,14 +148,7 @@ GameObject* LaunchProjectile(const ProjectileLaunch& launch) {
     projectile->SetOwner(launch.ownerIndex, launch.ownerIdentity);
     GameObject& placed = *projectile;
     placed.SetIndex(manager->AddProjectile(std::move(projectile)));
-    SpawnBody body;
-    body.kind = GameObject::KIND_PROJECTILE;
-    body.position = placed.GetPosition();
-    body.name = placed.GetName();
-    body.pitch = placed.GetPitch();
-    if (const std::optional<Packet> spawn = BuildSpawnPacket(PKT_SPAWN, -1, body)) {
-        QueueForAllClients(*spawn);
-    }
+    AnnounceSpawn(placed);
     return &placed;
 }
 
@@ -282,12 +275,7 @@ void ServerFunctors::Requests::OnJoin(const Message& message) {
     }
 
     server->SendTo(BuildValuePacket(PKT_WELCOME, slot, index), sender);
-    SpawnBody body;
-    body.kind = GameObject::KIND_PLAYER;
-    body.position = player.GetPosition();
-    body.name = name;
-    body.pitch = 0.0f;
-    const std::optional<Packet> spawn = BuildSpawnPacket(PKT_OBJECT_SPAWN, -1, body);
+    const std::optional<Packet> spawn = BuildObjectSpawnMessage(player);
     // A client still waiting for its world gets the new player in it.
     for (int other = 0; const ClientRecord* client = server->GetClient(other); ++other) {
         if (client->slot != slot && client->worldSequence && spawn) {

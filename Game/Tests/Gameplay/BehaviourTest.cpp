@@ -317,7 +317,7 @@ TEST_F(Behaviour, AGameObjectStartsWithItsDefaultsAndKeepsEachStateOnce) {
     EXPECT_EQ("Nothing", object.GetAnimation());
     EXPECT_EQ(-1, object.GetOwner());
     EXPECT_FALSE(object.IsFlaggedForRemoval());
-    EXPECT_NE(GameObject().GetIdentity(), object.GetIdentity());
+    EXPECT_EQ(0u, object.GetIdentity());  // none until the entity manager takes it in
     object.AddState(3);
     object.AddState(1);
     object.AddState(3);

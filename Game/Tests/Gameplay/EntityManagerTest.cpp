@@ -1,7 +1,9 @@
 // The server entity manager: its lists and indices, the removal pass, the behaviour table and
 // the object packets, on a running server with a physics scene and no level.
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "Gameplay/GameplayFixture.h"
 #include "Network/ClientRecord.h"
@@ -73,6 +75,33 @@ TEST_F(EntityManager, AnObjectQueuedTwiceGoesOnceAndTheNewObjectOfThePassStays) 
     // The crate at 0, then the vase at 0 (the crate's removal moved it down), then the pack.
     const std::vector<std::string> expected = {"remove 2 0", "remove 2 0", "spawn 42 HealthPack"};
     EXPECT_EQ(expected, Traffic(watcher));
+}
+
+TEST_F(EntityManager, EachObjectTakenInGetsAnIdentityNoOtherSharesAndEachManagerCountsItsOwn) {
+    using Add = int32_t (ServerEntityManager::*)(std::unique_ptr<GameObject>);
+    const Add adds[] = {&ServerEntityManager::AddPlayer, &ServerEntityManager::AddEnemy,
+                        &ServerEntityManager::AddMapObject, &ServerEntityManager::AddProjectile};
+    for (const bool fresh : {false, true}) {
+        ServerEntityManager own;
+        ServerEntityManager& manager = fresh ? own : Manager();
+        std::vector<uint64_t> identities;
+        for (const Add add : adds) {
+            for (int i = 0; i < 2; ++i) {
+                auto object = std::make_unique<GameObject>();
+                const GameObject& taken = *object;
+                (manager.*add)(std::move(object));
+                identities.push_back(taken.GetIdentity());
+            }
+        }
+        EXPECT_TRUE(std::find(identities.begin(), identities.end(), 0u) == identities.end()) << fresh;
+        std::sort(identities.begin(), identities.end());
+        EXPECT_TRUE(std::adjacent_find(identities.begin(), identities.end()) == identities.end()) << fresh;
+        if (fresh) {
+            // The counter is the manager's: a new one starts at 1 whatever others have given.
+            EXPECT_EQ(1u, identities.front());
+        }
+        manager.Clear();
+    }
 }
 
 TEST_F(EntityManager, ALeavingClientIsRemovedOnceAndTheOthersMoveDown) {

@@ -1,25 +1,13 @@
 #include "Gameplay/GameplayFixture.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Game/App.h"
 #include "Graphics/Map.h"
 #include "Interface/Console/Console.h"
 #include "Network/ClientRecord.h"
-#include "Platform/Clock/Clock.h"
 #include "Support/HostedServer.h"
 #include "Utility/Singleton.h"
-
-namespace {
-
-// The counter ticks of one tick interval, rounded up so that the interval has always passed.
-int64_t TickIntervalCount() {
-    return static_cast<int64_t>(
-        std::ceil(static_cast<double>(Server::TICK_INTERVAL) * static_cast<double>(Platform::PerformanceFrequency())));
-}
-
-}  // namespace
 
 Vector3 FromLevelFile(float x, float y, float z) {
     return {-x, z, -y};
@@ -42,16 +30,14 @@ void GameplayTest::Host(const std::string& level, int mode) {
     server->SetMapName(level);
     server->Start("127.0.0.1", 0);
     ASSERT_TRUE(server->IsRunning());
-    // Driven from where the real clock stands, so that no span the timer measures runs back.
-    serverClock = Platform::PerformanceCounter();
-    server->GetTimer()->SetCounterSource([this] { return serverClock; });
+    serverClock.Drive(*server->GetTimer());
     if (!level.empty()) {
         ASSERT_TRUE(Singleton<Map>::Get()->IsLoaded()) << level;
     }
 }
 
 void GameplayTest::Tick() {
-    serverClock += TickIntervalCount();
+    serverClock.Advance(Server::TICK_INTERVAL);
     server->Tick();
     for (Player* player : players) {
         Collect(*player);

@@ -15,6 +15,7 @@
 #include "Network/Server.h"
 #include "Network/ServerEntityManager.h"
 #include "Support/AppCore.h"
+#include "Support/DrivenClock.h"
 #include "Support/TestSupport.h"
 
 // A hosted game on loopback: the server runs a shipped level (or none) in a temporary working
@@ -71,8 +72,8 @@ protected:
     ScopedAppCore app;
     Server* server = nullptr;
     std::vector<Player*> players;
-    // The server's clock in performance-counter ticks, read by its timer once hosted.
-    int64_t serverClock = 0;
+    // The server's clock, read by its timer once hosted.
+    DrivenClock serverClock;
 };
 
 // A level-file point in engine space.

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "Game/App.h"
 #include "Game/ClientEntityManager.h"
@@ -21,6 +19,9 @@
 #include "Utility/Timer.h"
 
 namespace {
+
+// The length of a frame the tests let pass.
+constexpr double FRAME_SECONDS = 0.005;
 
 void ExpectNear(const Vector3& expected, const Vector3& actual, float tolerance = 1e-3f) {
     EXPECT_NEAR(expected.x, actual.x, tolerance);
@@ -61,10 +62,9 @@ protected:
         GetApp()->GetMessageBus()->Dispatch();
     }
 
-    // A measured frame time, so the movements have a step to take.
+    // A frame of FRAME_SECONDS, so the movements have a step to take.
     float Tick() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        GetApp()->GetTimer()->Tick();
+        GetApp()->GetTimer()->TickBy(FRAME_SECONDS);
         return static_cast<float>(GetApp()->GetTimer()->GetFrameTime());
     }
 

@@ -34,6 +34,23 @@ protected:
     uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const {
         return pixels[static_cast<size_t>(y) * WIDTH + static_cast<size_t>(x)];
     }
+
+    static constexpr uint32_t TWO_QUADS_FVF = Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE;
+
+    // A vertex buffer of two screen quads as fans of four: red over x 0-10, then green over
+    // x 20-30, both y 0-10.
+    void MakeTwoQuads(std::unique_ptr<Gfx::VertexBuffer>& buffer) {
+        ASSERT_EQ(OK,
+                  device->CreateVertexBuffer(8 * sizeof(ScreenVertex), 0, TWO_QUADS_FVF, Gfx::POOL_DEFAULT, buffer));
+        void* data = nullptr;
+        ASSERT_EQ(OK, buffer->Lock(0, 0, &data, 0));
+        const ScreenVertex quads[8] = {{0, 0, 0.5f, 1, 0xFFFF0000},   {10, 0, 0.5f, 1, 0xFFFF0000},
+                                       {10, 10, 0.5f, 1, 0xFFFF0000}, {0, 10, 0.5f, 1, 0xFFFF0000},
+                                       {20, 0, 0.5f, 1, 0xFF00FF00},  {30, 0, 0.5f, 1, 0xFF00FF00},
+                                       {30, 10, 0.5f, 1, 0xFF00FF00}, {20, 10, 0.5f, 1, 0xFF00FF00}};
+        std::memcpy(data, quads, sizeof(quads));
+        ASSERT_EQ(OK, buffer->Unlock());
+    }
 };
 
 bool Near(uint32_t actual, uint32_t expected, int tolerance = 2) {
@@ -244,20 +261,13 @@ TEST_F(GfxDevice, WireframeFillDrawsTheEdgesOnly) {
 
 TEST_F(GfxDevice, VertexBuffersDrawFromTheirStartVertexAndRefuseDrawsPastTheirEnd) {
     std::unique_ptr<Gfx::VertexBuffer> buffer;
-    const uint32_t fvf = Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE;
-    ASSERT_EQ(OK, device->CreateVertexBuffer(8 * sizeof(ScreenVertex), 0, fvf, Gfx::POOL_DEFAULT, buffer));
+    MakeTwoQuads(buffer);
+    ASSERT_FALSE(HasFatalFailure());
     void* data = nullptr;
-    ASSERT_EQ(OK, buffer->Lock(0, 0, &data, 0));
-    const ScreenVertex quads[8] = {{0, 0, 0.5f, 1, 0xFFFF0000},   {10, 0, 0.5f, 1, 0xFFFF0000},
-                                   {10, 10, 0.5f, 1, 0xFFFF0000}, {0, 10, 0.5f, 1, 0xFFFF0000},
-                                   {20, 0, 0.5f, 1, 0xFF00FF00},  {30, 0, 0.5f, 1, 0xFF00FF00},
-                                   {30, 10, 0.5f, 1, 0xFF00FF00}, {20, 10, 0.5f, 1, 0xFF00FF00}};
-    std::memcpy(data, quads, sizeof(quads));
-    ASSERT_EQ(OK, buffer->Unlock());
     EXPECT_NE(OK, buffer->Lock(4, 1000, &data, 0));
 
     ClearTo(0xFF000000);
-    device->SetFVF(fvf);
+    device->SetFVF(TWO_QUADS_FVF);
     device->SetStreamSource(0, buffer.get(), 0, sizeof(ScreenVertex));
     ASSERT_EQ(OK, device->DrawPrimitive(Gfx::PT_TRIANGLEFAN, 4, 2));
     const auto pixels = ReadBack();
@@ -270,16 +280,9 @@ TEST_F(GfxDevice, VertexBuffersDrawFromTheirStartVertexAndRefuseDrawsPastTheirEn
 
 TEST_F(GfxDevice, IndexedDrawsReadVerticesThroughTheirIndicesAndRefuseIndicesPastTheVertices) {
     std::unique_ptr<Gfx::VertexBuffer> vertices;
-    const uint32_t fvf = Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE;
-    ASSERT_EQ(OK, device->CreateVertexBuffer(8 * sizeof(ScreenVertex), 0, fvf, Gfx::POOL_DEFAULT, vertices));
+    MakeTwoQuads(vertices);
+    ASSERT_FALSE(HasFatalFailure());
     void* data = nullptr;
-    ASSERT_EQ(OK, vertices->Lock(0, 0, &data, 0));
-    const ScreenVertex quads[8] = {{0, 0, 0.5f, 1, 0xFFFF0000},   {10, 0, 0.5f, 1, 0xFFFF0000},
-                                   {10, 10, 0.5f, 1, 0xFFFF0000}, {0, 10, 0.5f, 1, 0xFFFF0000},
-                                   {20, 0, 0.5f, 1, 0xFF00FF00},  {30, 0, 0.5f, 1, 0xFF00FF00},
-                                   {30, 10, 0.5f, 1, 0xFF00FF00}, {20, 10, 0.5f, 1, 0xFF00FF00}};
-    std::memcpy(data, quads, sizeof(quads));
-    ASSERT_EQ(OK, vertices->Unlock());
     std::unique_ptr<Gfx::IndexBuffer> indices;
     ASSERT_EQ(OK, device->CreateIndexBuffer(9, Gfx::POOL_DEFAULT, indices));
     ASSERT_EQ(OK, indices->Lock(0, 0, &data, 0));
@@ -288,7 +291,7 @@ TEST_F(GfxDevice, IndexedDrawsReadVerticesThroughTheirIndicesAndRefuseIndicesPas
     ASSERT_EQ(OK, indices->Unlock());
 
     ClearTo(0xFF000000);
-    device->SetFVF(fvf);
+    device->SetFVF(TWO_QUADS_FVF);
     device->SetStreamSource(0, vertices.get(), 0, sizeof(ScreenVertex));
     device->SetIndices(indices.get());
     ASSERT_EQ(OK, device->DrawIndexedPrimitive(Gfx::PT_TRIANGLELIST, 0, 0, 8, 0, 2));

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "GfxFixture.h"
 #include "Platform/Gfx/Font.h"
 #include "Platform/Gfx/Sprite.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -102,6 +104,11 @@ struct PlacementCase {
     int left, top, right, bottom;
 };
 
+// A case prints as its description, so the names ctest lists stay the same from run to run.
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 // The back buffer is 160 x 120; the font's cell is 20 high.
 const PlacementCase PLACEMENT_CASES[] = {
     {"left top", "Wy", {10, 10, 150, 110}, Gfx::DT_LEFT | Gfx::DT_TOP, 10, 10, -1, 30},
@@ -130,14 +137,7 @@ TEST_P(GfxFontPlacement, TheFormatFlagsPlaceTheText) {
     EXPECT_TRUE(within(lit.bottom, c.bottom, -1)) << lit.bottom;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GfxFontPlacement, ::testing::ValuesIn(PLACEMENT_CASES),
-                         [](const ::testing::TestParamInfo<PlacementCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.what)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, GfxFontPlacement, ::testing::ValuesIn(PLACEMENT_CASES), NameCaseByWhat());
 
 TEST_F(GfxFont, CalcRectGivesTheExtentAndDrawsNothing) {
     Gfx::Rect rect{5, 7, 5, 7};

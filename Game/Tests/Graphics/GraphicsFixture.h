@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/TextureManager.h"
 #include "Input/KeyMap.h"
+#include "Interface/Font/FontManager.h"
 #include "Interface/Interface.h"
 #include "Support/AppCore.h"
 #include "Support/TestSupport.h"
@@ -23,6 +26,9 @@
 // that sees the generated "Art Assets": a real window and device, headless.
 class GraphicsFixture : public ::testing::Test {
 protected:
+    static constexpr float DEFAULT_WIDTH = 1024.0f;
+    static constexpr float DEFAULT_HEIGHT = 768.0f;
+
     void SetUp() override {
         setenv("QUELMARVIK_TEST_RUN", "1", 0);
         directory = std::make_unique<TemporaryWorkingDirectory>();
@@ -37,12 +43,17 @@ protected:
         textures = Singleton<TextureManager>::Get();
         graphics = Singleton<Graphics>::Get();
         textures->Start();
+        if (WithFonts()) {
+            // Before Graphics starts, as in the program, so the fonts are made with the device.
+            Singleton<FontManager>::Create();
+        }
         if (WithDevice()) {
             graphics->Start();
         }
     }
 
     void TearDown() override {
+        Singleton<FontManager>::Destroy();
         Singleton<Graphics>::Destroy();
         Singleton<TextureManager>::Destroy();
         Singleton<KeyMap>::Destroy();
@@ -61,6 +72,8 @@ protected:
     virtual void Configure(App&) {}
     // Whether Graphics starts, making its window and device.
     virtual bool WithDevice() const { return true; }
+    // Whether the Font Manager is made, before the device.
+    virtual bool WithFonts() const { return false; }
 
     // Hands the message to the bus as a system would and lets it reach the listeners.
     void Post(const Message& message, int id) {
@@ -90,6 +103,20 @@ protected:
             pixel &= 0x00FFFFFF;
         }
         return pixels;
+    }
+
+    // The camera's matrices on the device, and the back-buffer pixel (of the default 1024 x 768)
+    // in which the world point lands under them.
+    std::pair<int, int> SetUpCameraAndFindPixelOf(const Vector3& point) const {
+        const ViewParameters& view = graphics->GetCamera()->GetViewParameters();
+        graphics->SetupMatrices(view);
+        Matrix viewMatrix;
+        Matrix projection;
+        view.GetViewMatrix(viewMatrix);
+        view.GetProjectionMatrix(projection);
+        const Vector3 ndc = Vec3TransformCoord(point, MatrixMultiply(viewMatrix, projection));
+        return {static_cast<int>(std::floor((ndc.x + 1.0f) / 2.0f * DEFAULT_WIDTH)),
+                static_cast<int>(std::floor((1.0f - ndc.y) / 2.0f * DEFAULT_HEIGHT))};
     }
 
     // Draws rectangles in layout units into the back buffer, as the HUD and widgets do.

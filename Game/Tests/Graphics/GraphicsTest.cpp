@@ -98,16 +98,8 @@ TEST_F(GraphicsSystem, AScreenRectangleAtTheLayoutScaleCoversExactlyTheExpectedP
 
 TEST_F(GraphicsSystem, ATriangleUnderTheCameraLandsWhereItsViewAndProjectionSay) {
     Gfx::Device* device = graphics->GetDevice();
-    const ViewParameters& view = graphics->GetCamera()->GetViewParameters();
-    graphics->SetupMatrices(view);
-    Matrix viewMatrix;
-    Matrix projection;
-    view.GetViewMatrix(viewMatrix);
-    view.GetProjectionMatrix(projection);
     const Vector3 target{-60.0f, 250.0f, 100.0f};
-    const Vector3 ndc = Vec3TransformCoord(target, MatrixMultiply(viewMatrix, projection));
-    const int px = static_cast<int>(std::floor((ndc.x + 1.0f) / 2.0f * 1024.0f));
-    const int py = static_cast<int>(std::floor((1.0f - ndc.y) / 2.0f * 768.0f));
+    const auto [px, py] = SetUpCameraAndFindPixelOf(target);
     struct Vertex {
         float x, y, z;
         Color color;

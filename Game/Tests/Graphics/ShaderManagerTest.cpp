@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "Graphics/ShaderManager.h"
 #include "GraphicsFixture.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -141,6 +143,11 @@ struct QualityCase {
     const char* modelEffect;
 };
 
+// A case prints as its description, so the names ctest lists stay the same from run to run.
+void PrintTo(const QualityCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 const QualityCase QUALITY_CASES[] = {
     {"nothing on", 0, 0, 0, "Map0", "Model0"},       {"normal mapping", 0, 0, 1, "Map1", "Model1"},
     {"specular mapping", 0, 1, 0, "Map1", "Model2"}, {"specular and normal mapping", 0, 1, 1, "Map1", "Model2"},
@@ -168,14 +175,7 @@ TEST_P(ShaderQuality, PicksTheEffectsTheTableNamesAndTheyAreTheOnesThatDraw) {
     graphics->GetDevice()->EndScene();
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ShaderQuality, ::testing::ValuesIn(QUALITY_CASES),
-                         [](const ::testing::TestParamInfo<QualityCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.what)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, ShaderQuality, ::testing::ValuesIn(QUALITY_CASES), NameCaseByWhat());
 
 TEST_F(ShaderManagerTest, AChangedSettingTakesEffectOnlyAtTheNextQualityChoice) {
     SetQuality(0, 0, 0);
@@ -220,17 +220,9 @@ TEST_F(ShaderManagerTest, ModelKeysOfTheTableGetTheirEffectsAndOthersTheCurrentM
 
 TEST_F(ShaderManagerTest, EveryEffectGetsViewTimesProjectionEachFrameAndPostProcessTheIdentity) {
     ShaderManager* shaders = StartShaderManager();
-    const ViewParameters& view = graphics->GetCamera()->GetViewParameters();
-    graphics->SetupMatrices(view);
-    Matrix viewMatrix;
-    Matrix projection;
-    view.GetViewMatrix(viewMatrix);
-    view.GetProjectionMatrix(projection);
     // A small quad at a world point the camera sees to the upper left.
     const Vector3 target{-60.0f, 250.0f, 100.0f};
-    const Vector3 ndc = Vec3TransformCoord(target, MatrixMultiply(viewMatrix, projection));
-    const int px = static_cast<int>(std::floor((ndc.x + 1.0f) / 2.0f * 1024.0f));
-    const int py = static_cast<int>(std::floor((1.0f - ndc.y) / 2.0f * 768.0f));
+    const auto [px, py] = SetUpCameraAndFindPixelOf(target);
     const std::vector<PostProcessVertex> quad = {{target.x - 4, target.y + 4, target.z, 1, 0, 0},
                                                  {target.x + 4, target.y + 4, target.z, 1, 0, 0},
                                                  {target.x + 4, target.y - 4, target.z, 1, 0, 0},
@@ -251,6 +243,10 @@ struct BrokenEffectCase {
     const char* text;    // what LavaShader.fx holds; null: the file is missing
     const char* logged;  // what the "shader" log must hold
 };
+
+void PrintTo(const BrokenEffectCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 const BrokenEffectCase BROKEN_EFFECT_CASES[] = {
     {"missing", nullptr, "LavaShader.fx: the file cannot be read"},
@@ -291,14 +287,7 @@ TEST_P(BrokenEffect, ShowsOneBoxLogsTheTextAndSwitchesToTheFixedFunctionPath) {
     EXPECT_NE(std::string::npos, log.find(GetParam().logged)) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenEffect, ::testing::ValuesIn(BROKEN_EFFECT_CASES),
-                         [](const ::testing::TestParamInfo<BrokenEffectCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.what)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenEffect, ::testing::ValuesIn(BROKEN_EFFECT_CASES), NameCaseByWhat());
 
 TEST_F(ShaderManagerTest, TwoBrokenEffectsShowABoxEach) {
     fs::remove("Code/Shaders/BulletShader.fx");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "Graphics/Shader.h"
@@ -17,6 +18,11 @@ struct ShippedEffect {
     const char* file;
     Layout layout;
 };
+
+// A case prints as its name, so the names ctest lists stay the same from run to run.
+void PrintTo(const ShippedEffect& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const ShippedEffect SHIPPED_EFFECTS[] = {
     {"Map0", "MapShader0.fx", Layout::MAP},

@@ -7,7 +7,6 @@
 
 #include "Graphics/GraphicsFixture.h"
 #include "Interface/Hud/AmmoGraph.h"
-#include "Platform/Clock/Clock.h"
 #include "Support/AppCore.h"
 #include "Utility/Timer.h"
 
@@ -84,11 +83,9 @@ TEST(AmmoGraph, EveryDataPointRecoversFifteenFrameTimesItsRateUpToFull) {
     }
     graph.SetReserve(15, 0.999f);
     Timer* timer = app->GetTimer();
-    timer->Start();
     double elapsed = 0.0;
-    for (int frame = 0; frame < 10; ++frame) {
-        Platform::SleepMilliseconds(5);
-        timer->Tick();
+    for (const double frame : {0.005, 0.012, 0.004, 0.02, 0.007, 0.005, 0.009, 0.016, 0.003, 0.011}) {
+        timer->TickBy(frame);
         elapsed += timer->GetFrameTime();
         graph.Update();
     }

@@ -19,8 +19,7 @@ constexpr int FRAME_HEIGHT = 384;
 
 class ConsoleDrawing : public GraphicsFixture {
 protected:
-    // Graphics starts once the Font Manager exists, so the fonts are made with the device.
-    bool WithDevice() const override { return false; }
+    bool WithFonts() const override { return true; }
 
     void Configure(App& app) override {
         app.SetSetting(App::WIDTHSAVED, FRAME_WIDTH);
@@ -29,8 +28,6 @@ protected:
 
     void SetUp() override {
         GraphicsFixture::SetUp();
-        Singleton<FontManager>::Create();
-        graphics->Start();
         ASSERT_NE(nullptr, graphics->GetDevice());
         Singleton<Interface>::Create();
         Singleton<Interface>::Get()->Start();
@@ -39,7 +36,6 @@ protected:
 
     void TearDown() override {
         Singleton<Interface>::Destroy();
-        Singleton<FontManager>::Destroy();
         GraphicsFixture::TearDown();
     }
 

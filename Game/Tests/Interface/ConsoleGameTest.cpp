@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,6 @@
 #include "Harness/InProcessGameFixture.h"
 #include "Interface/Interface.h"
 #include "Network/Client.h"
-#include "Network/NetworkConfig.h"
-#include "Network/NetworkTestSupport.h"
 #include "Network/Server.h"
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowNative.h"
@@ -30,25 +27,22 @@
 
 namespace {
 
-class ConsoleInAGame : public InProcessGameFixture {
+class ConsoleInAGame : public HostedGameFixture {
 protected:
     void SetUp() override {
-        run = std::make_unique<GameRun>();
-        std::string ini = ReadTextFile(GameDirectory() / NetworkConfig::FILE_NAME);
-        const size_t port = ini.find("27960");
-        ASSERT_NE(std::string::npos, port);
-        ini.replace(port, 5, std::to_string(FreePort()));
-        run->WriteFile(NetworkConfig::FILE_NAME, ini);
-        run->WriteFile("Scripts/GameInitialize.lua", "LoadMap(\"quelmarvik\")\n");
-        StartGame(*run);
+        NewRun();
+        StartHosting("quelmarvik");
+        ASSERT_TRUE(initialized);
         // Space held from the start: the intro's screen goes on as soon as the level is in.
         Press(SDL_SCANCODE_SPACE, false);
     }
 
     void TearDown() override {
-        Push(SDL_SCANCODE_SPACE, SDL_KEYUP);
-        Platform::PumpWindowEvents();
-        InProcessGameFixture::TearDown();
+        if (initialized) {
+            Push(SDL_SCANCODE_SPACE, SDL_KEYUP);
+            Platform::PumpWindowEvents();
+        }
+        HostedGameFixture::TearDown();
     }
 
     void Push(SDL_Scancode key, Uint32 type) const {
@@ -77,8 +71,6 @@ protected:
         const auto& lines = GetConsole()->GetLines();
         return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
     }
-
-    std::unique_ptr<GameRun> run;
 };
 
 TEST_F(ConsoleInAGame, TheIntroLoadsBehindItsSlidesAndTheConsoleTakesATypedCommand) {

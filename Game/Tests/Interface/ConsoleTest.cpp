@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,11 @@ struct SlideCase {
     std::vector<SlideStep> steps;
 };
 
+// A case prints as its name, so the names ctest lists stay the same from run to run.
+void PrintTo(const SlideCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const SlideCase SLIDE_CASES[] = {
     {"OpensInOneSecondAndStaysOpen",
      {{true, 0, ConsoleOutputBox::OPENING, 0.0f},
@@ -176,6 +182,10 @@ struct EditCase {
     std::vector<KeyEvent> keys;
     const char* inputLine;
 };
+
+void PrintTo(const EditCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 KeyEvent Down(uint32_t scanCode, uint32_t character = 0) {
     return {true, scanCode, character};

@@ -24,19 +24,12 @@ struct Bounds {
 // resources, then the handler starts the Font Manager as a system of its own.
 class FontManagerTest : public GraphicsFixture {
 protected:
-    bool WithDevice() const override { return false; }
+    bool WithFonts() const override { return true; }
 
     void SetUp() override {
         GraphicsFixture::SetUp();
-        Singleton<FontManager>::Create();
         fonts = Singleton<FontManager>::Get();
-        graphics->Start();
         fonts->Start();
-    }
-
-    void TearDown() override {
-        Singleton<FontManager>::Destroy();
-        GraphicsFixture::TearDown();
     }
 
     void ClearFrame() { graphics->GetDevice()->Clear(Gfx::CLEAR_TARGET, 0xFF000000, 1.0f, 0); }

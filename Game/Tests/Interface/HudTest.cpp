@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "Game/ClientEntity.h"
@@ -52,7 +53,7 @@ bool IsGreen(uint32_t pixel) {
 // own player is the second of two.
 class HudFixture : public GraphicsFixture {
 protected:
-    bool WithDevice() const override { return false; }
+    bool WithFonts() const override { return true; }
 
     void PrepareDirectory() override {
         GraphicsFixture::PrepareDirectory();
@@ -74,8 +75,6 @@ protected:
 
     void SetUp() override {
         GraphicsFixture::SetUp();
-        Singleton<FontManager>::Create();
-        graphics->Start();
         ASSERT_NE(nullptr, graphics->GetDevice());
         Singleton<ShaderManager>::Create();
         Singleton<ShaderManager>::Get()->Start();
@@ -116,7 +115,6 @@ protected:
         Singleton<AnimationCallbacks>::Destroy();
         Singleton<ModelManager>::Destroy();
         Singleton<ShaderManager>::Destroy();
-        Singleton<FontManager>::Destroy();
         GraphicsFixture::TearDown();
     }
 
@@ -169,6 +167,11 @@ struct HealthCase {
     const char* name;
     float health;
 };
+
+// A case prints as its name, so the names ctest lists stay the same from run to run.
+void PrintTo(const HealthCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HealthBar : public HudFixture, public ::testing::WithParamInterface<HealthCase> {};
 
@@ -273,6 +276,10 @@ struct WheelCase {
     int32_t turn;
     float expected;
 };
+
+void PrintTo(const WheelCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Wheel : public HudFixture, public ::testing::WithParamInterface<WheelCase> {};
 

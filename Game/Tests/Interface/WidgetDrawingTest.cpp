@@ -44,18 +44,14 @@ protected:
         app.SetSetting(App::WIDTHSAVED, 320);
         app.SetSetting(App::HEIGHTSAVED, 240);
     }
-    // Graphics starts after the Font Manager exists, as in the program, so it makes the fonts.
-    bool WithDevice() const override { return false; }
+    bool WithFonts() const override { return true; }
     void SetUp() override {
         GraphicsFixture::SetUp();
-        Singleton<FontManager>::Create();
-        graphics->Start();
         Singleton<FontManager>::Get()->Start();
         Singleton<WidgetManager>::Create();
     }
     void TearDown() override {
         Singleton<WidgetManager>::Destroy();
-        Singleton<FontManager>::Destroy();
         GraphicsFixture::TearDown();
     }
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Game/ClientEntity.h"
+#include "Graphics/Camera.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Harness/InProcessGameFixture.h"
 #include "Network/Client.h"
-#include "Network/NetworkConfig.h"
-#include "Network/NetworkTestSupport.h"
 #include "Platform/Gfx/Image.h"
 #include "Platform/Gfx/Texture.h"
 #include "Support/TestSupport.h"
@@ -23,17 +23,24 @@
 
 namespace {
 
-class GameFrame : public InProcessGameFixture {
+class GameFrame : public HostedGameFixture {
 protected:
     void SetUp() override {
-        run = std::make_unique<GameRun>();
-        std::string ini = ReadTextFile(GameDirectory() / NetworkConfig::FILE_NAME);
-        const size_t port = ini.find("27960");
-        ASSERT_NE(std::string::npos, port);
-        ini.replace(port, 5, std::to_string(FreePort()));
-        run->WriteFile(NetworkConfig::FILE_NAME, ini);
-        run->WriteFile("Scripts/GameInitialize.lua", "LoadMap(\"vask2\")\n");
-        StartGame(*run);
+        NewRun();
+        StartHosting("vask2");
+    }
+
+    // In the game, with the camera at the eyes of the own player, which stands still: the view
+    // of the first frame drawn from here on is the player's.
+    static bool SeenFromTheOwnPlayer() {
+        Client* client = Singleton<Client>::Get();
+        const ClientEntity* own = client->GetOwnPlayer();
+        const Camera* camera = Singleton<Graphics>::Get()->GetCamera();
+        if (!client->IsInGame() || own == nullptr || !camera->IsFollowing()) {
+            return false;
+        }
+        const Vector3 eyes = own->GetPosition() + Vector3(0.0f, Camera::EYE_HEIGHT, 0.0f);
+        return Vec3Length(*camera->GetViewParameters().GetEye() - eyes) < EYE_TOLERANCE;
     }
 
     std::vector<uint32_t> Frame(uint32_t& width, uint32_t& height) {
@@ -48,15 +55,11 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<GameRun> run;
+    static constexpr float EYE_TOLERANCE = 0.01f;
 };
 
 TEST_F(GameFrame, TheHostedLevelIsDrawnLitFromThePlayersEyesAndPrintScreenKeepsIt) {
-    ASSERT_TRUE(FramesUntil([] { return Singleton<Client>::Get()->IsConnected(); }, 30.0));
-    // The player's spawn reaches the client and the camera follows it.
-    for (int i = 0; i < 10; ++i) {
-        InProcessGameFixture::Frame();
-    }
+    ASSERT_TRUE(FramesUntil(&GameFrame::SeenFromTheOwnPlayer, 30.0));
     uint32_t width = 0;
     uint32_t height = 0;
     const std::vector<uint32_t> shown = Frame(width, height);

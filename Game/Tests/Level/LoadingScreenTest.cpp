@@ -49,13 +49,10 @@ double ThreadSeconds(clockid_t clock) {
 // folder of its own.
 class LoadingScreens : public GraphicsFixture {
 protected:
-    // Graphics starts once the Font Manager exists, so the fonts are made with the device.
-    bool WithDevice() const override { return false; }
+    bool WithFonts() const override { return true; }
 
     void SetUp() override {
         GraphicsFixture::SetUp();
-        Singleton<FontManager>::Create();
-        graphics->Start();
         ASSERT_NE(nullptr, graphics->GetDevice());
         Singleton<Interface>::Create();
         Singleton<Interface>::Get()->Start();
@@ -67,7 +64,6 @@ protected:
         PushKey(SDL_SCANCODE_SPACE, SDL_KEYUP);
         Platform::PumpWindowEvents();
         Singleton<Map>::Destroy();
-        Singleton<FontManager>::Destroy();
         GraphicsFixture::TearDown();
     }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <ostream>
 
 #include "Graphics/Actor.h"
 #include "Graphics/AnimatedModel.h"
@@ -148,6 +149,11 @@ struct TextureNameCase {
     std::optional<std::string> second;
     std::array<std::string, 3> expected;
 };
+
+// A case prints as its name, so the names ctest lists stay the same from run to run.
+void PrintTo(const TextureNameCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::string PREFIX = "Art Assets/Textures/TOVMIR/";
 

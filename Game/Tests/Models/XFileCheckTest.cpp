@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "Models/ModelFixtures.h"
@@ -22,6 +23,11 @@ struct Corruption {
     const char* replace;  // what it becomes
     const char* reason;   // a part of the reason the check gives
 };
+
+// A case prints as its name, so the names ctest lists stay the same from run to run.
+void PrintTo(const Corruption& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // Each case changes one spot of a sound file.
 const Corruption CORRUPTIONS[] = {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,9 @@
 #include "System/Event/BoundHandlers.h"
 
 namespace {
+
+// A projectile index no test spawns up to.
+constexpr uint32_t SETTLING_INDEX = 4096;
 
 // Records the names that MSG_PLAYER_JOINED carries.
 class JoinRecorder : public MessageListener {
@@ -67,12 +72,20 @@ protected:
         FramesUntil([&] { return entities->GetCount(kind) == count; });
     }
 
-    // Two frames: one receives and posts, the next handles.
+    // Frames until the client has handled everything the scripted server sent so far: a state
+    // that no replica takes goes after it, and the client takes datagrams and messages in order.
     void Settle() {
-        for (int i = 0; i < 3; ++i) {
-            Platform::SleepMilliseconds(2);
-            Frame();
-        }
+        StateBody last;
+        last.kind = ClientEntity::KIND_PROJECTILE;
+        last.index = SETTLING_INDEX;
+        const Packet marker = BuildStatePacket(0, last).value();
+        const size_t before = listener.Take().size();
+        scriptedServer.Send(marker, clientAddress);
+        FramesUntil([&] {
+            const auto& recorded = listener.Take();
+            return std::any_of(recorded.begin() + static_cast<std::ptrdiff_t>(before), recorded.end(),
+                               [&](const auto& message) { return Bytes(message.packet) == Bytes(marker); });
+        });
     }
 
     int ToneFrequency() const { return sound->GetAudio().GetSampleFrequency(sound->GetSample("LOWEST")); }

@@ -10,8 +10,8 @@
 #include "Network/ClientRecord.h"
 #include "Network/NetworkTestSupport.h"
 #include "Network/Server.h"
-#include "Platform/Clock/Clock.h"
 #include "Support/AppCore.h"
+#include "Support/DrivenClock.h"
 #include "Support/TestSupport.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
@@ -34,10 +34,12 @@ protected:
         Singleton<DebugOutput>::Destroy();
     }
 
-    // Starts the server on 127.0.0.1 at a port the system picks.
+    // Starts the server on 127.0.0.1 at a port the system picks. The server's clock is the
+    // test's from then on: it moves only when the test moves it.
     void StartOnLoopback() {
         server->Start("127.0.0.1", 0);
         ASSERT_TRUE(server->IsRunning());
+        serverClock.Drive(*server->GetTimer());
         address = server->GetAddress();
         listener.ListenTo(MSG_SV_RESERVED_28, MSG_SV_SPAWN_BOULDER);
     }
@@ -54,21 +56,21 @@ protected:
         return slot;
     }
 
-    // One tick that is sure to run: the tick interval passes first.
+    // One tick that is sure to run: the server's clock moves on by the tick interval first.
     void TickOnce() {
-        Platform::SleepMilliseconds(9);
+        serverClock.Advance(Server::TICK_INTERVAL);
         server->Tick();
     }
 
     // Ticks until the listener has recorded at least the count of messages.
     bool TickUntilRecorded(size_t count) {
-        return RunUntil([this] { server->Tick(); }, [this, count] { return listener.Take().size() >= count; });
+        return RunUntil([this] { TickOnce(); }, [this, count] { return listener.Take().size() >= count; });
     }
 
     // Ticks until the peer has received a packet.
     std::optional<Packet> TickUntilReceived(Peer& peer, unsigned milliseconds = 2000) {
         std::optional<Packet> received;
-        RunUntil([this] { server->Tick(); },
+        RunUntil([this] { TickOnce(); },
                  [&] {
                      received = peer.TakeWaiting();
                      return received.has_value();
@@ -80,6 +82,8 @@ protected:
     TemporaryWorkingDirectory directory;
     ScopedAppCore app;
     Server* server = nullptr;
+    // The server's clock once started.
+    DrivenClock serverClock;
     Platform::SocketAddress address;
     ServerRecordingListener listener;
 };

@@ -90,6 +90,7 @@ TEST_F(ServerTest, AStoppedServerStartsAgainWithFreshParts) {
     server->Stop();
     server->Start("127.0.0.1", 0);
     ASSERT_TRUE(server->IsRunning());
+    serverClock.Drive(*server->GetTimer());
     EXPECT_TRUE(Singleton<ServerTimerManager>::Exists());
     EXPECT_EQ(3u, server->GetSystemHandler()->GetSystems().size());
     Peer peer;
@@ -157,46 +158,52 @@ public:
 };
 
 TEST_F(ServerTest, TheTickStepIsTheRealElapsedTimeAndZeroBetweenTicks) {
+    constexpr double SLOW_FRAME_SECONDS = 0.03;
     StartOnLoopback();
+    TickOnce();
     StepRecorder recorder;
     auto entry = std::make_unique<TimerEntry>();
     entry->period = 0.0f;
     entry->callback = &recorder;
     entry->repeat = true;
     Singleton<ServerTimerManager>::Get()->Add(std::move(entry));
-    Platform::SleepMilliseconds(30);
+    serverClock.Advance(SLOW_FRAME_SECONDS);
     server->Tick();
     ASSERT_EQ(1u, recorder.steps.size());
-    EXPECT_GE(recorder.steps[0], 0.029f);  // a slow frame gives a long step: no catching up
+    // A slow frame gives one long step: no catching up.
+    EXPECT_NEAR(SLOW_FRAME_SECONDS, recorder.steps[0], 1e-6);
     EXPECT_EQ(0.0f, server->GetTickStep());
 }
 
-// A server timer callback that notes each tick's step, and makes the first tick take long.
+// A server timer callback that notes each tick's step, and makes the first tick take long: the
+// server's clock moves on while it runs.
 class SlowFirstTick : public TimerCallback {
 public:
     static constexpr double FIRST_TICK_SECONDS = 0.03;
 
+    explicit SlowFirstTick(DrivenClock& clock) : clock(clock) {}
     void Call() override {
         steps.push_back(Singleton<Server>::Get()->GetTickStep());
         if (steps.size() == 1) {
-            const int64_t end = Platform::PerformanceCounter() +
-                                static_cast<int64_t>(FIRST_TICK_SECONDS * Platform::PerformanceFrequency());
-            while (Platform::PerformanceCounter() < end) {
-            }
+            clock.Advance(FIRST_TICK_SECONDS);
         }
     }
     std::vector<float> steps;
+
+private:
+    DrivenClock& clock;
 };
 
 TEST_F(ServerTest, TheTickStepRunsFromTheStartOfThePreviousTick) {
     StartOnLoopback();
-    SlowFirstTick recorder;
+    SlowFirstTick recorder(serverClock);
     auto entry = std::make_unique<TimerEntry>();
     entry->period = 0.0f;
     entry->callback = &recorder;
     entry->repeat = true;
     Singleton<ServerTimerManager>::Get()->Add(std::move(entry));
-    ASSERT_TRUE(RunUntil([this] { server->Tick(); }, [&] { return !recorder.steps.empty(); }));
+    TickOnce();
+    ASSERT_EQ(1u, recorder.steps.size());
     // The next tick is due at once, and its step holds the whole of the slow tick, which a mark
     // taken at the end of a tick would leave out.
     server->Tick();
@@ -594,12 +601,13 @@ TEST_F(ServerTest, EmptyAndCutDatagramsDoNotEndTheReceiving) {
     StartOnLoopback();
     Peer peer;
     const int slot = Admit(peer);
+    peer.Send(BuildPacket(PKT_JUMP, slot), address);
     peer.SendRaw({}, address);
     peer.SendRaw(std::vector<uint8_t>(1500, 9), address);
-    peer.Send(BuildPacket(PKT_JUMP, slot), address);
-    Platform::SleepMilliseconds(20);
-    server->Tick();  // one tick takes all three
-    EXPECT_EQ(std::vector<int>{MSG_SV_JUMP}, listener.TakeIds());
+    peer.Send(BuildPacket(PKT_CROUCH_UP, slot), address);
+    // The tick that takes the first request takes the last one too.
+    ASSERT_TRUE(TickUntilRecorded(1));
+    EXPECT_EQ((std::vector<int>{MSG_SV_JUMP, MSG_SV_CROUCH}), listener.TakeIds());
 }
 
 TEST_F(ServerTest, ASpawnPointIsPickedFromTheLevelsOrTheOriginWithoutThem) {

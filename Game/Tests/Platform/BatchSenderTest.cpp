@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ struct SenderCase {
     unsigned threads;
     bool segmentation;
 };
+
+// A case prints as its name, so the names ctest lists stay the same from run to run.
+void PrintTo(const SenderCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const SenderCase SENDER_CASES[] = {
     {"OneThreadOneCallADatagram", 1, false},   {"OneThreadSegmented", 1, true},

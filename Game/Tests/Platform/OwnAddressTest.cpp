@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ struct AddressCase {
     // Empty: the host name's address is the fall back.
     const char* expected;
 };
+
+// A case prints as its name, so the names ctest lists stay the same from run to run.
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::string VETH = "ip link add qm0 type veth peer name qm1";
 const std::string VETH_ADDRESS = "ip addr add 10.77.0.1/24 dev qm0";
