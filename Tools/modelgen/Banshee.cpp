@@ -15,12 +15,6 @@ namespace cells = modelskins::banshee;
 // Half the height of the Banshee's physics box (40 level units), in file units.
 constexpr float HALF_HEIGHT = 20.0f / DRAW_SCALE;
 
-struct Side {
-    const char* suffix;
-    float x;
-};
-constexpr Side SIDES[] = {{"L", 1.0f}, {"R", -1.0f}};
-
 Skeleton MakeSkeleton() {
     Skeleton s;
     s.Add("Root", "", {0, 0, 0});

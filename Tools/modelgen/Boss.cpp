@@ -15,12 +15,6 @@ namespace cells = modelskins::boss;
 // Half the height of the Boss's physics box (250 level units), in file units.
 constexpr float HALF_HEIGHT = 125.0f / DRAW_SCALE;
 
-struct Side {
-    const char* suffix;
-    float x;
-};
-constexpr Side SIDES[] = {{"L", 1.0f}, {"R", -1.0f}};
-
 Skeleton MakeSkeleton() {
     Skeleton s;
     s.Add("Root", "", {0, 0, 0});

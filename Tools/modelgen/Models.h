@@ -47,6 +47,14 @@ struct Clip {
 std::vector<ModelFile> CharacterFiles(std::span<const Clip> clips, Skeleton (*makeSkeleton)(),
                                       MeshData (*makeMesh)(const Skeleton& skeleton));
 
+// The two sides of a figure: the suffix of their bones' names and the sign of x on that side
+// (+1 on the figure's left, +x; -1 on its right).
+struct Side {
+    const char* suffix;
+    float x;
+};
+constexpr Side SIDES[] = {{"L", 1.0f}, {"R", -1.0f}};
+
 // A rectangle of a model picture's cell.
 UvRect Cell(int index);
 // The bones of a skeleton as influences.

@@ -15,12 +15,6 @@ namespace cells = modelskins::zilpa;
 // Half the height of the player's physics box (100 level units), in file units.
 constexpr float HALF_HEIGHT = 50.0f / DRAW_SCALE;
 
-struct Side {
-    const char* suffix;
-    float x;  // +1 on the figure's left (+x), -1 on its right
-};
-constexpr Side SIDES[] = {{"L", 1.0f}, {"R", -1.0f}};
-
 Skeleton MakeSkeleton() {
     Skeleton s;
     s.Add("Root", "", {0, 0, 0});

@@ -52,6 +52,19 @@ void SetTextures(Gfx::Effect& effect, const std::array<std::string, 3>& names) {
     }
 }
 
+// Calls draw with every container of the animated model's chain that has a mesh to draw, and
+// that mesh: the skinned copy where the container has bones, its own mesh otherwise.
+template <typename Draw>
+void ForEachDrawnMesh(Gfx::MeshContainer* first, Draw draw) {
+    for (Gfx::MeshContainer* chained = first; chained != nullptr; chained = chained->nextMeshContainer) {
+        auto& container = static_cast<ModelMeshContainer&>(*chained);
+        Gfx::Mesh* mesh = container.skinInfo ? container.skinnedMesh.get() : container.mesh.get();
+        if (mesh != nullptr) {
+            draw(container, *mesh);
+        }
+    }
+}
+
 }  // namespace
 
 void Model::SetLights(const Vector3& position, const std::string& effectKey) const {
@@ -125,28 +138,22 @@ void AnimatedModel::Draw(const Vector3& position, const RotationList* rotations,
     Gfx::Effect* effect = ModelEffect(effectKey);
     if (firstSkinnedContainer != nullptr && effect != nullptr) {
         const Matrix world = ModelWorldMatrix(drawScale * scale, centre, &offset, rotations, position);
-        for (Gfx::MeshContainer* chained = firstSkinnedContainer; chained != nullptr;
-             chained = chained->nextMeshContainer) {
-            auto* container = static_cast<ModelMeshContainer*>(chained);
-            Gfx::Mesh* mesh = container->skinInfo ? container->skinnedMesh.get() : container->mesh.get();
-            if (mesh == nullptr) {
-                continue;
-            }
+        ForEachDrawnMesh(firstSkinnedContainer, [&](const ModelMeshContainer& container, Gfx::Mesh& mesh) {
             effect->SetMatrix("ModelWorld", world);
             effect->SetVector("colorMask", Color4(color));
             effect->SetFloat("systemTime", t);
             effect->SetFloat("radius", radius);
             effect->SetVector("center", Point4(position));
             effect->SetFloat("sinTime", std::fabs(std::sin(t)));
-            for (size_t i = 0; i < container->textureNames.size(); ++i) {
-                if (container->textureNames[i][0] == ModelMeshContainer::UNUSED) {
+            for (size_t i = 0; i < container.textureNames.size(); ++i) {
+                if (container.textureNames[i][0] == ModelMeshContainer::UNUSED) {
                     continue;
                 }
-                SetTextures(*effect, container->textureNames[i]);
+                SetTextures(*effect, container.textureNames[i]);
                 effect->CommitChanges();
-                mesh->DrawSubset(static_cast<uint32_t>(i));
+                mesh.DrawSubset(static_cast<uint32_t>(i));
             }
-        }
+        });
     }
     CountFaces();
 }
@@ -156,20 +163,14 @@ void AnimatedModel::DrawFixed(const Vector3& position, const RotationList* rotat
     Gfx::Device* drawDevice = Device();
     if (firstSkinnedContainer != nullptr && drawDevice != nullptr) {
         const Matrix world = ModelWorldMatrix(drawScale * scale, centre, nullptr, rotations, position);
-        for (Gfx::MeshContainer* chained = firstSkinnedContainer; chained != nullptr;
-             chained = chained->nextMeshContainer) {
-            auto* container = static_cast<ModelMeshContainer*>(chained);
-            Gfx::Mesh* mesh = container->skinInfo ? container->skinnedMesh.get() : container->mesh.get();
-            if (mesh == nullptr) {
-                continue;
-            }
+        ForEachDrawnMesh(firstSkinnedContainer, [&](const ModelMeshContainer& container, Gfx::Mesh& mesh) {
             drawDevice->SetTransform(Gfx::TS_WORLD, world);
-            for (size_t i = 0; i < container->textureNames.size(); ++i) {
+            for (size_t i = 0; i < container.textureNames.size(); ++i) {
                 // "Unused" names no texture: the stage samples none.
-                drawDevice->SetTexture(0, TextureOf(container->textureNames[i][0]));
-                mesh->DrawSubset(static_cast<uint32_t>(i));
+                drawDevice->SetTexture(0, TextureOf(container.textureNames[i][0]));
+                mesh.DrawSubset(static_cast<uint32_t>(i));
             }
-        }
+        });
     }
     CountFaces();
 }

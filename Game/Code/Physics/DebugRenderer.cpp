@@ -1,16 +1,10 @@
 #include "Physics/DebugRenderer.h"
 
-namespace {
-
-DebugDrawTarget* drawTarget = nullptr;
-
-}  // namespace
-
 void DebugRenderer::SetDrawTarget(DebugDrawTarget* target) {
     drawTarget = target;
 }
 
-DebugDrawTarget* DebugRenderer::GetDrawTarget() {
+DebugDrawTarget* DebugRenderer::GetDrawTarget() const {
     return drawTarget;
 }
 

@@ -35,7 +35,10 @@ public:
     // triangles as a triangle list; the lists are temporary. Nothing without a draw target.
     void RenderData(const Platform::DebugRenderable& data) override;
 
-    // The process-wide draw target (the graphics device sets itself); null for none.
-    static void SetDrawTarget(DebugDrawTarget* target);
-    static DebugDrawTarget* GetDrawTarget();
+    // Where this renderer draws (the graphics device sets itself); null for none.
+    void SetDrawTarget(DebugDrawTarget* target);
+    DebugDrawTarget* GetDrawTarget() const;
+
+private:
+    DebugDrawTarget* drawTarget = nullptr;
 };

@@ -30,8 +30,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int BACK_BUFFER_WIDTH = 320;
 constexpr int BACK_BUFFER_HEIGHT = 240;
 const char* const UNKNOWN_DEACTIVATION = "Attempted de-activation of unknown texture";
@@ -101,10 +99,7 @@ protected:
         GraphicsFixture::TearDown();
     }
 
-    void PrepareDirectory() override {
-        fs::create_directories("Art Assets/Maps");
-        fs::create_directory_symlink(GameDirectory() / "Art Assets" / "Textures", "Art Assets/Textures");
-    }
+    void PrepareDirectory() override { PrepareLevelDirectory(); }
 
     void Configure(App& app) override {
         app.SetSetting(App::WIDTHSAVED, BACK_BUFFER_WIDTH);

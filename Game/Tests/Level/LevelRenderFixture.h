@@ -24,10 +24,9 @@ protected:
 
     void PrepareDirectory() override {
         namespace fs = std::filesystem;
-        fs::create_directories("Art Assets/Maps");
+        PrepareLevelDirectory();
         fs::create_directories("Code/Debug Output");
         fs::create_directory("Screenshots");
-        fs::create_directory_symlink(GameDirectory() / "Art Assets" / "Textures", "Art Assets/Textures");
         fs::create_directory_symlink(GameDirectory() / "Code" / "Shaders", "Code/Shaders");
     }
 

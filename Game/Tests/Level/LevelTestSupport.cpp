@@ -65,6 +65,11 @@ void WriteLevel(const std::string& name, const std::vector<uint8_t>& bytes) {
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+void PrepareLevelDirectory() {
+    std::filesystem::create_directories("Art Assets/Maps");
+    std::filesystem::create_directory_symlink(GameDirectory() / "Art Assets" / "Textures", "Art Assets/Textures");
+}
+
 std::vector<uint8_t> ReadShippedLevel(const std::string& name) {
     std::ifstream file(GameDirectory() / "Art Assets" / "Maps" / name, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

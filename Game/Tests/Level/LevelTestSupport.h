@@ -19,6 +19,9 @@ std::vector<uint8_t> CompileLevel(const std::string& description);
 Vector3 FileToEngine(float x, float y, float z);
 // Writes a level file under "Art Assets/Maps/" of the working directory.
 void WriteLevel(const std::string& name, const std::vector<uint8_t>& bytes);
+// The working directory's "Art Assets/Maps/" for the levels a test writes, beside the game's
+// shipped textures that the levels name.
+void PrepareLevelDirectory();
 // A level the build shipped in the game's tree.
 std::vector<uint8_t> ReadShippedLevel(const std::string& name);
 

@@ -31,8 +31,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int FRAME_WIDTH = 320;
 constexpr int FRAME_HEIGHT = 240;
 constexpr Color MARKER = 0xFFFF0000;  // what the back buffer holds before a load
@@ -67,10 +65,7 @@ protected:
         GraphicsFixture::TearDown();
     }
 
-    void PrepareDirectory() override {
-        fs::create_directories("Art Assets/Maps");
-        fs::create_directory_symlink(GameDirectory() / "Art Assets" / "Textures", "Art Assets/Textures");
-    }
+    void PrepareDirectory() override { PrepareLevelDirectory(); }
 
     void Configure(App& app) override {
         app.SetSetting(App::WIDTHSAVED, FRAME_WIDTH);

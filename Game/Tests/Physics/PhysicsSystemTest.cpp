@@ -350,9 +350,10 @@ TEST_F(PhysicsSystemTest, DebugRenderHandsTheShapesToTheDrawTarget) {
     physics->CreateBox(crate, Vector3(0.0f, 100.0f, 0.0f), Vector3(20.0f, 20.0f, 20.0f), 1.0f, true, true, true);
     RecordingDrawTarget target;
     physics->DebugRender();  // no target: nothing to draw on
-    DebugRenderer::SetDrawTarget(&target);
+    ASSERT_NE(nullptr, physics->GetDebugRenderer());
+    physics->GetDebugRenderer()->SetDrawTarget(&target);
     physics->DebugRender();
-    DebugRenderer::SetDrawTarget(nullptr);
+    physics->GetDebugRenderer()->SetDrawTarget(nullptr);
     ASSERT_EQ(1u, target.drawn.size());
     EXPECT_EQ(DebugPrimitive::LINE_LIST, target.drawn[0].first);
     // The floor's two triangles (6 edges), the box's 12 edges and two actors' three axes.
@@ -371,9 +372,9 @@ TEST(DebugRenderer, TurnsPointsLinesAndTrianglesIntoVertexLists) {
         }
         std::vector<std::pair<DebugPrimitive, std::vector<DebugVertex>>> lists;
     } target;
-    DebugRenderer::SetDrawTarget(&target);
-    DebugRenderer().RenderData(data);
-    DebugRenderer::SetDrawTarget(nullptr);
+    DebugRenderer renderer;
+    renderer.SetDrawTarget(&target);
+    renderer.RenderData(data);
     ASSERT_EQ(3u, target.lists.size());
     EXPECT_EQ(DebugPrimitive::POINT_LIST, target.lists[0].first);
     ASSERT_EQ(1u, target.lists[0].second.size());

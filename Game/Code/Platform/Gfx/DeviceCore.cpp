@@ -477,4 +477,28 @@ void DeviceCore::ResetStates() {
     Changed();
 }
 
+bool CheckLockRange(uint32_t offset, uint32_t& size, uint32_t length, uint32_t alignment) {
+    if (offset > length || offset % alignment != 0) {
+        return false;
+    }
+    if (size == 0) {
+        size = length - offset;
+    }
+    return size <= length - offset && size % alignment == 0;
+}
+
+Result UploadLockedRange(DeviceCore& core, GLenum target, const uint32_t& glBuffer, uint32_t offset, uint32_t size,
+                         const uint8_t* bytes) {
+    DeviceCall call(core);
+    if (!call || glBuffer == 0) {
+        return ERR_INVALIDCALL;
+    }
+    glBindBuffer(target, glBuffer);
+    glBufferSubData(target, offset, size, bytes + offset);
+    if (core.hasWorker) {
+        glFlush();
+    }
+    return OK;
+}
+
 }  // namespace Gfx

@@ -146,6 +146,15 @@ private:
     ContextState* context;
 };
 
+// A buffer's lock request of [offset, offset + size) within its length in bytes (size 0: up
+// to the end), offset and size multiples of the alignment. False to refuse it; size becomes the
+// size locked.
+bool CheckLockRange(uint32_t offset, uint32_t& size, uint32_t length, uint32_t alignment);
+// Hands the range of a buffer's bytes that was locked to its GL buffer through the target (the
+// name read under the device's lock: a lost device has none).
+Result UploadLockedRange(DeviceCore& core, GLenum target, const uint32_t& glBuffer, uint32_t offset, uint32_t size,
+                         const uint8_t* bytes);
+
 // GL names of the engine's formats.
 struct GlFormat {
     GLenum internalFormat = 0;

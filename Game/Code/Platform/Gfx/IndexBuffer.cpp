@@ -29,14 +29,7 @@ void IndexBuffer::ReleaseGpu() {
 }
 
 Result IndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
-    const uint32_t length = GetLength();
-    if (data == nullptr || locked || offset > length || offset % sizeof(uint32_t) != 0) {
-        return ERR_INVALIDCALL;
-    }
-    if (size == 0) {
-        size = length - offset;
-    }
-    if (size > length - offset || size % sizeof(uint32_t) != 0) {
+    if (data == nullptr || locked || !CheckLockRange(offset, size, GetLength(), sizeof(uint32_t))) {
         return ERR_INVALIDCALL;
     }
     locked = true;
@@ -52,17 +45,8 @@ Result IndexBuffer::Unlock() {
     }
     locked = false;
     maxIndex = indices.empty() ? 0 : *std::max_element(indices.begin(), indices.end());
-    DeviceCall call(*core);
-    if (!call || glBuffer == 0) {
-        return ERR_INVALIDCALL;
-    }
-    glBindBuffer(GL_COPY_WRITE_BUFFER, glBuffer);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset, lockSize,
-                    reinterpret_cast<const uint8_t*>(indices.data()) + lockOffset);
-    if (core->hasWorker) {
-        glFlush();
-    }
-    return OK;
+    return UploadLockedRange(*core, GL_COPY_WRITE_BUFFER, glBuffer, lockOffset, lockSize,
+                             reinterpret_cast<const uint8_t*>(indices.data()));
 }
 
 }  // namespace Gfx

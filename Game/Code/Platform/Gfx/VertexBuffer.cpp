@@ -25,14 +25,7 @@ void VertexBuffer::ReleaseGpu() {
 }
 
 Result VertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
-    if (data == nullptr || locked || offset > memory.size()) {
-        return ERR_INVALIDCALL;
-    }
-    const uint32_t length = static_cast<uint32_t>(memory.size());
-    if (size == 0) {
-        size = length - offset;
-    }
-    if (size > length - offset) {
+    if (data == nullptr || locked || !CheckLockRange(offset, size, static_cast<uint32_t>(memory.size()), 1)) {
         return ERR_INVALIDCALL;
     }
     locked = true;
@@ -47,16 +40,7 @@ Result VertexBuffer::Unlock() {
         return ERR_INVALIDCALL;
     }
     locked = false;
-    DeviceCall call(*core);
-    if (!call || glBuffer == 0) {
-        return ERR_INVALIDCALL;
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, glBuffer);
-    glBufferSubData(GL_ARRAY_BUFFER, lockOffset, lockSize, memory.data() + lockOffset);
-    if (core->hasWorker) {
-        glFlush();
-    }
-    return OK;
+    return UploadLockedRange(*core, GL_ARRAY_BUFFER, glBuffer, lockOffset, lockSize, memory.data());
 }
 
 }  // namespace Gfx

@@ -2,8 +2,13 @@
 
 namespace Gfx {
 
-Frame* FrameFind(Frame* root, const std::string& name) {
-    // An explicit stack: a deep hierarchy cannot exhaust the thread's stack.
+namespace {
+
+// Visits every frame of the tree under root, the root's siblings included, until the visit
+// returns false: an explicit stack, so a deep hierarchy cannot exhaust the thread's stack. A
+// frame's sibling and child are taken before its visit, so the visit may destroy the frame.
+template <typename Visit>
+void WalkFrames(Frame* root, Visit visit) {
     std::vector<Frame*> pending;
     if (root != nullptr) {
         pending.push_back(root);
@@ -11,33 +16,33 @@ Frame* FrameFind(Frame* root, const std::string& name) {
     while (!pending.empty()) {
         Frame* frame = pending.back();
         pending.pop_back();
-        if (frame->name == name) {
-            return frame;
-        }
         if (frame->frameSibling != nullptr) {
             pending.push_back(frame->frameSibling);
         }
         if (frame->frameFirstChild != nullptr) {
             pending.push_back(frame->frameFirstChild);
         }
+        if (!visit(frame)) {
+            return;
+        }
     }
-    return nullptr;
+}
+
+}  // namespace
+
+Frame* FrameFind(Frame* root, const std::string& name) {
+    Frame* found = nullptr;
+    WalkFrames(root, [&](Frame* frame) {
+        if (frame->name == name) {
+            found = frame;
+        }
+        return found == nullptr;
+    });
+    return found;
 }
 
 Result FrameDestroy(Frame* root, AllocateHierarchy& allocator) {
-    std::vector<Frame*> pending;
-    if (root != nullptr) {
-        pending.push_back(root);
-    }
-    while (!pending.empty()) {
-        Frame* frame = pending.back();
-        pending.pop_back();
-        if (frame->frameSibling != nullptr) {
-            pending.push_back(frame->frameSibling);
-        }
-        if (frame->frameFirstChild != nullptr) {
-            pending.push_back(frame->frameFirstChild);
-        }
+    WalkFrames(root, [&](Frame* frame) {
         MeshContainer* container = frame->meshContainer;
         while (container != nullptr) {
             MeshContainer* next = container->nextMeshContainer;
@@ -45,7 +50,8 @@ Result FrameDestroy(Frame* root, AllocateHierarchy& allocator) {
             container = next;
         }
         allocator.DestroyFrame(frame);
-    }
+        return true;
+    });
     return OK;
 }
 
