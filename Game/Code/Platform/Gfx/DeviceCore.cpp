@@ -126,7 +126,7 @@ Result DeviceCore::Create(Platform::WindowHandle gameWindow, uint32_t flags, Pre
     memoryBudget = MemoryBudget();
     alive = true;
     PrepareContext(main);
-    if (main.fixedFunction.program == 0) {
+    if (!main.fixedFunction.IsBuilt()) {
         alive = false;
         return ERR_NOTAVAILABLE;
     }

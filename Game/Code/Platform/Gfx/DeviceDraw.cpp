@@ -71,8 +71,7 @@ bool DeviceCore::SetUpVertices(ContextState& context, const VertexLayout& layout
 }
 
 void DeviceCore::ApplyFixedFunction(ContextState& context, bool points) {
-    glUseProgram(context.fixedFunction.program);
-    context.fixedFunction.Apply(state, *state.layout, points);
+    context.fixedFunction.Use(state, *state.layout, points);
 }
 
 }  // namespace Gfx

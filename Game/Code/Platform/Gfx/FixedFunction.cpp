@@ -1,5 +1,6 @@
 #include "Platform/Gfx/FixedFunction.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,6 @@
 namespace Gfx {
 
 namespace {
-
-// The built-in program runs this many texture stages (the game uses the first).
-constexpr int FIXED_STAGES = 2;
 
 const char* const FIXED_VERTEX_PROGRAM = R"(
 uniform mat4 uWorldViewProjection;
@@ -76,26 +74,19 @@ void main() {
 }
 )";
 
+// The fragment stages as the device's states set them. The states that choose what a stage does
+// are constants of each variant (see FragmentVariantKey), so the compiler folds every choice away
+// and each pixel runs only the arithmetic its draw asks for.
 const char* const FIXED_FRAGMENT_PROGRAM = R"(
 in vec4 vDiffuse;
 in vec4 vSpecular;
 in vec2 vTexCoord0;
 in vec2 vTexCoord1;
 
-uniform int uColorOp[2];
-uniform int uColorArg1[2];
-uniform int uColorArg2[2];
-uniform int uAlphaOp[2];
-uniform int uAlphaArg1[2];
-uniform int uAlphaArg2[2];
-uniform bool uHasTexture[2];
 uniform sampler2D uTexture0;
 uniform sampler2D uTexture1;
 uniform vec4 uTextureFactor;
-uniform bool uAlphaTest;
-uniform int uAlphaFunction;
 uniform float uAlphaReference;
-uniform bool uPointSprite;
 
 layout(location = 0) out vec4 fragColor;
 
@@ -130,43 +121,61 @@ vec4 Combine(int op, vec4 a1, vec4 a2, vec4 current, vec4 texel) {
     return current;
 }
 
-vec4 Stage(int stage, vec4 current, vec4 texel) {
-    vec4 color = Combine(uColorOp[stage], Argument(uColorArg1[stage], current, texel),
-                         Argument(uColorArg2[stage], current, texel), current, texel);
+vec4 Stage(int colorOp, int colorArg1, int colorArg2, int alphaOp, int alphaArg1, int alphaArg2,
+           vec4 current, vec4 texel) {
+    vec4 color = Combine(colorOp, Argument(colorArg1, current, texel), Argument(colorArg2, current, texel),
+                         current, texel);
     float alpha = current.a;
-    if (uAlphaOp[stage] != 1) {
-        alpha = Combine(uAlphaOp[stage], Argument(uAlphaArg1[stage], current, texel),
-                        Argument(uAlphaArg2[stage], current, texel), current, texel).a;
+    if (alphaOp != 1) {
+        alpha = Combine(alphaOp, Argument(alphaArg1, current, texel), Argument(alphaArg2, current, texel),
+                        current, texel).a;
     }
     return clamp(vec4(color.rgb, alpha), 0.0, 1.0);
 }
 
-bool PassesAlphaTest(float alpha) {
+bool PassesAlphaTest(int function, float alpha) {
     float a = floor(alpha * 255.0 + 0.5);
     float r = uAlphaReference;
-    if (uAlphaFunction == 1) return false;
-    if (uAlphaFunction == 2) return a < r;
-    if (uAlphaFunction == 3) return a == r;
-    if (uAlphaFunction == 4) return a <= r;
-    if (uAlphaFunction == 5) return a > r;
-    if (uAlphaFunction == 6) return a != r;
-    if (uAlphaFunction == 7) return a >= r;
+    if (function == 1) return false;
+    if (function == 2) return a < r;
+    if (function == 3) return a == r;
+    if (function == 4) return a <= r;
+    if (function == 5) return a > r;
+    if (function == 6) return a != r;
+    if (function == 7) return a >= r;
     return true;
 }
 
 void main() {
-    vec2 uv0 = uPointSprite ? gl_PointCoord : vTexCoord0;
-    vec2 uv1 = uPointSprite ? gl_PointCoord : vTexCoord1;
+#if POINT_SPRITE
+    vec2 uv0 = gl_PointCoord;
+    vec2 uv1 = gl_PointCoord;
+#else
+    vec2 uv0 = vTexCoord0;
+    vec2 uv1 = vTexCoord1;
+#endif
     vec4 current = vDiffuse;
-    if (uColorOp[0] != 1) {
-        current = Stage(0, current, uHasTexture[0] ? texture(uTexture0, uv0) : vec4(1.0));
-        if (uColorOp[1] != 1) {
-            current = Stage(1, current, uHasTexture[1] ? texture(uTexture1, uv1) : vec4(1.0));
-        }
-    }
-    if (uAlphaTest && !PassesAlphaTest(current.a)) {
+#if COLOR_OP_0 != 1
+#if HAS_TEXTURE_0
+    vec4 texel0 = texture(uTexture0, uv0);
+#else
+    vec4 texel0 = vec4(1.0);
+#endif
+    current = Stage(COLOR_OP_0, COLOR_ARG1_0, COLOR_ARG2_0, ALPHA_OP_0, ALPHA_ARG1_0, ALPHA_ARG2_0, current, texel0);
+#if COLOR_OP_1 != 1
+#if HAS_TEXTURE_1
+    vec4 texel1 = texture(uTexture1, uv1);
+#else
+    vec4 texel1 = vec4(1.0);
+#endif
+    current = Stage(COLOR_OP_1, COLOR_ARG1_1, COLOR_ARG2_1, ALPHA_OP_1, ALPHA_ARG1_1, ALPHA_ARG2_1, current, texel1);
+#endif
+#endif
+#if ALPHA_FUNCTION != 0
+    if (!PassesAlphaTest(ALPHA_FUNCTION, current.a)) {
         discard;
     }
+#endif
     fragColor = current;
 }
 )";
@@ -253,105 +262,166 @@ GLuint LinkProgram(GLuint vertexShader, GLuint fragmentShader, std::string& log)
     return program;
 }
 
+// The largest stage operation and argument values that mean something; anything above reads as
+// an unknown operation (the stage keeps the current color) or as the argument's low bits.
+constexpr int32_t LARGEST_OPERATION = 255;
+constexpr uint32_t ARGUMENT_BITS = 0x3F;
+
+FragmentVariantKey FragmentVariantKey::Of(const DeviceState& state, bool points) {
+    FragmentVariantKey key;
+    const auto operation = [](uint32_t value) {
+        return static_cast<int32_t>(value > static_cast<uint32_t>(LARGEST_OPERATION) ? LARGEST_OPERATION : value);
+    };
+    const auto argument = [](uint32_t value) { return static_cast<int32_t>(value & ARGUMENT_BITS); };
+    for (int stage = 0; stage < STAGES; ++stage) {
+        const uint32_t* s = state.stageStates[stage];
+        int32_t* v = &key.values[static_cast<size_t>(stage * STAGE_VALUES)];
+        v[0] = operation(s[TSS_COLOROP]);
+        v[1] = argument(s[TSS_COLORARG1]);
+        v[2] = argument(s[TSS_COLORARG2]);
+        v[3] = operation(s[TSS_ALPHAOP]);
+        v[4] = argument(s[TSS_ALPHAARG1]);
+        v[5] = argument(s[TSS_ALPHAARG2]);
+        v[6] = state.textures[stage] != nullptr ? 1 : 0;
+    }
+    const auto& rs = state.renderStates;
+    const uint32_t function = rs[RS_ALPHAFUNC];
+    // Functions outside NEVER..GREATEREQUAL pass every pixel, as no test does.
+    key.values[STAGES * STAGE_VALUES] = (rs[RS_ALPHATESTENABLE] != 0 && function >= CMP_NEVER && function < CMP_ALWAYS)
+                                            ? static_cast<int32_t>(function)
+                                            : 0;
+    key.values[STAGES * STAGE_VALUES + 1] = (points && rs[RS_POINTSPRITEENABLE] != 0) ? 1 : 0;
+    return key;
+}
+
+namespace {
+
+// The key's values as the fragment program's constants.
+std::string VariantDefinitions(const FragmentVariantKey& key) {
+    static const char* const STAGE_NAMES[FragmentVariantKey::STAGE_VALUES] = {
+        "COLOR_OP", "COLOR_ARG1", "COLOR_ARG2", "ALPHA_OP", "ALPHA_ARG1", "ALPHA_ARG2", "HAS_TEXTURE"};
+    std::string text;
+    for (int stage = 0; stage < FragmentVariantKey::STAGES; ++stage) {
+        for (int i = 0; i < FragmentVariantKey::STAGE_VALUES; ++i) {
+            text += "#define " + std::string(STAGE_NAMES[i]) + "_" + std::to_string(stage) + " " +
+                    std::to_string(key.values[static_cast<size_t>(stage * FragmentVariantKey::STAGE_VALUES + i)]) +
+                    "\n";
+        }
+    }
+    const size_t rest = FragmentVariantKey::STAGES * FragmentVariantKey::STAGE_VALUES;
+    text += "#define ALPHA_FUNCTION " + std::to_string(key.values[rest]) + "\n";
+    text += "#define POINT_SPRITE " + std::to_string(key.values[rest + 1]) + "\n";
+    return text;
+}
+
+constexpr const char* GLSL_VERSION = "#version 330 core\n";
+
+}  // namespace
+
 bool FixedFunctionProgram::Build(std::string& log) {
-    const std::string header = "#version 330 core\n";
-    const GLuint vertex = CompileShader(
-        GL_VERTEX_SHADER, header + VERTEX_INPUT_DECLARATIONS + CLIP_SPACE_CONVERSION + FIXED_VERTEX_PROGRAM, log);
-    if (vertex == 0) {
+    Release();
+    vertexShader = CompileShader(
+        GL_VERTEX_SHADER,
+        std::string(GLSL_VERSION) + VERTEX_INPUT_DECLARATIONS + CLIP_SPACE_CONVERSION + FIXED_VERTEX_PROGRAM, log);
+    if (vertexShader == 0) {
         return false;
     }
-    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, header + FIXED_FRAGMENT_PROGRAM, log);
-    if (fragment == 0) {
-        glDeleteShader(vertex);
+    // A first variant shows that the fragment stage builds; draws fall back to it.
+    if (Variant(FragmentVariantKey::Of(DeviceState{}, false), log) == nullptr) {
+        Release();
         return false;
     }
-    program = LinkProgram(vertex, fragment, log);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    if (program == 0) {
-        return false;
-    }
-    worldViewProjection = Uniform(program, "uWorldViewProjection");
-    worldView = Uniform(program, "uWorldView");
-    preTransformed = Uniform(program, "uPreTransformed");
-    viewport = Uniform(program, "uViewport");
-    lighting = Uniform(program, "uLighting");
-    vertexAlphaLit = Uniform(program, "uVertexAlphaLit");
-    pointSize = Uniform(program, "uPointSize");
-    pointSizeRange = Uniform(program, "uPointSizeRange");
-    pointScale = Uniform(program, "uPointScale");
-    pointScaleFactors = Uniform(program, "uPointScaleFactors");
-    vertexPointSize = Uniform(program, "uVertexPointSize");
-    texCoordIndex = Uniform(program, "uTexCoordIndex");
-    colorOp = Uniform(program, "uColorOp");
-    colorArg1 = Uniform(program, "uColorArg1");
-    colorArg2 = Uniform(program, "uColorArg2");
-    alphaOp = Uniform(program, "uAlphaOp");
-    alphaArg1 = Uniform(program, "uAlphaArg1");
-    alphaArg2 = Uniform(program, "uAlphaArg2");
-    hasTexture = Uniform(program, "uHasTexture");
-    textureFactor = Uniform(program, "uTextureFactor");
-    alphaTest = Uniform(program, "uAlphaTest");
-    alphaFunction = Uniform(program, "uAlphaFunction");
-    alphaReference = Uniform(program, "uAlphaReference");
-    pointSprite = Uniform(program, "uPointSprite");
-    glUseProgram(program);
-    glUniform1i(Uniform(program, "uTexture0"), 0);
-    glUniform1i(Uniform(program, "uTexture1"), 1);
     return true;
 }
 
+const FixedFunctionVariant* FixedFunctionProgram::Variant(const FragmentVariantKey& key, std::string& log) {
+    for (const FixedFunctionVariant& variant : variants) {
+        if (variant.key == key) {
+            return variant.program != 0 ? &variant : nullptr;
+        }
+    }
+    FixedFunctionVariant variant;
+    variant.key = key;
+    const GLuint fragment =
+        CompileShader(GL_FRAGMENT_SHADER, GLSL_VERSION + VariantDefinitions(key) + FIXED_FRAGMENT_PROGRAM, log);
+    if (fragment != 0) {
+        variant.program = LinkProgram(vertexShader, fragment, log);
+        glDeleteShader(fragment);
+    }
+    // A variant that does not build is kept too, so that it is tried once.
+    variants.push_back(variant);
+    const GLuint program = variant.program;
+    if (program == 0) {
+        return nullptr;
+    }
+    FixedFunctionVariant& made = variants.back();
+    made.worldViewProjection = Uniform(program, "uWorldViewProjection");
+    made.worldView = Uniform(program, "uWorldView");
+    made.preTransformed = Uniform(program, "uPreTransformed");
+    made.viewport = Uniform(program, "uViewport");
+    made.lighting = Uniform(program, "uLighting");
+    made.vertexAlphaLit = Uniform(program, "uVertexAlphaLit");
+    made.pointSize = Uniform(program, "uPointSize");
+    made.pointSizeRange = Uniform(program, "uPointSizeRange");
+    made.pointScale = Uniform(program, "uPointScale");
+    made.pointScaleFactors = Uniform(program, "uPointScaleFactors");
+    made.vertexPointSize = Uniform(program, "uVertexPointSize");
+    made.texCoordIndex = Uniform(program, "uTexCoordIndex");
+    made.textureFactor = Uniform(program, "uTextureFactor");
+    made.alphaReference = Uniform(program, "uAlphaReference");
+    glUseProgram(program);
+    glUniform1i(Uniform(program, "uTexture0"), 0);
+    glUniform1i(Uniform(program, "uTexture1"), 1);
+    return &made;
+}
+
 void FixedFunctionProgram::Release() {
-    if (program != 0) {
-        glDeleteProgram(program);
-        program = 0;
+    for (const FixedFunctionVariant& variant : variants) {
+        if (variant.program != 0) {
+            glDeleteProgram(variant.program);
+        }
+    }
+    variants.clear();
+    if (vertexShader != 0) {
+        glDeleteShader(vertexShader);
+        vertexShader = 0;
     }
 }
 
-void FixedFunctionProgram::Apply(const DeviceState& state, const VertexLayout& layout, bool points) const {
+void FixedFunctionProgram::Use(const DeviceState& state, const VertexLayout& layout, bool points) {
+    std::string log;
+    const FixedFunctionVariant* variant = Variant(FragmentVariantKey::Of(state, points), log);
+    if (variant == nullptr) {
+        if (!log.empty()) {
+            std::fprintf(stderr, "Built-in program: %s\n", log.c_str());
+        }
+        // The first variant built, or there would be no device.
+        variant = &variants.front();
+    }
+    glUseProgram(variant->program);
     const auto& rs = state.renderStates;
     const Matrix worldView = MatrixMultiply(state.transforms[TS_WORLD], state.transforms[TS_VIEW]);
-    SetMatrix(this->worldView, worldView);
-    SetMatrix(worldViewProjection, MatrixMultiply(worldView, state.transforms[TS_PROJECTION]));
-    glUniform1i(preTransformed, layout.preTransformed ? 1 : 0);
-    glUniform4f(viewport, static_cast<float>(state.viewport.x), static_cast<float>(state.viewport.y),
+    SetMatrix(variant->worldView, worldView);
+    SetMatrix(variant->worldViewProjection, MatrixMultiply(worldView, state.transforms[TS_PROJECTION]));
+    glUniform1i(variant->preTransformed, layout.preTransformed ? 1 : 0);
+    glUniform4f(variant->viewport, static_cast<float>(state.viewport.x), static_cast<float>(state.viewport.y),
                 static_cast<float>(state.viewport.width > 0 ? state.viewport.width : 1),
                 static_cast<float>(state.viewport.height > 0 ? state.viewport.height : 1));
-    glUniform1i(lighting, rs[RS_LIGHTING] != 0 ? 1 : 0);
-    glUniform1i(vertexAlphaLit, (rs[RS_COLORVERTEX] != 0 && layout.hasDiffuse) ? 1 : 0);
-    glUniform1f(pointSize, BitsFloat(rs[RS_POINTSIZE]));
-    glUniform2f(pointSizeRange, BitsFloat(rs[RS_POINTSIZE_MIN]), BitsFloat(rs[RS_POINTSIZE_MAX]));
-    glUniform1i(pointScale, (points && rs[RS_POINTSCALEENABLE] != 0) ? 1 : 0);
-    glUniform3f(pointScaleFactors, BitsFloat(rs[RS_POINTSCALE_A]), BitsFloat(rs[RS_POINTSCALE_B]),
+    glUniform1i(variant->lighting, rs[RS_LIGHTING] != 0 ? 1 : 0);
+    glUniform1i(variant->vertexAlphaLit, (rs[RS_COLORVERTEX] != 0 && layout.hasDiffuse) ? 1 : 0);
+    glUniform1f(variant->pointSize, BitsFloat(rs[RS_POINTSIZE]));
+    glUniform2f(variant->pointSizeRange, BitsFloat(rs[RS_POINTSIZE_MIN]), BitsFloat(rs[RS_POINTSIZE_MAX]));
+    glUniform1i(variant->pointScale, (points && rs[RS_POINTSCALEENABLE] != 0) ? 1 : 0);
+    glUniform3f(variant->pointScaleFactors, BitsFloat(rs[RS_POINTSCALE_A]), BitsFloat(rs[RS_POINTSCALE_B]),
                 BitsFloat(rs[RS_POINTSCALE_C]));
-    glUniform1i(vertexPointSize, layout.hasPointSize ? 1 : 0);
-    glUniform1i(pointSprite, (points && rs[RS_POINTSPRITEENABLE] != 0) ? 1 : 0);
-
-    GLint coordIndex[FIXED_STAGES], cop[FIXED_STAGES], ca1[FIXED_STAGES], ca2[FIXED_STAGES];
-    GLint aop[FIXED_STAGES], aa1[FIXED_STAGES], aa2[FIXED_STAGES], textured[FIXED_STAGES];
-    for (int stage = 0; stage < FIXED_STAGES; ++stage) {
-        const uint32_t* s = state.stageStates[stage];
-        coordIndex[stage] = static_cast<GLint>(s[TSS_TEXCOORDINDEX] & 0xFFFF);
-        cop[stage] = static_cast<GLint>(s[TSS_COLOROP]);
-        ca1[stage] = static_cast<GLint>(s[TSS_COLORARG1]);
-        ca2[stage] = static_cast<GLint>(s[TSS_COLORARG2]);
-        aop[stage] = static_cast<GLint>(s[TSS_ALPHAOP]);
-        aa1[stage] = static_cast<GLint>(s[TSS_ALPHAARG1]);
-        aa2[stage] = static_cast<GLint>(s[TSS_ALPHAARG2]);
-        textured[stage] = state.textures[stage] != nullptr ? 1 : 0;
+    glUniform1i(variant->vertexPointSize, layout.hasPointSize ? 1 : 0);
+    GLint coordIndex[FragmentVariantKey::STAGES];
+    for (int stage = 0; stage < FragmentVariantKey::STAGES; ++stage) {
+        coordIndex[stage] = static_cast<GLint>(state.stageStates[stage][TSS_TEXCOORDINDEX] & 0xFFFF);
     }
-    glUniform1iv(texCoordIndex, FIXED_STAGES, coordIndex);
-    glUniform1iv(colorOp, FIXED_STAGES, cop);
-    glUniform1iv(colorArg1, FIXED_STAGES, ca1);
-    glUniform1iv(colorArg2, FIXED_STAGES, ca2);
-    glUniform1iv(alphaOp, FIXED_STAGES, aop);
-    glUniform1iv(alphaArg1, FIXED_STAGES, aa1);
-    glUniform1iv(alphaArg2, FIXED_STAGES, aa2);
-    glUniform1iv(hasTexture, FIXED_STAGES, textured);
-    SetColor(textureFactor, rs[RS_TEXTUREFACTOR]);
-    glUniform1i(alphaTest, rs[RS_ALPHATESTENABLE] != 0 ? 1 : 0);
-    glUniform1i(alphaFunction, static_cast<GLint>(rs[RS_ALPHAFUNC]));
-    glUniform1f(alphaReference, static_cast<float>(rs[RS_ALPHAREF] & 0xFF));
+    glUniform1iv(variant->texCoordIndex, FragmentVariantKey::STAGES, coordIndex);
+    SetColor(variant->textureFactor, rs[RS_TEXTUREFACTOR]);
+    glUniform1f(variant->alphaReference, static_cast<float>(rs[RS_ALPHAREF] & 0xFF));
 }
 
 }  // namespace Gfx

@@ -2,15 +2,31 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Gfx {
 
 struct DeviceState;
 struct VertexLayout;
 
-// The built-in program that stands in for the fixed-function pipeline, one per GL context.
-struct FixedFunctionProgram {
+// The device states that decide what the fragment stages compute: per stage the color and alpha
+// operations with their arguments and whether a texture is bound, then the alpha test's function
+// (0 when it passes everything) and whether points are drawn as sprites.
+struct FragmentVariantKey {
+    static constexpr int STAGE_VALUES = 7;
+    static constexpr int STAGES = 2;
+    std::array<int32_t, STAGE_VALUES * STAGES + 2> values{};
+
+    static FragmentVariantKey Of(const DeviceState& state, bool points);
+    bool operator==(const FragmentVariantKey&) const = default;
+};
+
+// One linked program of the built-in pipeline, for one fragment key, and its uniforms.
+struct FixedFunctionVariant {
+    FragmentVariantKey key;
     GLuint program = 0;
     GLint worldViewProjection = -1;
     GLint worldView = -1;
@@ -24,26 +40,28 @@ struct FixedFunctionProgram {
     GLint pointScaleFactors = -1;
     GLint vertexPointSize = -1;
     GLint texCoordIndex = -1;
-    GLint stageCount = -1;
-    GLint colorOp = -1;
-    GLint colorArg1 = -1;
-    GLint colorArg2 = -1;
-    GLint alphaOp = -1;
-    GLint alphaArg1 = -1;
-    GLint alphaArg2 = -1;
-    GLint hasTexture = -1;
-    GLint textures = -1;
     GLint textureFactor = -1;
-    GLint alphaTest = -1;
-    GLint alphaFunction = -1;
     GLint alphaReference = -1;
-    GLint pointSprite = -1;
+};
 
-    // Compiles and links in the current context; false (with the log) when it does not build.
+// The built-in program that stands in for the fixed-function pipeline, one per GL context: one
+// vertex stage and a fragment variant per combination of stage states met, built on first use.
+class FixedFunctionProgram {
+public:
+    // Compiles the vertex stage and the variant of the default states in the current context;
+    // false (with the log) when they do not build.
     bool Build(std::string& log);
+    bool IsBuilt() const { return !variants.empty(); }
     void Release();
-    // Sends the states to the program's uniforms; the program must be in use.
-    void Apply(const DeviceState& state, const VertexLayout& layout, bool points) const;
+    // Puts the variant for the states in use, building it if it is new, and sends it the states.
+    void Use(const DeviceState& state, const VertexLayout& layout, bool points);
+
+private:
+    // The variant for the key, built now if it is new; null when it does not build.
+    const FixedFunctionVariant* Variant(const FragmentVariantKey& key, std::string& log);
+
+    GLuint vertexShader = 0;
+    std::vector<FixedFunctionVariant> variants;
 };
 
 // Compiles one stage; 0 and the info log when it fails.
