@@ -1,6 +1,7 @@
 #include "Interface/Interface.h"
 
 #include "Game/App.h"
+#include "Utility/Singleton.h"
 
 namespace {
 
@@ -53,4 +54,9 @@ void Interface::Update() {
 
 void Interface::Stop() {
     introSequence.reset();
+}
+
+bool IsConsoleClosed() {
+    return !Singleton<Interface>::Exists() ||
+           Singleton<Interface>::Get()->GetConsole()->GetState() == ConsoleOutputBox::CLOSED;
 }

@@ -36,3 +36,7 @@ private:
     Console console;
     std::unique_ptr<IntroSequence> introSequence;
 };
+
+// Whether the console is closed, as it is without an Interface. While it is anything else (open,
+// opening or closing) the keys are the console's: neither the game nor the menus act on them.
+bool IsConsoleClosed();

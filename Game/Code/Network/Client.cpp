@@ -37,6 +37,10 @@ constexpr BoundHandlers<Client>::Binding HANDLER_BINDINGS[] = {
     {MSG_NET_STATE, &Client::OnEntityState},
 };
 
+// The messages the router makes of the server's packets.
+constexpr int SERVER_PACKET_MESSAGES[] = {MSG_NET_WELCOME, MSG_NET_PACKET_44, MSG_NET_SPAWN, MSG_NET_REMOVE,
+                                          MSG_NET_STATE};
+
 struct ActionBinding {
     uint32_t action;
     void (Client::*operation)();
@@ -235,6 +239,19 @@ void Client::Shutdown() {
     }
 }
 
+void Client::LeaveServer() {
+    SendRequest(BuildPacket(PKT_SERVER_CLOSED, clientId));
+    connected = false;
+    inGame = false;
+    clientId = 0;
+    ownPlayerIndex = 0;
+    currentServer = ServerInfo{};
+    // What the router posted in the last frame waits in this client's queue.
+    for (const int id : SERVER_PACKET_MESSAGES) {
+        DiscardQueued(id);
+    }
+}
+
 bool Client::GetMainSocketAddress(Platform::SocketAddress& address) const {
     return socketsOpen && mainSocket.GetLocalAddress(address);
 }
@@ -266,18 +283,4 @@ void Client::OnChat(const Message& message) {
         return;
     }
     SendRequest(*packet);
-}
-
-void Client::OnMouseAxis(const Message& message) {
-    const auto* mouse = dynamic_cast<const MouseMessage*>(&message);
-    if (mouse == nullptr || !connected) {
-        return;
-    }
-    if (mouse->dx != 0) {
-        SendRequest(BuildValuePacket(PKT_MOUSE_X, clientId, mouse->dx));
-    } else if (mouse->dy != 0) {
-        SendRequest(BuildValuePacket(PKT_MOUSE_Y, clientId, mouse->dy));
-    } else if (mouse->dz != 0) {
-        SendRequest(BuildValuePacket(PKT_MOUSE_WHEEL, clientId, mouse->dz));
-    }
 }

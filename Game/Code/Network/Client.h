@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Input/KeyMap.h"
 #include "Network/ServerInfo.h"
 #include "Platform/Net/Net.h"
 #include "System/Event/BoundHandlers.h"
@@ -74,6 +75,12 @@ public:
     // Closes open sockets, clears and deletes the router.
     void Shutdown();
 
+    // Leaves the game this client joined: sends its server the leave request, then forgets that
+    // server and the game (not connected, not in game, client id and own player index 0) with
+    // the server's packets still waiting to be handled, so nothing more of that game reaches the
+    // replicas and no keep-alive goes to it.
+    void LeaveServer();
+
     // Copies the record of the server this client talks to.
     void SetServerInfo(const ServerInfo& info) { currentServer = info; }
     // The destination of every request.
@@ -114,11 +121,13 @@ public:
     void OnPingRequest(const Message& message);
     // MSG_CHAT: sends the message's text as a chat request.
     void OnChat(const Message& message);
-    // MSG_MOUSE_MOVE and MSG_MOUSE_WHEEL, while connected: the first movement that is not zero
-    // (x, y, wheel) as a turn, look or wheel request.
+    // MSG_MOUSE_MOVE and MSG_MOUSE_WHEEL, while connected and no menu is open (the mouse then
+    // moves the menu's cursor): the first movement that is not zero (x, y, wheel) as a turn,
+    // look or wheel request.
     void OnMouseAxis(const Message& message);
-    // MSG_KEY_DOWN and MSG_KEY_UP, while connected and the console is closed: the key map's
-    // action of the key, pressed or released; a movement key also counts in the Hud's held keys.
+    // MSG_KEY_DOWN and MSG_KEY_UP: a press while the client takes input runs the key map's action
+    // of the key, and the key's release ends that action, whatever has opened meanwhile; a
+    // movement key also counts in the Hud's held keys.
     void OnKeyDown(const Message& message);
     void OnKeyUp(const Message& message);
     // MSG_MOUSE_BUTTON_DOWN and MSG_MOUSE_BUTTON_UP: the same for the key map's mouse buttons.
@@ -161,10 +170,15 @@ private:
     using Action = void (Client::*)();
 
     void FillActionTable();
-    // Keys and buttons act only while connected with the console closed.
+    // Presses of keys and buttons act only while connected with the console closed and no menu
+    // open.
     bool TakesInput() const;
     void HandleKey(const Message& message, bool press);
     void HandleMouseButton(const Message& message, bool press);
+    // The action a press starts or a release ends, given the key's or button's held action and
+    // its bound one: a press acts only while the client takes input and is then held; a release
+    // ends only a held action. 0: nothing to do.
+    uint32_t TrackHeld(uint32_t& held, uint32_t bound, bool press) const;
     // On a press the first request, on a release the second (0: none).
     void SendPressOrRelease(uint32_t pressType, uint32_t releaseType);
     // A shot at the current selection when the own player lives and the ammunition holds the
@@ -199,4 +213,7 @@ private:
     BoundHandlers<Client> handlers{*this, *this};
     std::array<Action, ACTION_COUNT> actionTable{};
     bool pressed = false;
+    // The action each key's and button's press started, until its release (0: none).
+    std::array<uint32_t, KeyMap::KEY_COUNT> heldKeyActions{};
+    std::array<uint32_t, KeyMap::MOUSE_BUTTON_COUNT> heldButtonActions{};
 };

@@ -14,10 +14,10 @@
 #include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
 #include "Input/KeyMap.h"
-#include "Interface/Console/Console.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Interface/Hud/Hud.h"
 #include "Interface/Interface.h"
+#include "Interface/Widgets/Widgets.h"
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Network/PacketBody.h"
@@ -59,11 +59,30 @@ bool IsHostingGame() {
     return Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
 }
 
+// The menus show the cursor while they are open; the mouse and the clicks are theirs then.
+bool IsMenuOpen() {
+    return Singleton<WidgetManager>::Exists() && Singleton<WidgetManager>::Get()->HoldsCursor();
+}
+
 }  // namespace
 
 bool Client::TakesInput() const {
-    const bool consoleClosed = !Singleton<Interface>::Exists() || GetConsole()->GetState() == ConsoleOutputBox::CLOSED;
-    return connected && consoleClosed;
+    return connected && IsConsoleClosed() && !IsMenuOpen();
+}
+
+// A key held when the console or a menu opens is still let go of, or its walk would go on
+// behind them; a key pressed while they were open is not let go of on its own.
+uint32_t Client::TrackHeld(uint32_t& held, uint32_t bound, bool press) const {
+    if (press) {
+        if (!TakesInput()) {
+            return 0;
+        }
+        held = bound;
+        return bound;
+    }
+    const uint32_t ended = held;
+    held = 0;
+    return ended;
 }
 
 void Client::OnKeyDown(const Message& message) {
@@ -76,10 +95,11 @@ void Client::OnKeyUp(const Message& message) {
 
 void Client::HandleKey(const Message& message, bool press) {
     const auto* key = dynamic_cast<const KeyMessage*>(&message);
-    if (key == nullptr || !TakesInput()) {
+    if (key == nullptr || key->scanCode >= heldKeyActions.size()) {
         return;
     }
-    const uint32_t action = Singleton<KeyMap>::Get()->GetKeyAction(static_cast<int>(key->scanCode));
+    const uint32_t bound = Singleton<KeyMap>::Get()->GetKeyAction(static_cast<int>(key->scanCode));
+    const uint32_t action = TrackHeld(heldKeyActions[key->scanCode], bound, press);
     if (action == 0) {
         return;
     }
@@ -87,7 +107,10 @@ void Client::HandleKey(const Message& message, bool press) {
         Hud* hud = Singleton<Hud>::Get();
         hud->SetHeldMovementCount(hud->GetHeldMovementCount() + (press ? 1 : -1));
     }
-    RunAction(action, press);
+    // A game left while the key was held hears nothing of its release.
+    if (connected) {
+        RunAction(action, press);
+    }
 }
 
 void Client::OnMouseButtonDown(const Message& message) {
@@ -100,12 +123,28 @@ void Client::OnMouseButtonUp(const Message& message) {
 
 void Client::HandleMouseButton(const Message& message, bool press) {
     const auto* mouse = dynamic_cast<const MouseMessage*>(&message);
-    if (mouse == nullptr || !TakesInput()) {
+    if (mouse == nullptr || mouse->button < 0 || static_cast<size_t>(mouse->button) >= heldButtonActions.size()) {
         return;
     }
-    const uint32_t action = Singleton<KeyMap>::Get()->GetMouseAction(mouse->button);
-    if (action != 0) {
+    const uint32_t bound = Singleton<KeyMap>::Get()->GetMouseAction(mouse->button);
+    const uint32_t action = TrackHeld(heldButtonActions[static_cast<size_t>(mouse->button)], bound, press);
+    if (action != 0 && connected) {
         RunAction(action, press);
+    }
+}
+
+// The console does not hold the mouse back; an open menu does.
+void Client::OnMouseAxis(const Message& message) {
+    const auto* mouse = dynamic_cast<const MouseMessage*>(&message);
+    if (mouse == nullptr || !connected || IsMenuOpen()) {
+        return;
+    }
+    if (mouse->dx != 0) {
+        SendRequest(BuildValuePacket(PKT_MOUSE_X, clientId, mouse->dx));
+    } else if (mouse->dy != 0) {
+        SendRequest(BuildValuePacket(PKT_MOUSE_Y, clientId, mouse->dy));
+    } else if (mouse->dz != 0) {
+        SendRequest(BuildValuePacket(PKT_MOUSE_WHEEL, clientId, mouse->dz));
     }
 }
 

@@ -1,15 +1,14 @@
 #include "Network/NetworkManager.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
+#include "Graphics/Map.h"
 #include "Interface/Console/ConsoleMessages.h"
 #include "Network/Client.h"
 #include "Network/NetworkConfig.h"
@@ -20,6 +19,7 @@
 #include "System/Event/Message.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
+#include "Utility/DecimalText.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -36,23 +36,17 @@ constexpr BoundHandlers<NetworkManager>::Binding HANDLER_BINDINGS[] = {
     {MSG_JOIN_INTERNET_SERVER, &NetworkManager::OnJoinInternetServer},
 };
 
-// The LAN host text: a command word, the server name, the map and the maximum.
-constexpr int LAN_FIELD_COUNT = 4;
+// The LAN host text: a command word, the server name and the map, then the maximum.
+constexpr int LAN_WORD_COUNT = 3;
 
-int HoldClientCount(long value) {
+int HoldClientCount(int value) {
     if (value > NetworkManager::MAX_CLIENTS) {
         return NetworkManager::MAX_CLIENTS;
     }
     if (value < NetworkManager::MIN_CLIENTS) {
         return NetworkManager::MIN_CLIENTS;
     }
-    return static_cast<int>(value);
-}
-
-// The decimal number the text begins with, as atoi reads it (0 when none), without overflow.
-long LeadingNumber(const std::string& text) {
-    errno = 0;
-    return std::strtol(text.c_str(), nullptr, 10);
+    return value;
 }
 
 const std::string* MessageText(const Message& message) {
@@ -164,8 +158,8 @@ void NetworkManager::Host(const std::string& serverName, const std::string& mapN
                           const std::string& address) {
     Server* server = Singleton<Server>::Get();
     // A running game is closed first: a new start beside it would fail on its address and leave
-    // the old level running under the new name.
-    if (hosting && server->IsRunning()) {
+    // the old level running under the new name. A game joined elsewhere is left.
+    if ((hosting && server->IsRunning()) || PlaysJoinedGame()) {
         OnCloseGame(ValueMessage(0));
     }
     server->SetMapName(mapName);
@@ -191,8 +185,14 @@ void NetworkManager::OnHostLan(const Message& message) {
     char command[32] = {};
     char serverName[256] = {};
     char mapName[256] = {};
-    int maximum = 0;
-    const int fields = std::sscanf(text->c_str(), "%31s %255s %255s %i", command, serverName, mapName, &maximum);
+    // The three words; the maximum is read after them by the bounded decimal reader, since a
+    // scanned number beyond the int range would be undefined.
+    int wordsEnd = -1;
+    const int fields = std::sscanf(text->c_str(), "%31s %255s %255s%n", command, serverName, mapName, &wordsEnd);
+    std::optional<int> maximum;
+    if (fields == LAN_WORD_COUNT && wordsEnd >= 0) {
+        maximum = ReadLeadingInteger(std::string_view(*text).substr(static_cast<size_t>(wordsEnd)));
+    }
     // Missing fields keep the server's values; a lone word (as "start 1" sends) is the map.
     Server* server = Singleton<Server>::Get();
     std::string name = server->GetName();
@@ -207,8 +207,8 @@ void NetworkManager::OnHostLan(const Message& message) {
     if (fields >= 3) {
         map = mapName;
     }
-    if (fields >= LAN_FIELD_COUNT) {
-        clients = HoldClientCount(maximum);
+    if (maximum) {
+        clients = HoldClientCount(*maximum);
     }
     Host(name, map, Server::MODE_LAN, clients, NetworkConfig::GetOwnAddress());
 }
@@ -251,13 +251,21 @@ void NetworkManager::RegisterWithMaster(Server& server) {
 
 void NetworkManager::OnCloseGame(const Message& /*message*/) {
     Server* server = Singleton<Server>::Get();
+    Client* client = Singleton<Client>::Get();
     if (hosting && server->IsRunning()) {
         // Every connected client hears of it before the server goes.
         server->GetPacketRouter()->QueueOutgoing(BuildPacket(PKT_SERVER_CLOSED, 0));
         server->GetPacketRouter()->FlushOutgoing();
         server->Stop();
+    } else if (PlaysJoinedGame()) {
+        // A game joined elsewhere: its server takes the player out of its world, and the level
+        // loaded for the game goes with it.
+        client->LeaveServer();
+        if (Singleton<Map>::Exists()) {
+            Singleton<Map>::Get()->Unload();
+        }
     }
-    Singleton<Client>::Get()->SetConnected(false);
+    client->SetConnected(false);
     hosting = false;
     if (Singleton<ClientEntityManager>::Exists()) {
         Singleton<ClientEntityManager>::Get()->ClearAll();
@@ -268,6 +276,10 @@ void NetworkManager::OnCloseGame(const Message& /*message*/) {
     if (Singleton<Graphics>::Exists()) {
         Singleton<Graphics>::Get()->GetCamera()->StopFollowing();
     }
+}
+
+bool NetworkManager::PlaysJoinedGame() const {
+    return !hosting && Singleton<Client>::Get()->IsConnected();
 }
 
 void NetworkManager::OnSetServerValue(const Message& message) {
@@ -281,7 +293,7 @@ void NetworkManager::OnSetServerValue(const Message& message) {
     } else if (value->key == "svMap") {
         server->SetMapName(value->value);
     } else if (value->key == "svMapSize") {
-        server->SetMaxClients(HoldClientCount(LeadingNumber(value->value)));
+        server->SetMaxClients(HoldClientCount(LeadingInteger(value->value)));
     }
 }
 
@@ -295,6 +307,11 @@ void NetworkManager::JoinListedServer(const ServerList& list, int index) {
         return;
     }
     Client* client = Singleton<Client>::Get();
+    // The game this client plays elsewhere is left first, or its player would stay there and its
+    // replicas would mix with the new game's.
+    if (PlaysJoinedGame()) {
+        OnCloseGame(ValueMessage(0));
+    }
     client->SetServerInfo(entry);
     if (const std::optional<Packet> join = BuildTextPacket(PKT_JOIN, -1, client->GetPlayerName())) {
         client->Send(*join, entry.address);

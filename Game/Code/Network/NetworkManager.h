@@ -86,7 +86,10 @@ private:
     void Host(const std::string& name, const std::string& mapName, int mode, int maxClients,
               const std::string& address);
     // Joins the entry of a list; nothing for an index outside it or a map name that is not plain.
+    // A game joined elsewhere is left first.
     void JoinListedServer(const ServerList& list, int index);
+    // Whether this program's client plays in a game that another program hosts.
+    bool PlaysJoinedGame() const;
 
     ServerList internetServers;
     ServerList lanServers;

@@ -12,6 +12,7 @@
 #include "Gameplay/GameplayFixture.h"
 #include "Network/Client.h"
 #include "Network/ClientRecord.h"
+#include "Network/NetworkManager.h"
 #include "Network/ServerPacketRouter.h"
 #include "System/Event/MessageBus.h"
 #include "Utility/Singleton.h"
@@ -261,6 +262,31 @@ TEST_F(ReplicaLists, EveryClientHoldsTheServersListsThroughJoinsLeavesAndShots) 
 
     Leave(b);
     ExpectInStep("B left");
+}
+
+TEST_F(ReplicaLists, TheGamesClientLeavesAGameItJoinedAndTheOthersKeepTheServersLists) {
+    ScriptedClient a("A");
+    ScriptedClient b("B");
+    clients = {&a};
+    Enter(a);
+    // This program plays in a game that it does not host.
+    NetworkManager* network = Singleton<NetworkManager>::Get();
+    network->SetHosting(false);
+    JoinOwnClient();
+    ownClientJoined = true;
+    clients.push_back(&b);
+    Enter(b);
+    Cast(b, 0.5f);
+    ExpectInStep("A, the game's client and B in the world");
+    ASSERT_EQ(3, server->GetClientCount());
+
+    network->OnCloseGame(ValueMessage(0));
+    ownClientJoined = false;
+    ASSERT_TRUE(TickUntil([this] { return server->GetClientCount() == 2; }));
+    ExpectInStep("the game's client left");
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), ServerLists()[GameObject::KIND_PLAYER]);
+    EXPECT_EQ(Lists{}, OwnClientLists());
+    EXPECT_FALSE(client->IsConnected());
 }
 
 TEST_F(ReplicaLists, AClientWaitingForItsWorldWhenSlotZeroLeavesPlaysOn) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Game/ClientEntityManager.h"
+#include "Graphics/Map.h"
 #include "MenuWalk.h"
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
@@ -86,11 +87,29 @@ TEST_F(MenuWalkLan, AGameHostedFromTheHostMenuIsJoinedFromTheJoinMenusList) {
     EXPECT_FALSE(Singleton<NetworkManager>::Get()->IsHosting());
     EXPECT_EQ(1, client->GetClientId());
 
+    // The host's announcements count its players: the host's own and this one.
+    NetworkManager* network = Singleton<NetworkManager>::Get();
+    const auto announcedPlayers = [network] {
+        return network->GetLanServers().empty() ? 0u : network->GetLanServers()[0]->players;
+    };
+    ASSERT_TRUE(FramesUntil([&] { return announcedPlayers() == 2u; }, STEP_SECONDS));
+
     // In the game, Escape brings the level's menu, whose Leave goes back to the main menu.
     TapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     ASSERT_TRUE(FramesUntil([&] { return Menu() == "'ingame'"; }, STEP_SECONDS));
     ClickButtonTo("GameLeave", "'main'");
     EXPECT_EQ(4u, app->GetActiveSystems());
+    // The game is left a frame later: nothing of it stays here, and the host's world no longer
+    // holds this player.
+    ASSERT_TRUE(FramesUntil([&] { return !client->IsConnected(); }, STEP_SECONDS));
+    EXPECT_FALSE(client->IsInGame());
+    for (const uint32_t kind : {ClientEntity::KIND_PLAYER, ClientEntity::KIND_ENEMY, ClientEntity::KIND_LEVEL_OBJECT,
+                                ClientEntity::KIND_PROJECTILE}) {
+        EXPECT_EQ(0u, entities->GetCount(kind)) << kind;
+    }
+    EXPECT_FALSE(Singleton<Map>::Get()->IsLoaded());
+    EXPECT_TRUE(FramesUntil([&] { return announcedPlayers() == 1u; }, STEP_SECONDS))
+        << "the host still counts " << announcedPlayers() << " players";
 
     stopHost = true;
     hostThread.join();

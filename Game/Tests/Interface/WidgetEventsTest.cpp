@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Interface/Interface.h"
 #include "WidgetEvents.h"
 
 namespace {
@@ -339,6 +340,22 @@ TEST_F(WidgetFixture, TheTextFieldsCaretStaysInsideItsEntry) {
     field->SetMaximumLength(-5);
     EXPECT_EQ((Events{"T Entry ''"}), Run({KeyDown(KEY_C, 'c')}));
     EXPECT_EQ(0, field->GetCaret());
+}
+
+TEST_F(WidgetFixture, AnActiveTextFieldTakesKeysOnlyWhileTheConsoleIsClosed) {
+    struct MadeInterface {
+        ~MadeInterface() { Singleton<Interface>::Destroy(); }
+    } madeInterface;
+    Console* console = Singleton<Interface>::Get()->GetConsole();
+    Widgets().Create<TextField>("T")->SetPosition(TEXT_FIELD_RECTANGLE);
+    Run({At(150, 120), Press()});
+    // What is typed into the console, the key that opens or closes it included, is its own.
+    for (const int state : {ConsoleOutputBox::OPENING, ConsoleOutputBox::OPEN, ConsoleOutputBox::CLOSING}) {
+        console->SetState(state);
+        EXPECT_EQ(Events{}, Run({KeyDown(KEY_A, 'a'), KeyUp(KEY_A)})) << state;
+    }
+    console->SetState(ConsoleOutputBox::CLOSED);
+    EXPECT_EQ(Events{"T Entry 'b'"}, Run({KeyDown(KEY_B, 'b'), KeyUp(KEY_B)}));
 }
 
 TEST_F(WidgetFixture, HandleMessageAnswersWhetherTheInputWasConsumed) {

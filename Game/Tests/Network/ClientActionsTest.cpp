@@ -6,6 +6,8 @@
 #include "Graphics/ShaderManager.h"
 #include "Input/Input.h"
 #include "Interface/Console/Console.h"
+#include "Interface/Widgets/Cursor.h"
+#include "Interface/Widgets/Widgets.h"
 #include "Network/ClientSideFixture.h"
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowNative.h"
@@ -90,11 +92,81 @@ TEST_F(ClientActions, KeysAndButtonsActOnlyWhileConnectedWithTheConsoleClosed) {
     EXPECT_FLOAT_EQ(2.0f, Middle());
 }
 
+// What holds the game's keys and buttons back: the console while it is anything but closed,
+// and a menu, which shows the cursor while it is open and also takes the mouse's motion.
+struct InputBlocker {
+    const char* name;
+    void (*open)();
+    void (*close)();
+    bool mouseTurns;
+};
+
+void SetConsoleState(int state) {
+    GetConsole()->SetState(state);
+}
+
+const InputBlocker INPUT_BLOCKERS[] = {
+    {"the console opening", [] { SetConsoleState(ConsoleOutputBox::OPENING); },
+     [] { SetConsoleState(ConsoleOutputBox::CLOSED); }, true},
+    {"the console open", [] { SetConsoleState(ConsoleOutputBox::OPEN); },
+     [] { SetConsoleState(ConsoleOutputBox::CLOSED); }, true},
+    {"the console closing", [] { SetConsoleState(ConsoleOutputBox::CLOSING); },
+     [] { SetConsoleState(ConsoleOutputBox::CLOSED); }, true},
+    {"a menu", [] { Singleton<WidgetManager>::Get()->Create<Cursor>(Cursor::NAME); },
+     [] { Singleton<WidgetManager>::Get()->RemoveWidget(Cursor::NAME); }, false},
+};
+
+TEST_F(ClientActions, WhileTheConsoleOrAMenuIsOpenPressesDoNothingAndHeldKeysStillLetGo) {
+    struct MadeWidgetManager {
+        ~MadeWidgetManager() { Singleton<WidgetManager>::Destroy(); }
+    } madeWidgetManager;
+    Singleton<WidgetManager>::Create();
+    for (const InputBlocker& blocker : INPUT_BLOCKERS) {
+        PostKey(KEY_W, true);
+        const std::vector<Packet> walking = FrameAndReceive();
+        ASSERT_EQ(1u, walking.size()) << blocker.name;
+        EXPECT_EQ(Bytes(BuildPacket(PKT_FORWARD_DOWN, 2)), Bytes(walking[0])) << blocker.name;
+
+        blocker.open();
+        PostKey(KEY_D, true);
+        PostButton(0, true);
+        Post(MouseMessage(-1, 4, 0, 0), MSG_MOUSE_MOVE);
+        Post(MouseMessage(-1, 0, 0, 120), MSG_MOUSE_WHEEL);
+        const std::vector<Packet> blocked = FrameAndReceive();
+        if (blocker.mouseTurns) {
+            ASSERT_EQ(2u, blocked.size()) << blocker.name;
+            EXPECT_EQ(Bytes(BuildValuePacket(PKT_MOUSE_X, 2, 4)), Bytes(blocked[0])) << blocker.name;
+            EXPECT_EQ(Bytes(BuildValuePacket(PKT_MOUSE_WHEEL, 2, 120)), Bytes(blocked[1])) << blocker.name;
+        } else {
+            EXPECT_TRUE(blocked.empty()) << blocker.name;
+        }
+        EXPECT_FLOAT_EQ(2.0f, Middle()) << blocker.name;
+        // The walk that began before ends on its key's release, or it would go on behind.
+        PostKey(KEY_W, false);
+        const std::vector<Packet> released = FrameAndReceive();
+        ASSERT_EQ(1u, released.size()) << blocker.name;
+        EXPECT_EQ(Bytes(BuildPacket(PKT_FORWARD_UP, 2)), Bytes(released[0])) << blocker.name;
+        EXPECT_EQ(0, hud->GetHeldMovementCount()) << blocker.name;
+
+        // What was pressed meanwhile is not let go of on its own.
+        blocker.close();
+        PostKey(KEY_D, false);
+        PostButton(0, false);
+        EXPECT_TRUE(FrameAndReceive().empty()) << blocker.name;
+        EXPECT_EQ(0, hud->GetHeldMovementCount()) << blocker.name;
+    }
+}
+
 TEST_F(ClientActions, UnboundKeysAndActionsBeyondTheTableDoNothing) {
     Singleton<KeyMap>::Get()->BindKey(KEY_H, 16);
     PostKey(KEY_G, true);
     PostKey(KEY_H, true);
     PostButton(2, true);
+    // Codes beyond the key map's tables name nothing.
+    PostKey(0xFFFFFFFFu, true);
+    PostKey(KeyMap::KEY_COUNT, false);
+    PostButton(-1, true);
+    PostButton(KeyMap::MOUSE_BUTTON_COUNT, false);
     EXPECT_TRUE(FrameAndReceive().empty());
 }
 

@@ -82,4 +82,35 @@ TEST_F(LanList, HostingALanGameReadsItsTextAndHearsNotItsOwnAnnouncements) {
     }
 }
 
+TEST_F(LanList, AHostileMaximumIsReadAsADecimalHeldToTheRange) {
+    if (!OwnAddressIsBindable()) {
+        GTEST_SKIP() << "this machine's own address " << Platform::ResolveOwnAddress()
+                     << " cannot be bound here, so no LAN game can be hosted";
+    }
+    const struct {
+        const char* text;
+        int maximum;
+    } hosts[] = {
+        {"lan_start Wide vask2.qmp 4294967297", 32},
+        {"lan_start Wide vask2.qmp 99999999999999999999999", 32},
+        {"lan_start Wide vask2.qmp -4294967295", 1},
+        {"lan_start Wide vask2.qmp 010", 10},
+        {"lan_start Wide vask2.qmp 0x1F", 1},
+        {"lan_start Wide vask2.qmp 7players", 7},
+        // No number: the server's maximum stays.
+        {"lan_start Wide vask2.qmp many", 8},
+        {"lan_start Wide vask2.qmp -", 8},
+    };
+    for (const auto& host : hosts) {
+        Post(StringMessage(host.text), MSG_HOST_LAN);
+        Frame();
+        ASSERT_TRUE(server->IsRunning()) << host.text;
+        EXPECT_EQ("Wide", server->GetName()) << host.text;
+        EXPECT_EQ(host.maximum, server->GetMaxClients()) << host.text;
+        Post(ValueMessage(0), MSG_CLOSE_GAME);
+        Frame();
+        EXPECT_FALSE(server->IsRunning());
+    }
+}
+
 }  // namespace

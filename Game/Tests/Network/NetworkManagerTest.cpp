@@ -134,6 +134,47 @@ TEST_F(NetworkManagerTest, JoiningAListedServerSendsTheJoinToIt) {
     EXPECT_TRUE(Platform::SameEndpoint(scriptedServer.Address(), client->GetServerAddress()));
 }
 
+TEST_F(NetworkManagerTest, GoingToAnotherGameLeavesTheGameJoinedElsewhereFirst) {
+    Peer otherServer;
+    auto other = std::make_unique<ServerInfo>();
+    other->name = "Other LAN";
+    other->map = "vask2.qmp";
+    other->address = otherServer.Address();
+    network->AddLanServer(std::move(other));
+    const struct {
+        const char* name;
+        int id;
+        const char* text;  // the request's text; none for a join
+    } requests[] = {
+        {"a join", MSG_JOIN_LAN_SERVER, nullptr},
+        {"a host request", MSG_HOST_LOCAL, "vask2.qmp"},
+    };
+    for (const auto& request : requests) {
+        client->SetServerInfo(ServerInfo{"Scripted", scriptedServer.Address(), "vask2.qmp", 2, 8, 0.0f});
+        client->SetConnected(true);
+        client->SetClientId(2);
+        Singleton<ClientEntityManager>::Get()->AddPlayer(
+            std::make_unique<ClientEntity>(ClientEntity::KIND_PLAYER, Vector3()));
+        if (request.text != nullptr) {
+            Post(StringMessage(request.text), request.id);
+        } else {
+            Post(ValueMessage(0), request.id);
+        }
+        NetworkFrame();
+        const std::optional<Packet> leave = scriptedServer.TakeWaiting();
+        ASSERT_TRUE(leave.has_value()) << request.name;
+        EXPECT_EQ(Bytes(BuildPacket(PKT_SERVER_CLOSED, 2)), Bytes(*leave)) << request.name;
+        EXPECT_FALSE(scriptedServer.TakeWaiting().has_value()) << request.name;
+        EXPECT_EQ(0u, Singleton<ClientEntityManager>::Get()->GetCount(ClientEntity::KIND_PLAYER)) << request.name;
+        EXPECT_FALSE(Platform::SameEndpoint(scriptedServer.Address(), client->GetServerAddress())) << request.name;
+        Post(ValueMessage(0), MSG_CLOSE_GAME);
+        NetworkFrame();
+    }
+    const std::optional<Packet> join = otherServer.TakeWaiting();
+    ASSERT_TRUE(join.has_value());
+    EXPECT_EQ(PKT_JOIN, join->type);
+}
+
 TEST_F(NetworkManagerTest, AServerWhoseMapIsNoPlainFileNameIsNotJoined) {
     for (const char* map : {"../../etc/passwd", "Maps/vask2.qmp", "C:\\vask2.qmp", ""}) {
         auto record = std::make_unique<ServerInfo>();

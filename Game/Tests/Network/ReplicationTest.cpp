@@ -306,17 +306,47 @@ TEST_F(Replication, ASpawnAndAStateOfOneFrameMeetTheNewEntity) {
     EXPECT_FLOAT_EQ(6.0f, entities->GetEnemy(0)->GetPosition().y);
 }
 
-TEST_F(Replication, ClosingTheGameClearsEveryReplica) {
+TEST_F(Replication, LeavingAGameJoinedElsewhereTellsItsServerAndForgetsTheGame) {
+    client->SetConnected(true);
+    client->SetClientId(3);
+    client->SetInGame(true);
     Spawn(ClientEntity::KIND_PLAYER, "Alia", 0.0f);
     Spawn(ClientEntity::KIND_PROJECTILE, "Shot", 0.5f);
     UntilCount(ClientEntity::KIND_PROJECTILE, 1);
-    client->SetConnected(true);
+    Map* map = Singleton<Map>::Get();
+    ASSERT_TRUE(map->LoadMap("vask2.qmp"));
+    // A spawn that has come in and waits in the client's queue when the game is left.
+    Spawn(ClientEntity::KIND_LEVEL_OBJECT, "Boulder", 0.5f);
+    ASSERT_TRUE(
+        RunUntil([this] { client->Update(); }, [this] { return app->GetMessageBus()->GetQueuedCount() > 0; }, 1000));
+    app->GetMessageBus()->Dispatch();
+    ASSERT_GT(client->GetQueuedCount(), 0u);
+
     network->OnCloseGame(ValueMessage(0));
-    EXPECT_EQ(0u, entities->GetCount(ClientEntity::KIND_PLAYER));
-    EXPECT_EQ(0u, entities->GetCount(ClientEntity::KIND_PROJECTILE));
-    EXPECT_TRUE(lights->GetDynamicLights().empty());
+    // The server hears of the leave from the slot it gave.
+    const std::vector<Packet> sent = Received();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(Bytes(BuildPacket(PKT_SERVER_CLOSED, 3)), Bytes(sent[0]));
     EXPECT_FALSE(client->IsConnected());
-    // Nothing goes to a server this program does not host.
+    EXPECT_FALSE(client->IsInGame());
+    EXPECT_EQ(0, client->GetClientId());
+    EXPECT_FALSE(map->IsLoaded());
+    EXPECT_TRUE(lights->GetDynamicLights().empty());
+
+    // Neither what waited nor what the old server still sends reaches the replicas.
+    const std::optional<Packet> late =
+        BuildSpawnPacket(PKT_SPAWN, 0, SpawnBody{ClientEntity::KIND_PLAYER, {}, "Late", 0});
+    ASSERT_TRUE(late.has_value());
+    EXPECT_FALSE(
+        client->Receive(PacketRouter::EncodePacket(*late), scriptedServer.Address(), Client::Channel::MAIN_SOCKET));
+    Frame();
+    for (const uint32_t kind : {ClientEntity::KIND_PLAYER, ClientEntity::KIND_ENEMY, ClientEntity::KIND_LEVEL_OBJECT,
+                                ClientEntity::KIND_PROJECTILE}) {
+        EXPECT_EQ(0u, entities->GetCount(kind)) << kind;
+    }
+    // No keep-alive goes any more, however long the client stays silent.
+    client->SetKeepAliveMark(0);
+    Frame();
     EXPECT_TRUE(Received().empty());
 }
 

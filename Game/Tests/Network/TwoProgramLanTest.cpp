@@ -10,11 +10,13 @@
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Map.h"
 #include "Harness/InProcessGameFixture.h"
+#include "Interface/Hud/Hud.h"
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTestSupport.h"
 #include "Platform/Window/WindowNative.h"
 #include "Scripting/ScriptManager.h"
+#include "System/Event/Message.h"
 #include "Utility/Singleton.h"
 
 // Two programs on this machine: the real game hosting a LAN game, and this test as a second
@@ -24,6 +26,11 @@ namespace {
 
 class TwoProgramLan : public InProcessGameFixture {
 protected:
+    // How long the host may take to answer this program.
+    static constexpr double ANSWER_SECONDS = 20.0;
+    // How far the walk goes before its key is let go of.
+    static constexpr float SHORT_WALK = 40.0f;
+
     void SetUp() override {
         if (!OwnAddressIsBindable()) {
             GTEST_SKIP() << "this machine's own address " << Platform::ResolveOwnAddress()
@@ -66,6 +73,28 @@ protected:
         ASSERT_EQ(1, SDL_PushEvent(&event));
     }
 
+    // Frames until the host has heard everything this program sent so far and the states it
+    // sent after that are applied here. The host answers a ping as it reads it, before the
+    // requests read with it take effect in that tick, and the tick's states follow the answer.
+    // Two pings in a row: an answer to a keep-alive ping sent earlier may stand for the first.
+    void UntilTheHostHasHeard() {
+        Client* client = Singleton<Client>::Get();
+        for (int ping = 0; ping < 2; ++ping) {
+            client->OnPingRequest(ValueMessage(0));
+            ASSERT_TRUE(FramesUntil([client] { return client->GetPingSentMark() == 0; }, ANSWER_SECONDS))
+                << "the host does not answer";
+        }
+        // What came in with the answer is applied in the next frame.
+        Frame();
+    }
+
+    // Frames until this program has sent the key map's request of a movement key: the Hud counts
+    // the key as it goes.
+    void UntilHeldMovementKeys(int32_t count) {
+        const Hud* hud = Singleton<Hud>::Get();
+        ASSERT_TRUE(FramesUntil([hud, count] { return hud->GetHeldMovementCount() == count; }, ANSWER_SECONDS));
+    }
+
     const ClientEntity* OwnPlayer() const {
         return Singleton<ClientEntityManager>::Get()->GetPlayer(Singleton<Client>::Get()->GetClientId());
     }
@@ -103,17 +132,23 @@ TEST_F(TwoProgramLan, ASecondProgramJoinsFromItsLanListSeesTheWorldAndWalksInIt)
     // Standing still first, so that only the walk moves the player.
     FramesFor(1.0);
     const Vector3 before = OwnPlayer()->GetPosition();
+    const auto walkedFrom = [this](const Vector3& start) {
+        const Vector3 now = OwnPlayer()->GetPosition();
+        return std::hypot(now.x - start.x, now.z - start.z);
+    };
     PushKey(SDL_SCANCODE_W, true);
-    FramesFor(1.0);
+    ASSERT_NO_FATAL_FAILURE(UntilHeldMovementKeys(1));
+    // A short walk, so that one going on after the release shows before a wall ends it.
+    ASSERT_TRUE(FramesUntil([&] { return walkedFrom(before) > SHORT_WALK; }, ANSWER_SECONDS)) << "no walk";
     PushKey(SDL_SCANCODE_W, false);
-    FramesFor(0.5);
+    ASSERT_NO_FATAL_FAILURE(UntilHeldMovementKeys(0));
+    // However slowly either program runs, the position is the one the release left.
+    ASSERT_NO_FATAL_FAILURE(UntilTheHostHasHeard());
     const Vector3 after = OwnPlayer()->GetPosition();
-    const float walked = std::hypot(after.x - before.x, after.z - before.z);
-    EXPECT_GT(walked, 20.0f) << "from (" << before.x << ", " << before.z << ") to (" << after.x << ", " << after.z
-                             << ")";
     FramesFor(0.3);
-    const Vector3 stopped = OwnPlayer()->GetPosition();
-    EXPECT_LT(std::hypot(stopped.x - after.x, stopped.z - after.z), 5.0f) << "the release stops the walk";
+    ASSERT_NO_FATAL_FAILURE(UntilTheHostHasHeard());
+    EXPECT_LT(walkedFrom(after), 5.0f) << "the release stops the walk, from (" << before.x << ", " << before.z
+                                       << ") to (" << after.x << ", " << after.z << ")";
 
     stopHost = true;
     hostThread.join();

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "LuaCall.h"
+#include "Network/Client.h"
 #include "ScriptFixture.h"
 #include "System/Event/MessageIds.h"
+#include "Utility/DebugOutput.h"
 
 namespace {
 
@@ -213,19 +215,39 @@ TEST_F(MenuNetworkScripting, KillGameStopsEverySystemAndTheLoop) {
     EXPECT_FALSE(app->IsRunning());
 }
 
-TEST_F(MenuNetworkScripting, CloseLevelShowsTheMenuAndClosesOnlyAHostedGame) {
-    MessageRecorder recorder(POSTED_IDS);
-    CallLua(Scripts(), "CloseLevel()");
-    EXPECT_EQ(4u, app->GetActiveSystems());
-    EXPECT_TRUE(recorder.Collect().empty());
-    Singleton<NetworkManager>::Get()->SetHosting(true);
-    app->SetActiveSystems(0x10);
-    CallLua(Scripts(), "CloseLevel()");
-    EXPECT_EQ(4u, app->GetActiveSystems());
-    const auto& messages = recorder.Collect();
-    ASSERT_EQ(1u, messages.size());
-    EXPECT_EQ(MSG_CLOSE_GAME, messages[0]->GetId());
-    EXPECT_EQ(0, dynamic_cast<const ValueMessage&>(*messages[0]).value);
+TEST_F(MenuNetworkScripting, CloseLevelShowsTheMenuAndClosesAHostedGameOrLeavesAJoinedOne) {
+    const struct {
+        bool hosting;
+        bool connected;
+        bool closes;
+    } cases[] = {
+        {false, false, false},
+        {true, false, true},
+        {false, true, true},
+        {true, true, true},
+    };
+    // The client, and the log it opens, go with the test whatever happens in it.
+    struct MadeClient {
+        ~MadeClient() {
+            Singleton<Client>::Destroy();
+            Singleton<DebugOutput>::Destroy();
+        }
+    } madeClient;
+    Client* client = Singleton<Client>::Get();
+    for (const auto& c : cases) {
+        MessageRecorder recorder(POSTED_IDS);
+        Singleton<NetworkManager>::Get()->SetHosting(c.hosting);
+        client->SetConnected(c.connected);
+        app->SetActiveSystems(0x10);
+        CallLua(Scripts(), "CloseLevel()");
+        EXPECT_EQ(4u, app->GetActiveSystems());
+        const auto& messages = recorder.Collect();
+        ASSERT_EQ(c.closes ? 1u : 0u, messages.size()) << c.hosting << c.connected;
+        if (c.closes) {
+            EXPECT_EQ(MSG_CLOSE_GAME, messages[0]->GetId());
+            EXPECT_EQ(0, dynamic_cast<const ValueMessage&>(*messages[0]).value);
+        }
+    }
 }
 
 TEST_F(MenuNetworkScripting, ListenToKeysAndTheEscapeAcknowledgement) {

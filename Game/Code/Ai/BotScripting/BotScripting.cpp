@@ -42,9 +42,8 @@ struct BotCall {
 
     // Reads the id and finds its enemy; false when the id is missing or no such enemy exists.
     bool FindBot() {
-        double number = 0.0;
         int id = 0;
-        if (!args.ReadNumber(number) || !ScriptNumberToInteger(number, id)) {
+        if (!args.ReadInteger(id)) {
             return false;
         }
         manager = Entities();

@@ -5,7 +5,6 @@
 // range rather than overflowing.
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -19,6 +18,7 @@
 #include "Scripting/ScriptManager.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
+#include "Utility/DecimalText.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -60,35 +60,8 @@ std::string TextFrom(const std::string& line, size_t position) {
     return position < line.size() ? line.substr(position) : std::string();
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The integer a text begins with, read as atoi reads it (leading blanks, a sign, digits), but
-// held to the int range instead of overflowing.
-int LeadingNumber(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    constexpr long long LIMIT = static_cast<long long>(INT_MAX) + 1;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min(LIMIT, value * 10 + (text[i] - '0'));
-    }
-    if (negative) {
-        return static_cast<int>(-value);
-    }
-    return static_cast<int>(std::min(value, static_cast<long long>(INT_MAX)));
-}
-
 int NumberAt(const std::string& line, size_t position) {
-    return LeadingNumber(TextFrom(line, position));
+    return LeadingInteger(TextFrom(line, position));
 }
 
 // The decimal number (with fraction, as atof reads it) a text begins with, as a float: beyond
@@ -132,8 +105,8 @@ void ReadResolution(const std::string& line, int& width, int& height) {
             heightText.push_back(text[i]);
         }
     }
-    width = LeadingNumber(widthText);
-    height = LeadingNumber(heightText);
+    width = LeadingInteger(widthText);
+    height = LeadingInteger(heightText);
 }
 
 bool ThisProgramHosts() {

@@ -6,6 +6,7 @@
 #include "Graphics/TextureManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Menu/MenuController.h"
+#include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Scripting/ScriptArgs.h"
 #include "Scripting/ScriptManager.h"
@@ -35,10 +36,12 @@ int KillGame(lua_State*) {
     return 0;
 }
 
-// Back to the menu; a game this program hosts is closed as well.
+// Back to the menu; a game this program hosts is closed as well, and one it joined is left.
 int CloseLevel(lua_State*) {
     GetApp()->SetActiveSystems(4);
-    if (Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting()) {
+    const bool hosting = Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
+    const bool joined = Singleton<Client>::Exists() && Singleton<Client>::Get()->IsConnected();
+    if (hosting || joined) {
         ValueMessage request(0);
         MenuController::PostRequest(request, MSG_CLOSE_GAME);
     }

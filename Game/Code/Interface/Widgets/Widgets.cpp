@@ -6,6 +6,8 @@
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
 #include "Interface/Font/FontManager.h"
+#include "Interface/Interface.h"
+#include "Interface/Widgets/Cursor.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
@@ -141,8 +143,8 @@ const BoundHandlers<WidgetManager>::Binding WidgetManager::INPUT_BINDINGS[] = {
     {MSG_MOUSE_BUTTON_UP, &WidgetManager::OnMouseButton},
     {MSG_MOUSE_MOVE, &WidgetManager::OnMouseMove},
     {MSG_GUI_CURSOR, &WidgetManager::OnInput},
-    {MSG_KEY_DOWN, &WidgetManager::OnInput},
-    {MSG_KEY_UP, &WidgetManager::OnInput},
+    {MSG_KEY_DOWN, &WidgetManager::OnKey},
+    {MSG_KEY_UP, &WidgetManager::OnKey},
 };
 
 WidgetManager::WidgetManager() {
@@ -232,4 +234,14 @@ void WidgetManager::OnMouseMove(const Message& message) {
 
 void WidgetManager::OnInput(const Message& message) {
     Dispatch(message.GetId(), message);
+}
+
+void WidgetManager::OnKey(const Message& message) {
+    if (IsConsoleClosed()) {
+        Dispatch(message.GetId(), message);
+    }
+}
+
+bool WidgetManager::HoldsCursor() const {
+    return GetWidget(Cursor::NAME) != nullptr;
 }

@@ -148,6 +148,8 @@ public:
     // Destroys every widget.
     void RemoveAll();
     size_t GetWidgetCount() const { return widgets.size(); }
+    // Whether the cursor widget is registered: every menu shows it while it is open.
+    bool HoldsCursor() const;
 
     // Once a frame, in the 2D pass: handles the queued input, then draws layers 0 to 5, each
     // layer of every widget in name order.
@@ -160,8 +162,10 @@ private:
     void OnMouseButton(const Message& message);
     // Motion that moves the cursor on either axis.
     void OnMouseMove(const Message& message);
-    // Cursor positions and keys, always.
+    // Cursor positions, always.
     void OnInput(const Message& message);
+    // Keys, while the console is closed: the console's own typing reaches no widget.
+    void OnKey(const Message& message);
 
     static const BoundHandlers<WidgetManager>::Binding INPUT_BINDINGS[];
 

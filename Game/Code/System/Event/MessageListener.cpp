@@ -46,6 +46,10 @@ void QueuedMessageListener::ProcessQueue() {
     }
 }
 
+void QueuedMessageListener::DiscardQueued(int id) {
+    queue.remove_if([id](const std::unique_ptr<Message>& message) { return message->GetId() == id; });
+}
+
 void QueuedMessageListener::HandleMessage(const Message& message) {
     for (const auto& [id, handler] : handlers) {
         if (id == message.GetId()) {

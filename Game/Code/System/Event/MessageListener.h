@@ -38,6 +38,8 @@ public:
     void HandleMessage(const Message& message) override;
 
     size_t GetQueuedCount() const { return queue.size(); }
+    // Deletes the queued messages of the id without handling them.
+    void DiscardQueued(int id);
 
 protected:
     // The bus this listener subscribes and posts to.
