@@ -86,6 +86,10 @@ void NetworkManager::Update() {
 
 void NetworkManager::Stop() {
     ClearServerLists();
+    // A game joined elsewhere hears that its player goes instead of waiting for the silence.
+    if (PlaysJoinedGame()) {
+        Singleton<Client>::Get()->LeaveServer();
+    }
     Singleton<Client>::Get()->Shutdown();
     if (hosting) {
         Singleton<Server>::Get()->Stop();

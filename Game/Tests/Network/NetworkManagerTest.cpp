@@ -289,6 +289,17 @@ TEST_F(NetworkManagerTest, StoppingEmptiesTheListsShutsTheClientDownAndStopsTheH
     EXPECT_FALSE(client->AreSocketsOpen());
 }
 
+TEST_F(NetworkManagerTest, StoppingWhileInAGameJoinedElsewhereTellsItsServerThePlayerLeaves) {
+    client->SetServerInfo(ServerInfo{"Scripted", scriptedServer.Address(), "vask2.qmp", 2, 8, 0.0f});
+    client->SetConnected(true);
+    client->SetClientId(3);
+    network->Stop();
+    const std::optional<Packet> leave = scriptedServer.TakeWaiting();
+    ASSERT_TRUE(leave.has_value());
+    EXPECT_EQ(Bytes(BuildPacket(PKT_SERVER_CLOSED, 3)), Bytes(*leave));
+    EXPECT_FALSE(client->IsConnected());
+}
+
 TEST_F(NetworkManagerTest, TheServerClosingUnloadsTheLevelOnlyWhereItIsNotHosted) {
     Map* map = Singleton<Map>::Get();
     for (const bool hosting : {true, false}) {
