@@ -133,6 +133,11 @@ vec4 Stage(int colorOp, int colorArg1, int colorArg2, int alphaOp, int alphaArg1
     return clamp(vec4(color.rgb, alpha), 0.0, 1.0);
 }
 
+// A stage without a texture reads white.
+vec4 Texel(bool textured, sampler2D map, vec2 uv) {
+    return textured ? texture(map, uv) : vec4(1.0);
+}
+
 bool PassesAlphaTest(int function, float alpha) {
     float a = floor(alpha * 255.0 + 0.5);
     float r = uAlphaReference;
@@ -155,22 +160,14 @@ void main() {
     vec2 uv1 = vTexCoord1;
 #endif
     vec4 current = vDiffuse;
-#if COLOR_OP_0 != 1
-#if HAS_TEXTURE_0
-    vec4 texel0 = texture(uTexture0, uv0);
-#else
-    vec4 texel0 = vec4(1.0);
-#endif
-    current = Stage(COLOR_OP_0, COLOR_ARG1_0, COLOR_ARG2_0, ALPHA_OP_0, ALPHA_ARG1_0, ALPHA_ARG2_0, current, texel0);
-#if COLOR_OP_1 != 1
-#if HAS_TEXTURE_1
-    vec4 texel1 = texture(uTexture1, uv1);
-#else
-    vec4 texel1 = vec4(1.0);
-#endif
-    current = Stage(COLOR_OP_1, COLOR_ARG1_1, COLOR_ARG2_1, ALPHA_OP_1, ALPHA_ARG1_1, ALPHA_ARG2_1, current, texel1);
-#endif
-#endif
+    if (COLOR_OP_0 != 1) {
+        current = Stage(COLOR_OP_0, COLOR_ARG1_0, COLOR_ARG2_0, ALPHA_OP_0, ALPHA_ARG1_0, ALPHA_ARG2_0, current,
+                        Texel(HAS_TEXTURE_0 != 0, uTexture0, uv0));
+        if (COLOR_OP_1 != 1) {
+            current = Stage(COLOR_OP_1, COLOR_ARG1_1, COLOR_ARG2_1, ALPHA_OP_1, ALPHA_ARG1_1, ALPHA_ARG2_1, current,
+                            Texel(HAS_TEXTURE_1 != 0, uTexture1, uv1));
+        }
+    }
 #if ALPHA_FUNCTION != 0
     if (!PassesAlphaTest(ALPHA_FUNCTION, current.a)) {
         discard;
