@@ -50,12 +50,21 @@ constexpr int SKIP_PROMPT_FONT = FontManager::HEADING_FONT;
 constexpr ColorValue PROMPT_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color CLEAR_COLOR = 0x00000000;
 
-// Space or Enter skips the intro's pictures once the level has loaded. A request to end the
-// program does too, so the loader's wait ends and the frame loop can shut down in order.
-bool SkipRequested(float progress) {
-    const bool keyDown = Platform::IsWatchedKeyDown(Platform::WatchedKey::SPACE) ||
+// The skip keys' presses so far, both keys together.
+uint32_t SkipKeyPresses() {
+    return Platform::GetWatchedKeyPresses(Platform::WatchedKey::SPACE) +
+           Platform::GetWatchedKeyPresses(Platform::WatchedKey::ENTER);
+}
+
+// Space or Enter skips the intro's pictures once the level has loaded: held, or pressed since
+// the screen last looked (a quick tap may go down and up between two looks). A request to end
+// the program does too, so the loader's wait ends and the frame loop can shut down in order.
+bool SkipRequested(float progress, uint32_t& pressesSeen) {
+    const uint32_t presses = SkipKeyPresses();
+    const bool pressed = presses != pressesSeen || Platform::IsWatchedKeyDown(Platform::WatchedKey::SPACE) ||
                          Platform::IsWatchedKeyDown(Platform::WatchedKey::ENTER);
-    return (progress > SKIPPABLE_PROGRESS && keyDown) || Platform::TerminationRequested();
+    pressesSeen = presses;
+    return (progress > SKIPPABLE_PROGRESS && pressed) || Platform::TerminationRequested();
 }
 
 Graphics* DrawingGraphics() {
@@ -178,9 +187,10 @@ void LoadScreenProcedure(ThreadData* data) {
     TimerMark start;
     timer.Mark(start);
     double lastCreep = 0.0;
+    uint32_t skipPressesSeen = SkipKeyPresses();
     while (loading.IsRunning()) {
         float progress = loading.GetProgress();
-        if (sequence.GetElapsed() > INTRO_SEQUENCE_SECONDS || SkipRequested(progress)) {
+        if (sequence.GetElapsed() > INTRO_SEQUENCE_SECONDS || SkipRequested(progress, skipPressesSeen)) {
             EndIntroScreen(loading);
             break;
         }

@@ -27,13 +27,17 @@ bool WaitFor(double seconds, const std::function<bool()>& condition) {
     return condition();
 }
 
-void PushSpace(Platform::WindowHandle window, Uint32 type) {
+void QueueSpace(Platform::WindowHandle window, Uint32 type) {
     SDL_Event event{};
     event.type = type;
     event.key.windowID = SDL_GetWindowID(Platform::GetSdlWindow(window));
     event.key.keysym.scancode = SDL_SCANCODE_SPACE;
     event.key.keysym.sym = SDLK_SPACE;
     ASSERT_EQ(1, SDL_PushEvent(&event));
+}
+
+void PushSpace(Platform::WindowHandle window, Uint32 type) {
+    QueueSpace(window, type);
     Platform::PumpWindowEvents();
 }
 
@@ -52,6 +56,24 @@ TEST(IntroLoadingScreen, SpaceSkipsThePicturesOnlyOnceTheLevelHasLoaded) {
     data->progress = 1.0f;
     EXPECT_TRUE(WaitFor(3.0, [&] { return !data->running; }));
     PushSpace(window, SDL_KEYUP);
+    Platform::DestroyWindow(window);
+}
+
+TEST(IntroLoadingScreen, ATapOfSpaceThatGoesUpBeforeTheScreenLooksStillSkips) {
+    setenv("QUELMARVIK_TEST_RUN", "1", 0);
+    Platform::WindowHandle window = Platform::CreateGameWindow("Loading", 0, 0, 64, 48, &IgnoreMessages);
+    ASSERT_NE(nullptr, window);
+    auto* data = static_cast<LoadingScreenData*>(
+        Singleton<ThreadManager>::Get()->StartThread("LoadScreen", LoadScreenProcedure));
+    data->progress = 0.5f;
+    ASSERT_TRUE(WaitFor(3.0, [&] { return data->progress > 0.505f || !data->running; }));
+    data->progress = 1.0f;
+    // Down and up reach one drain of the queue: the key is never seen held.
+    QueueSpace(window, SDL_KEYDOWN);
+    QueueSpace(window, SDL_KEYUP);
+    Platform::PumpWindowEvents();
+    ASSERT_FALSE(Platform::IsWatchedKeyDown(Platform::WatchedKey::SPACE));
+    EXPECT_TRUE(WaitFor(3.0, [&] { return !data->running; }));
     Platform::DestroyWindow(window);
 }
 

@@ -100,19 +100,28 @@ TEST_F(PlatformWindow, TheWatchedKeysFollowSpaceAndBothEnterKeys) {
         {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, Platform::WatchedKey::ENTER},
     };
     for (const auto& key : cases) {
+        const uint32_t presses = Platform::GetWatchedKeyPresses(key.watched);
         PushKey(SDL_KEYDOWN, key.scancode, key.key);
         Platform::PumpWindowEvents();
         EXPECT_TRUE(Platform::IsWatchedKeyDown(key.watched)) << key.scancode;
         PushKey(SDL_KEYUP, key.scancode, key.key);
         Platform::PumpWindowEvents();
         EXPECT_FALSE(Platform::IsWatchedKeyDown(key.watched)) << key.scancode;
+        EXPECT_EQ(presses + 1, Platform::GetWatchedKeyPresses(key.watched)) << key.scancode;
     }
+    // A held key's repeated downs are one press.
+    const uint32_t presses = Platform::GetWatchedKeyPresses(Platform::WatchedKey::SPACE);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE, 1);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_SPACE, SDLK_SPACE);
+    Platform::PumpWindowEvents();
+    EXPECT_EQ(presses + 1, Platform::GetWatchedKeyPresses(Platform::WatchedKey::SPACE));
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a);
     Platform::PumpWindowEvents();
     EXPECT_FALSE(Platform::IsWatchedKeyDown(Platform::WatchedKey::SPACE));
     EXPECT_FALSE(Platform::IsWatchedKeyDown(Platform::WatchedKey::ENTER));
     // The pump leaves the keys for the input layer as well.
-    EXPECT_EQ(7u, ReadInput().size());
+    EXPECT_EQ(9u, ReadInput().size());
 }
 
 TEST_F(PlatformWindow, MouseEventsWaitInTheInputBufferInOrder) {

@@ -147,13 +147,23 @@ int ButtonIndex(Uint8 sdlButton) {
 }
 
 std::array<std::atomic<bool>, static_cast<size_t>(WatchedKey::COUNT)> watchedKeys{};
+std::array<std::atomic<uint32_t>, static_cast<size_t>(WatchedKey::COUNT)> watchedPresses{};
 
 void WatchKey(SDL_Scancode scanCode, bool down) {
+    WatchedKey key = WatchedKey::COUNT;
     if (scanCode == SDL_SCANCODE_SPACE) {
-        watchedKeys[static_cast<size_t>(WatchedKey::SPACE)] = down;
+        key = WatchedKey::SPACE;
     } else if (scanCode == SDL_SCANCODE_RETURN || scanCode == SDL_SCANCODE_KP_ENTER) {
-        watchedKeys[static_cast<size_t>(WatchedKey::ENTER)] = down;
+        key = WatchedKey::ENTER;
+    } else {
+        return;
     }
+    const auto index = static_cast<size_t>(key);
+    // Held keys repeat their down events; only the first counts as a press.
+    if (down && !watchedKeys[index]) {
+        ++watchedPresses[index];
+    }
+    watchedKeys[index] = down;
 }
 
 void SortEvent(const SDL_Event& event) {
@@ -246,6 +256,11 @@ bool HasText(const char* value) {
 bool IsWatchedKeyDown(WatchedKey key) {
     const auto index = static_cast<size_t>(key);
     return index < watchedKeys.size() && watchedKeys[index];
+}
+
+uint32_t GetWatchedKeyPresses(WatchedKey key) {
+    const auto index = static_cast<size_t>(key);
+    return index < watchedPresses.size() ? watchedPresses[index].load() : 0;
 }
 
 void PumpWindowEvents() {

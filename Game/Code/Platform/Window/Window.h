@@ -94,6 +94,9 @@ constexpr size_t INPUT_BUFFER_CAPACITY = 512;
 enum class WatchedKey { SPACE, ENTER, COUNT };
 // Any thread.
 bool IsWatchedKeyDown(WatchedKey key);
+// How many times the key has gone down so far (any thread). A tap whose press and release reach
+// one drain of the queue leaves the key up but still counts.
+uint32_t GetWatchedKeyPresses(WatchedKey key);
 // Main thread: drains the event queue into the window messages and the input buffer, as every
 // operation here that reads events does. A main thread that runs no frame loop for a while
 // calls it to keep the watched keys current.
