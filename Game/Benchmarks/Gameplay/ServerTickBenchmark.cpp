@@ -3,10 +3,12 @@
 // clients' requests, steps the physics, runs every behaviour and sends each client the state of
 // every object its player may see.
 //
-// The whole tick is timed with both send paths in turn, tick by tick: the one-thread path that
-// makes one call per datagram, and the sending threads with segmented runs. Before timing, the
-// set-up checks that both paths bring every client the same datagrams, byte for byte and in the
-// same order.
+// The whole tick is timed with both send paths in turn: the one-thread path that makes one call
+// per datagram, and the sending threads with segmented runs. After a switch of path one tick
+// goes untimed, so each path is timed in its own rhythm, with its sending threads running, as a
+// server keeps them through a game. The clients read through the game's own sockets, which take
+// a segmented run in one read where the kernel offers it. Before timing, the set-up checks that
+// both paths bring every client the same datagrams, byte for byte and in the same order.
 
 #include <benchmark/benchmark.h>
 
@@ -92,9 +94,12 @@ public:
     int GetClients() const { return clients; }
 
     // Waits out the tick interval, then times one tick sent by the path; the clients' traffic
-    // is read and written outside it.
+    // is read and written outside it. The tick after a switch of path is made first, untimed.
     double TimedTick(int iteration, const Platform::BatchSender::Settings& path) {
-        server->SetSendSettings(path);
+        if (server->GetSendSettings() != path) {
+            server->SetSendSettings(path);
+            Tick();
+        }
         Steer(iteration);
         for (;;) {
             Platform::SleepMilliseconds(1);
@@ -103,7 +108,7 @@ public:
             server->Tick();
             const auto end = std::chrono::steady_clock::now();
             if (server->GetTimer()->GetTotalTime() != before) {
-                Drain();
+                received += Drain();
                 return std::chrono::duration<double>(end - start).count();
             }
         }
@@ -134,7 +139,7 @@ public:
         parts[1] += std::chrono::duration<double>(t2 - t1).count();
         parts[2] += std::chrono::duration<double>(t3 - t2).count();
         parts[3] += std::chrono::duration<double>(t4 - t3).count();
-        Drain();
+        received += Drain();
     }
 
     size_t ObjectCount() const {
@@ -143,6 +148,7 @@ public:
                manager.GetProjectiles().size();
     }
 
+    // The datagrams the clients received in the ticks timed.
     size_t received = 0;
     // Empty when both paths brought every client the same datagrams.
     std::string deliveryError;
@@ -231,12 +237,15 @@ private:
         peers[static_cast<size_t>(client)]->Send(packet, server->GetAddress());
     }
 
-    void Drain() {
+    // Reads what the clients were sent; gives the number of datagrams.
+    size_t Drain() {
+        size_t count = 0;
         for (const std::unique_ptr<Peer>& peer : peers) {
             while (peer->TakeWaiting()) {
-                ++received;
+                ++count;
             }
         }
+        return count;
     }
 
     int clients;

@@ -245,6 +245,9 @@ void Server::FillAndSendBatch(Platform::DatagramBatch& batch, Platform::Datagram
 }
 
 void Server::SetSendSettings(const Platform::BatchSender::Settings& settings) {
+    if (settings == sendSettings && sender != nullptr) {
+        return;
+    }
     sendSettings = settings;
     if (sender != nullptr) {
         sender.reset();

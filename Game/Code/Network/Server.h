@@ -64,7 +64,7 @@ public:
     // handed over. Each failed send prints its error code on the console.
     void FillAndSendBatch(Platform::DatagramBatch& batch, Platform::DatagramSource& source);
     // How batches are sent: the sending threads and segmentation. Taken at the next start, or at
-    // once by a running server.
+    // once by a running server (which keeps its sending threads when nothing changes).
     void SetSendSettings(const Platform::BatchSender::Settings& settings);
     const Platform::BatchSender::Settings& GetSendSettings() const { return sendSettings; }
     // The same to the LAN group.

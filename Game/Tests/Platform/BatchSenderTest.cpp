@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Net/BatchSender.h"
@@ -103,7 +105,9 @@ TEST_P(BatchSending, EveryDestinationReceivesItsDatagramsIntactAndInOrder) {
     const SenderCase& param = GetParam();
     LoopbackEnd source;
     BatchSender sender(source.socket, {param.threads, param.segmentation});
-    EXPECT_EQ(std::max(param.threads, 1u), sender.GetThreadCount());
+    // No more sending threads than the machine has cores.
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    EXPECT_EQ(std::clamp(param.threads, 1u, cores), sender.GetThreadCount());
     const bool kernelSegments = source.socket.ProbeSegmentation();
     EXPECT_EQ(param.segmentation && kernelSegments, sender.UsesSegmentation());
 

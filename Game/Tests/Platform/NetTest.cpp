@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +148,52 @@ TEST(Net, ADatagramLongerThanTheBufferIsReportedCut) {
     const Platform::ReceiveResult next = ReceiveSoon(receiver.socket, buffer, sizeof(buffer), from);
     EXPECT_EQ(ReceiveStatus::DATAGRAM, next.status);
     EXPECT_EQ(2u, next.length);
+}
+
+// A segmented run arrives in one piece at a socket that receives coalesced; it is still handed
+// out a datagram at a time, each with its sender, cut to the buffer where it is longer, and the
+// datagram sent after it comes after it.
+TEST(Net, ACoalescedRunIsHandedOutADatagramAtATime) {
+    struct Case {
+        size_t capacity;
+        size_t expectedLength;
+        ReceiveStatus expectedStatus;
+    };
+    for (const Case& c : {Case{2048, 100, ReceiveStatus::DATAGRAM}, Case{40, 40, ReceiveStatus::TRUNCATED}}) {
+        SCOPED_TRACE(c.capacity);
+        LoopbackSocket sender;
+        LoopbackSocket other;
+        LoopbackSocket receiver;
+        ASSERT_TRUE(receiver.socket.ReceivesCoalesced());
+        ASSERT_TRUE(sender.socket.ProbeSegmentation());
+        constexpr size_t RUN = 10;
+        std::vector<uint8_t> run(9 * 100 + 37);
+        for (size_t i = 0; i < run.size(); ++i) {
+            run[i] = static_cast<uint8_t>(i * 7 + i / 100);
+        }
+        ASSERT_TRUE(sender.socket.SendSegmented(run.data(), run.size(), 100, receiver.address).sent);
+        ASSERT_TRUE(other.socket.SendTo("after", 5, receiver.address).sent);
+        std::vector<uint8_t> buffer(c.capacity);
+        SocketAddress from;
+        for (size_t i = 0; i < RUN; ++i) {
+            SCOPED_TRACE(i);
+            const Platform::ReceiveResult result = ReceiveSoon(receiver.socket, buffer.data(), buffer.size(), from);
+            const size_t whole = i + 1 < RUN ? 100 : 37;
+            EXPECT_EQ(whole > c.capacity ? c.expectedStatus : ReceiveStatus::DATAGRAM, result.status);
+            ASSERT_EQ(std::min(whole, c.expectedLength), result.length);
+            EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(result.length),
+                                   run.begin() + static_cast<ptrdiff_t>(i * 100)));
+            EXPECT_TRUE(Platform::SameEndpoint(sender.address, from));
+            EXPECT_TRUE(receiver.socket.HasPendingData());
+        }
+        const Platform::ReceiveResult after = ReceiveSoon(receiver.socket, buffer.data(), buffer.size(), from);
+        EXPECT_EQ(ReceiveStatus::DATAGRAM, after.status);
+        EXPECT_EQ("after", std::string(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(after.length)));
+        EXPECT_TRUE(Platform::SameEndpoint(other.address, from));
+        EXPECT_FALSE(receiver.socket.HasPendingData());
+        EXPECT_EQ(ReceiveStatus::NOTHING_PENDING,
+                  receiver.socket.ReceiveFrom(buffer.data(), buffer.size(), from).status);
+    }
 }
 
 TEST(Net, ASecondBindOfAPortFailsUnlessBothShareIt) {

@@ -48,7 +48,8 @@ class BatchSender::Pool {
 public:
     Pool(UdpSocket& socket, const Settings& settings)
         : socket(socket), segmentation(settings.segmentation && socket.ProbeSegmentation()) {
-        const unsigned wanted = std::max(settings.threads, 1u);
+        const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+        const unsigned wanted = std::clamp(settings.threads, 1u, cores);
         for (unsigned k = 1; k < wanted; ++k) {
             auto worker = std::make_unique<Worker>();
             try {

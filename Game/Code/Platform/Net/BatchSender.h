@@ -31,16 +31,20 @@ public:
 // of them), so every destination's datagrams leave in their order.
 class BatchSender {
 public:
-    // The calling thread and five workers: sixteen clients make at most three destinations each.
-    static constexpr unsigned DEFAULT_THREADS = 6;
+    // The calling thread and seven workers: sixteen clients make two destinations each. A
+    // machine with fewer cores gets one sending thread per core.
+    static constexpr unsigned DEFAULT_THREADS = 8;
     // A call that would block is tried again, but not for ever.
     static constexpr int MAX_SEND_ATTEMPTS = 16;
 
     struct Settings {
-        // Sending threads, the calling one included (0 counts as 1).
+        // Sending threads, the calling one included (0 counts as 1, and no more than the
+        // machine's cores are started).
         unsigned threads = DEFAULT_THREADS;
         // Runs in one segmented call where the kernel takes them.
         bool segmentation = true;
+
+        bool operator==(const Settings&) const = default;
     };
 
     // Probes the socket for segmented sends once and starts the workers. The socket must outlive

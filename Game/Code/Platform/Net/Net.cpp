@@ -11,8 +11,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+#ifndef UDP_GRO
+#define UDP_GRO 104
+#endif
 
 namespace Platform {
 
@@ -41,7 +47,25 @@ ip_mreq MembershipRequest(const SocketAddress& group, const SocketAddress& inter
     return request;
 }
 
+// A coalesced read holds at most 64 datagrams of at most 64 KiB together; the room to spare
+// only guards against a kernel that merges more.
+constexpr size_t COALESCED_READ_SIZE = 128 * 1024;
+
 }  // namespace
+
+struct UdpSocket::CoalescedRead {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(COALESCED_READ_SIZE);
+    SocketAddress sender;
+    // The bytes read, the size of each datagram in them (the last may be shorter) and where the
+    // next one starts.
+    size_t length = 0;
+    size_t segmentSize = 0;
+    size_t next = 0;
+    // The read was cut: the datagram that ends at length is not whole.
+    bool cut = false;
+
+    bool HasMore() const { return next < length; }
+};
 
 bool ParseSocketAddress(const std::string& dotted, uint16_t port, SocketAddress& address) {
     in_addr parsed{};
@@ -143,6 +167,8 @@ int WouldBlockError() {
     return EWOULDBLOCK;
 }
 
+UdpSocket::UdpSocket() = default;
+
 UdpSocket::~UdpSocket() {
     Close();
 }
@@ -150,7 +176,14 @@ UdpSocket::~UdpSocket() {
 bool UdpSocket::Open() {
     Close();
     handle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    return handle >= 0;
+    if (handle < 0) {
+        return false;
+    }
+    const int on = 1;
+    if (setsockopt(handle, SOL_UDP, UDP_GRO, &on, sizeof(on)) == 0) {
+        coalesced = std::make_unique<CoalescedRead>();
+    }
+    return true;
 }
 
 void UdpSocket::Close() {
@@ -158,6 +191,7 @@ void UdpSocket::Close() {
         close(handle);
         handle = -1;
     }
+    coalesced.reset();
 }
 
 bool UdpSocket::SetNonBlocking(bool nonBlocking) {
@@ -278,6 +312,15 @@ SendResult UdpSocket::SendTo(const void* data, size_t length, const SocketAddres
 }
 
 ReceiveResult UdpSocket::ReceiveFrom(void* buffer, size_t capacity, SocketAddress& sender) {
+    if (coalesced != nullptr) {
+        if (!coalesced->HasMore()) {
+            const ReceiveResult read = ReadCoalesced();
+            if (read.status != ReceiveStatus::DATAGRAM) {
+                return read;
+            }
+        }
+        return TakeCoalesced(buffer, capacity, sender);
+    }
     ReceiveResult result;
     sockaddr_in native{};
     iovec part{buffer, capacity};
@@ -301,7 +344,77 @@ ReceiveResult UdpSocket::ReceiveFrom(void* buffer, size_t capacity, SocketAddres
     return result;
 }
 
+ReceiveResult UdpSocket::ReadCoalesced() {
+    CoalescedRead& read = *coalesced;
+    read.length = 0;
+    read.segmentSize = 0;
+    read.next = 0;
+    read.cut = false;
+    ReceiveResult result;
+    sockaddr_in native{};
+    iovec part{read.bytes.data(), read.bytes.size()};
+    // Room for the segment size, and for anything else the kernel may add.
+    alignas(cmsghdr) char control[4 * CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_name = &native;
+    message.msg_namelen = sizeof(native);
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    const ssize_t received = recvmsg(handle, &message, MSG_DONTWAIT);
+    if (received < 0) {
+        result.errorCode = errno;
+        result.status =
+            (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::NOTHING_PENDING : ReceiveStatus::FAILED;
+        return result;
+    }
+    read.sender = FromSystem(native);
+    read.length = static_cast<size_t>(received);
+    read.cut = (message.msg_flags & MSG_TRUNC) != 0;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_UDP && header->cmsg_type == UDP_GRO &&
+            header->cmsg_len >= CMSG_LEN(sizeof(int))) {
+            int size = 0;
+            std::memcpy(&size, CMSG_DATA(header), sizeof(size));
+            read.segmentSize = size > 0 ? static_cast<size_t>(size) : 0;
+        }
+    }
+    // One datagram, empty ones included, when the kernel merged nothing.
+    if (read.segmentSize == 0 || read.segmentSize >= read.length) {
+        read.segmentSize = std::max<size_t>(read.length, 1);
+    }
+    result.status = ReceiveStatus::DATAGRAM;
+    return result;
+}
+
+ReceiveResult UdpSocket::TakeCoalesced(void* buffer, size_t capacity, SocketAddress& sender) {
+    CoalescedRead& read = *coalesced;
+    const size_t length = std::min(read.segmentSize, read.length - read.next);
+    const size_t copied = std::min(length, capacity);
+    if (copied > 0) {
+        std::memcpy(buffer, read.bytes.data() + read.next, copied);
+    }
+    read.next += length;
+    const bool last = read.next >= read.length;
+    if (last) {
+        // Nothing more of this read is handed out, an empty datagram included.
+        read.length = 0;
+        read.segmentSize = 0;
+        read.next = 0;
+    }
+    sender = read.sender;
+    ReceiveResult result;
+    result.length = copied;
+    result.status = (copied < length || (last && read.cut)) ? ReceiveStatus::TRUNCATED : ReceiveStatus::DATAGRAM;
+    return result;
+}
+
 bool UdpSocket::HasPendingData() const {
+    if (coalesced != nullptr && coalesced->HasMore()) {
+        return true;
+    }
     if (handle < 0) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // UDP over the system's sockets: IPv4 addresses in their 16-byte wire form, datagram sockets
@@ -75,15 +76,20 @@ constexpr size_t MAX_SEGMENTS = 64;
 constexpr size_t MAX_SEGMENTED_BYTES = 65507;
 
 // One IPv4 datagram socket; closed by its destructor. Sends may come from several threads at
-// once.
+// once; receives come from one thread.
+//
+// Where the kernel offers it, the socket receives coalesced: a run of datagrams from one sender
+// that the kernel holds as one (a segmented send over loopback, or datagrams the network card
+// merged) is read in one call and handed out a datagram at a time, exactly as they were sent.
 class UdpSocket {
 public:
-    UdpSocket() = default;
+    UdpSocket();
     ~UdpSocket();
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    // Creates the socket (closing any previous one); false on failure.
+    // Creates the socket (closing any previous one) and asks for coalesced receives; false when
+    // the socket cannot be created.
     bool Open();
     bool IsOpen() const { return handle >= 0; }
     void Close();
@@ -109,6 +115,8 @@ public:
     bool SetChecksumOff(bool off);
     // Whether the kernel knows segmented sends on this socket (asked once by the caller).
     bool ProbeSegmentation() const;
+    // Whether the kernel hands this socket runs of datagrams in one read.
+    bool ReceivesCoalesced() const { return coalesced != nullptr; }
 
     // One datagram of the given bytes.
     SendResult SendTo(const void* data, size_t length, const SocketAddress& destination);
@@ -117,11 +125,20 @@ public:
     SendResult SendSegmented(const void* data, size_t length, size_t segmentSize, const SocketAddress& destination);
     // Takes the next waiting datagram without ever waiting for one.
     ReceiveResult ReceiveFrom(void* buffer, size_t capacity, SocketAddress& sender);
-    // True when a datagram waits (a poll with a zero time-out).
+    // True when a datagram waits (the rest of a coalesced read, or a poll with a zero time-out).
     bool HasPendingData() const;
 
 private:
+    // The datagrams of the last coalesced read, taken one by one.
+    struct CoalescedRead;
+
+    // Reads what the kernel holds next into the coalesced read.
+    ReceiveResult ReadCoalesced();
+    // Hands out the next datagram of the coalesced read.
+    ReceiveResult TakeCoalesced(void* buffer, size_t capacity, SocketAddress& sender);
+
     int handle = -1;
+    std::unique_ptr<CoalescedRead> coalesced;
 };
 
 }  // namespace Platform
