@@ -47,6 +47,38 @@ ip_mreq MembershipRequest(const SocketAddress& group, const SocketAddress& inter
     return request;
 }
 
+// Takes the next waiting datagram into the buffer without waiting, with its sender and the
+// control data the kernel adds (none without room for it); the message keeps the flags and the
+// control data. recvmsg rather than recvfrom: a datagram longer than the buffer comes back cut
+// and without an error, and only the message flags tell.
+ReceiveResult ReceiveMessage(int handle, void* buffer, size_t capacity, void* control, size_t controlSize,
+                             SocketAddress& sender, msghdr& message) {
+    ReceiveResult result;
+    sockaddr_in native{};
+    iovec part{buffer, capacity};
+    message = msghdr{};
+    message.msg_name = &native;
+    message.msg_namelen = sizeof(native);
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = controlSize;
+    const ssize_t received = recvmsg(handle, &message, MSG_DONTWAIT);
+    // The name and the parts were this call's own.
+    message.msg_name = nullptr;
+    message.msg_iov = nullptr;
+    if (received < 0) {
+        result.errorCode = errno;
+        result.status =
+            (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::NOTHING_PENDING : ReceiveStatus::FAILED;
+        return result;
+    }
+    sender = FromSystem(native);
+    result.length = static_cast<size_t>(received);
+    result.status = (message.msg_flags & MSG_TRUNC) != 0 ? ReceiveStatus::TRUNCATED : ReceiveStatus::DATAGRAM;
+    return result;
+}
+
 // A coalesced read holds at most 64 datagrams of at most 64 KiB together; the room to spare
 // only guards against a kernel that merges more.
 constexpr size_t COALESCED_READ_SIZE = 128 * 1024;
@@ -321,27 +353,8 @@ ReceiveResult UdpSocket::ReceiveFrom(void* buffer, size_t capacity, SocketAddres
         }
         return TakeCoalesced(buffer, capacity, sender);
     }
-    ReceiveResult result;
-    sockaddr_in native{};
-    iovec part{buffer, capacity};
     msghdr message{};
-    message.msg_name = &native;
-    message.msg_namelen = sizeof(native);
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    // recvmsg rather than recvfrom: a datagram longer than the buffer comes back cut and without
-    // an error, and only the message flags tell.
-    const ssize_t received = recvmsg(handle, &message, MSG_DONTWAIT);
-    if (received < 0) {
-        result.errorCode = errno;
-        result.status =
-            (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::NOTHING_PENDING : ReceiveStatus::FAILED;
-        return result;
-    }
-    sender = FromSystem(native);
-    result.length = static_cast<size_t>(received);
-    result.status = (message.msg_flags & MSG_TRUNC) != 0 ? ReceiveStatus::TRUNCATED : ReceiveStatus::DATAGRAM;
-    return result;
+    return ReceiveMessage(handle, buffer, capacity, nullptr, 0, sender, message);
 }
 
 ReceiveResult UdpSocket::ReadCoalesced() {
@@ -350,28 +363,16 @@ ReceiveResult UdpSocket::ReadCoalesced() {
     read.segmentSize = 0;
     read.next = 0;
     read.cut = false;
-    ReceiveResult result;
-    sockaddr_in native{};
-    iovec part{read.bytes.data(), read.bytes.size()};
     // Room for the segment size, and for anything else the kernel may add.
     alignas(cmsghdr) char control[4 * CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};
-    message.msg_name = &native;
-    message.msg_namelen = sizeof(native);
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    const ssize_t received = recvmsg(handle, &message, MSG_DONTWAIT);
-    if (received < 0) {
-        result.errorCode = errno;
-        result.status =
-            (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::NOTHING_PENDING : ReceiveStatus::FAILED;
+    ReceiveResult result =
+        ReceiveMessage(handle, read.bytes.data(), read.bytes.size(), control, sizeof(control), read.sender, message);
+    if (result.status != ReceiveStatus::DATAGRAM && result.status != ReceiveStatus::TRUNCATED) {
         return result;
     }
-    read.sender = FromSystem(native);
-    read.length = static_cast<size_t>(received);
-    read.cut = (message.msg_flags & MSG_TRUNC) != 0;
+    read.length = result.length;
+    read.cut = result.status == ReceiveStatus::TRUNCATED;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
          header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level == SOL_UDP && header->cmsg_type == UDP_GRO &&
