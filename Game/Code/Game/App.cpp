@@ -118,9 +118,13 @@ void WriteDefaultSettingsFile() {
 
 }  // namespace
 
-App::App() = default;
+App::App() {
+    Singleton<Application>::Provide(this);
+}
 
-App::~App() = default;
+App::~App() {
+    Singleton<Application>::Withdraw(this);
+}
 
 void App::Initialize() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -158,18 +162,6 @@ void App::Shutdown() {
     systemHandler->StopAll();
     DestroySingletons();
     DestroyCoreObjects();
-}
-
-void App::CreateCoreObjects() {
-    systemHandler = std::make_unique<SystemHandler>();
-    messageBus = std::make_unique<MessageBus>();
-    timer = std::make_unique<Timer>();
-}
-
-void App::DestroyCoreObjects() {
-    timer.reset();
-    messageBus.reset();
-    systemHandler.reset();
 }
 
 void App::LoadSettings() {
@@ -226,34 +218,6 @@ void App::SaveSettings() const {
         std::fprintf(file, "-\t%d\t;%s\n", settings[i], SETTING_DEFAULTS[i].key);
     }
     std::fclose(file);
-}
-
-int App::GetSetting(int index) const {
-    return index >= 0 && index < SETTING_COUNT ? settings[index] : 0;
-}
-
-void App::SetSetting(int index, int value) {
-    if (index >= 0 && index < SETTING_COUNT) {
-        settings[index] = value;
-    }
-}
-
-void App::SetActiveSystems(uint32_t mask) {
-    activeSystems = mask;
-    systemHandler->StopAll();
-    systemHandler->StartAll();
-}
-
-void App::PressEscape() {
-    ++escapeCount;
-    if (escapeCount > 1) {
-        Quit();
-    }
-}
-
-void App::Quit() {
-    SetActiveSystems(0);
-    SetRunning(false);
 }
 
 std::string App::FormatFrameTitle(float frameTime) {

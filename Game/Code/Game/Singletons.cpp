@@ -39,9 +39,9 @@
 #include "Network/Server.h"
 #include "Scripting/ScriptManager.h"
 #include "Sound/SoundManager.h"
+#include "System/TimerManager.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
-#include "Utility/TimerManager.h"
 
 namespace {
 

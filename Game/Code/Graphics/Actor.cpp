@@ -1,10 +1,10 @@
 #include "Graphics/Actor.h"
 
-#include "Game/App.h"
 #include "Graphics/AnimatedModel.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/ModelManager.h"
 #include "Graphics/StaticModel.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -23,7 +23,7 @@ bool OnFixedPath() {
 }
 
 float FrameTime() {
-    const Timer* timer = Singleton<App>::Exists() ? GetApp()->GetTimer() : nullptr;
+    const Timer* timer = Singleton<Application>::Exists() ? Singleton<Application>::Get()->GetTimer() : nullptr;
     return timer != nullptr ? static_cast<float>(timer->GetFrameTime()) : 0.0f;
 }
 

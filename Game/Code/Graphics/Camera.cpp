@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Game/App.h"
 #include "Game/ClientEntityManager.h"
+#include "Input/InputFocus.h"
 #include "Input/KeyMap.h"
-#include "Interface/Interface.h"
 #include "Network/Client.h"
+#include "System/Application.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
@@ -26,10 +26,6 @@ int MovementOfKey(uint32_t scanCode) {
         return -1;
     }
     return static_cast<int>(action - FIRST_MOVEMENT_ACTION);
-}
-
-bool ConsoleClosed() {
-    return !Singleton<Interface>::Exists() || GetConsole()->GetState() == ConsoleOutputBox::CLOSED;
 }
 
 Vector3 Rotated(const Vector3& v, const Vector3& axis, float angle) {
@@ -83,7 +79,7 @@ void ViewParameters::ComputeFrustumPlanes() {
 
 void Camera::OnKeyDown(const Message& message) {
     const auto* key = dynamic_cast<const KeyMessage*>(&message);
-    if (key == nullptr || IsFollowing() || !ConsoleClosed()) {
+    if (key == nullptr || IsFollowing() || !IsConsoleClosed()) {
         return;
     }
     const int movement = MovementOfKey(key->scanCode);
@@ -156,7 +152,7 @@ void Camera::StopMove(int movement) {
 }
 
 float Camera::FrameStep() const {
-    const Timer* timer = GetApp()->GetTimer();
+    const Timer* timer = Singleton<Application>::Get()->GetTimer();
     return timer != nullptr ? static_cast<float>(timer->GetFrameTime()) * speed : 0.0f;
 }
 
@@ -211,7 +207,7 @@ void Camera::UpdateDeathDrop(ClientEntity& entity) {
     view.SetEye(position);
     view.SetLookAt(position + entity.GetDirection());
     if (dropProgress < 1.0f) {
-        const Timer* timer = GetApp()->GetTimer();
+        const Timer* timer = Singleton<Application>::Get()->GetTimer();
         dropProgress += (timer != nullptr ? static_cast<float>(timer->GetFrameTime()) : 0.0f) * DROP_RATE;
     }
 }

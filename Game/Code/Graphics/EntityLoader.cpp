@@ -9,16 +9,16 @@
 #include "Ai/Banshee.h"
 #include "Ai/Boss.h"
 #include "Ai/WaypointGraph.h"
-#include "Game/App.h"
 #include "Graphics/Light.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
-#include "Interface/Console/Console.h"
 #include "Network/GameObject.h"
 #include "Network/NetworkManager.h"
 #include "Network/Server.h"
 #include "Network/ServerEntityManager.h"
 #include "Physics/Physics.h"
+#include "System/Application.h"
+#include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -266,7 +266,7 @@ EntityLoader::EntityLoader() {
 void EntityLoader::Load(std::string classname, std::string text) {
     const auto found = loaders.find(classname);
     if (found == loaders.end()) {
-        GetConsole()->Print("Attempted load of unknown entity" + classname);
+        Singleton<DebugOutput>::Get()->ConsoleLine("Attempted load of unknown entity" + classname);
         return;
     }
     (this->*(found->second))(text);

@@ -1,12 +1,12 @@
 #include "Graphics/Graphics.h"
 
-#include "Game/App.h"
 #include "Graphics/ShaderManager.h"
 #include "Graphics/TextureManager.h"
-#include "Interface/Console/Console.h"
 #include "Interface/Font/FontManager.h"
 #include "Platform/Window/Window.h"
+#include "System/Application.h"
 #include "System/Event/MessageIds.h"
+#include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -98,13 +98,13 @@ void Graphics::Start() {
     }
     flushTimer = 0.0f;
 
-    App* app = GetApp();
+    Application* app = Singleton<Application>::Get();
     ViewParameters& view = camera.GetViewParameters();
     view.SetEye(START_EYE);
     view.SetLookAt(START_LOOK_AT);
     view.SetUp(START_UP);
     view.SetFov(PI / 4.0f);
-    view.SetAspect(Ratio(app->GetSetting(App::WIDTHSAVED), app->GetSetting(App::HEIGHTSAVED)));
+    view.SetAspect(Ratio(app->GetSetting(Application::WIDTHSAVED), app->GetSetting(Application::HEIGHTSAVED)));
     view.SetNear(START_NEAR);
     view.SetFar(START_FAR);
 
@@ -136,17 +136,17 @@ void Graphics::CreateGameWindow() {
 }
 
 void Graphics::BuildPresentParameters() {
-    const App* app = GetApp();
+    const Application* app = Singleton<Application>::Get();
     presentParameters = Gfx::PresentParameters{};
-    presentParameters.backBufferWidth = static_cast<uint32_t>(app->GetSetting(App::WIDTHSAVED));
-    presentParameters.backBufferHeight = static_cast<uint32_t>(app->GetSetting(App::HEIGHTSAVED));
+    presentParameters.backBufferWidth = static_cast<uint32_t>(app->GetSetting(Application::WIDTHSAVED));
+    presentParameters.backBufferHeight = static_cast<uint32_t>(app->GetSetting(Application::HEIGHTSAVED));
     presentParameters.backBufferFormat = Gfx::FMT_X8R8G8B8;
     presentParameters.backBufferCount = 0;
     presentParameters.multiSampleType = 0;
     presentParameters.multiSampleQuality = 0;
     presentParameters.swapEffect = Gfx::SWAPEFFECT_COPY;
     presentParameters.deviceWindow = window.GetHandle();
-    presentParameters.windowed = app->GetSetting(App::WINDOWED) != 0;
+    presentParameters.windowed = app->GetSetting(Application::WINDOWED) != 0;
     presentParameters.enableAutoDepthStencil = true;
     presentParameters.autoDepthStencilFormat = Gfx::FMT_D24S8;
     presentParameters.flags = 0;
@@ -181,11 +181,11 @@ void Graphics::SetDefaultRenderStates() {
     device->SetSamplerState(0, Gfx::SAMP_MIPFILTER, Gfx::TEXF_LINEAR);
     device->SetSamplerState(0, Gfx::SAMP_MINFILTER, Gfx::TEXF_LINEAR);
 
-    const App* app = GetApp();
+    const Application* app = Singleton<Application>::Get();
     viewport.x = 0;
     viewport.y = 0;
-    viewport.width = static_cast<uint32_t>(app->GetSetting(App::WIDTHSAVED));
-    viewport.height = static_cast<uint32_t>(app->GetSetting(App::HEIGHTSAVED));
+    viewport.width = static_cast<uint32_t>(app->GetSetting(Application::WIDTHSAVED));
+    viewport.height = static_cast<uint32_t>(app->GetSetting(Application::HEIGHTSAVED));
     viewport.minZ = 0.0f;
     viewport.maxZ = 1.0f;
     if (device->SetViewport(viewport) != Gfx::OK) {
@@ -194,9 +194,9 @@ void Graphics::SetDefaultRenderStates() {
 }
 
 void Graphics::ComputeLayoutScale() {
-    const App* app = GetApp();
-    layoutScale.x = Ratio(app->GetSetting(App::WIDTHSAVED), app->GetSetting(App::WIDTHDEFAULT));
-    layoutScale.y = Ratio(app->GetSetting(App::HEIGHTSAVED), app->GetSetting(App::HEIGHTDEFAULT));
+    const Application* app = Singleton<Application>::Get();
+    layoutScale.x = Ratio(app->GetSetting(Application::WIDTHSAVED), app->GetSetting(Application::WIDTHDEFAULT));
+    layoutScale.y = Ratio(app->GetSetting(Application::HEIGHTSAVED), app->GetSetting(Application::HEIGHTDEFAULT));
 }
 
 void Graphics::CreateDeviceResources() {
@@ -276,6 +276,6 @@ void Graphics::UpdateResourceFlush(float frameTime) {
                                          FLUSH_FRACTION * static_cast<float>(startTextureMemory)) {
         flushTimer = 0.0f;
         device->EvictManagedResources();
-        GetConsole()->Print("Flushed the Device Resources");
+        Singleton<DebugOutput>::Get()->ConsoleLine("Flushed the Device Resources");
     }
 }

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Interface/Console/ConsoleMessages.h"
+#include "System/Application.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 
@@ -31,9 +31,9 @@ void Graphics::OnResolutionMessage(const Message& message) {
         return;
     }
     ReleaseDeviceResources();
-    App* app = GetApp();
-    app->SetSetting(App::WIDTHSAVED, width);
-    app->SetSetting(App::HEIGHTSAVED, height);
+    Application* app = Singleton<Application>::Get();
+    app->SetSetting(Application::WIDTHSAVED, width);
+    app->SetSetting(Application::HEIGHTSAVED, height);
     SetBackBufferWidth(static_cast<uint32_t>(width));
     SetBackBufferHeight(static_cast<uint32_t>(height));
     ComputeLayoutScale();
@@ -51,7 +51,7 @@ void Graphics::OnWindowedMessage(const Message& message) {
         return;
     }
     ReleaseDeviceResources();
-    GetApp()->SetSetting(App::WINDOWED, flag->flag);
+    Singleton<Application>::Get()->SetSetting(Application::WINDOWED, flag->flag);
     SetWindowed(flag->flag != 0);
     ResetDevice();
     CreateDeviceResources();

@@ -1,8 +1,8 @@
 #include "Graphics/Light.h"
 
-#include "Game/App.h"
 #include "Game/ClientEntity.h"
 #include "Graphics/LightManager.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -17,7 +17,7 @@ void TimedLight::Update() {
     if (owner != nullptr) {
         position = owner->GetPosition();
     }
-    const Timer* timer = Singleton<App>::Get()->GetTimer();
+    const Timer* timer = Singleton<Application>::Get()->GetTimer();
     elapsed += timer != nullptr ? static_cast<float>(timer->GetFrameTime()) : 0.0f;
     if (elapsed > lifetime) {
         Singleton<LightManager>::Get()->RemoveLight(this, LightManager::DYNAMIC_LIGHTS);

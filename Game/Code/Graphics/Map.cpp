@@ -1,17 +1,16 @@
 #include "Graphics/Map.h"
 
 #include "Ai/WaypointGraph.h"
-#include "Game/App.h"
 #include "Graphics/LightmapAtlas.h"
 #include "Graphics/LoadingScreen.h"
 #include "Graphics/MapFileReader.h"
-#include "Interface/Console/Console.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Gfx/IndexBuffer.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Gfx/VertexDeclaration.h"
 #include "Platform/Path/Path.h"
 #include "Platform/Window/Window.h"
+#include "System/Application.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
@@ -58,7 +57,7 @@ void Map::OnDispCommand(const Message& message) {
     for (const DisplayModeLine& entry : DISPLAY_MODE_LINES) {
         if (entry.mode == request->value) {
             SetDisplayMode(entry.mode);
-            GetConsole()->Print(entry.line);
+            Singleton<DebugOutput>::Get()->ConsoleLine(entry.line);
             return;
         }
     }
@@ -102,13 +101,13 @@ bool Map::LoadMap(std::string name) {
     // A name from a console or a peer only ever names a file in the maps folder.
     MapFileReader file;
     if (!IsPlainLevelName(name) || !file.Open(Platform::NativePath(mapFolder + name))) {
-        GetConsole()->Print("Map not found");
+        Singleton<DebugOutput>::Get()->ConsoleLine("Map not found");
         return false;
     }
     StartLoadingScreen(name);
     Unload();
     if (!ReadLevel(file)) {
-        GetConsole()->Print(name + INVALID_FILE_SUFFIX);
+        Singleton<DebugOutput>::Get()->ConsoleLine(name + INVALID_FILE_SUFFIX);
         StopLoadingScreen();
         file.Close();
         Unload();

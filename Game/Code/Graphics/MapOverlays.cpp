@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
 #include "Interface/Font/FontManager.h"
 #include "Scripting/ScriptManager.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -52,7 +52,7 @@ void DrawLine(const char* text, float y, float alpha, int font) {
 }  // namespace
 
 void Map::AdvanceObjectiveTimer() {
-    const double frame = GetApp()->GetTimer()->GetFrameTime();
+    const double frame = Singleton<Application>::Get()->GetTimer()->GetFrameTime();
     if (frame < LONGEST_COUNTED_FRAME) {
         objectiveTimer = objectiveTimer + static_cast<float>(frame);
     }

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/LightmapAtlas.h"
@@ -15,6 +14,7 @@
 #include "Graphics/TextureManager.h"
 #include "Platform/Gfx/IndexBuffer.h"
 #include "Platform/Gfx/VertexBuffer.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -158,7 +158,7 @@ void Map::DrawShaded() {
     if (lava != nullptr) {
         lava->SetTexture(COLOR_TEXTURE, GetLevelTexture(LAVA_TEXTURE));
         lava->SetTexture(NORMAL_MAP, GetLevelNormalMap(LAVA_TEXTURE));
-        lava->SetFloat(SYSTEM_TIME, static_cast<float>(GetApp()->GetTimer()->GetTimeSinceStart()));
+        lava->SetFloat(SYSTEM_TIME, static_cast<float>(Singleton<Application>::Get()->GetTimer()->GetTimeSinceStart()));
     }
     if (!SelectTechnique(lavaShader)) {
         graphics->SetRenderPath(Graphics::FIXED_PATH);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "Game/App.h"
 #include "Graphics/AnimatedModel.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
@@ -12,6 +11,7 @@
 #include "Graphics/TextureManager.h"
 #include "Platform/Gfx/Device.h"
 #include "Platform/Gfx/Effect.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -26,7 +26,7 @@ constexpr const char* EXPLOSION_SHELL_KEY = "ExplosionShell";
 constexpr const char* TEXTURE_PARAMETERS[3] = {"texture0", "texture1", "texture2"};
 
 float SecondsSinceStart() {
-    const Timer* timer = Singleton<App>::Exists() ? GetApp()->GetTimer() : nullptr;
+    const Timer* timer = Singleton<Application>::Exists() ? Singleton<Application>::Get()->GetTimer() : nullptr;
     return timer != nullptr ? static_cast<float>(timer->GetTimeSinceStart()) : 0.0f;
 }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Game/App.h"
 #include "Game/ClientEntity.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Light.h"
 #include "Graphics/TextureManager.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -72,7 +72,7 @@ ParticleManager::ParticleManager() = default;
 ParticleManager::~ParticleManager() = default;
 
 void ParticleManager::Update() {
-    const Timer* timer = GetApp()->GetTimer();
+    const Timer* timer = Singleton<Application>::Get()->GetTimer();
     Update(timer != nullptr ? static_cast<float>(timer->GetFrameTime()) : 0.0f);
 }
 

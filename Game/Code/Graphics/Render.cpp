@@ -5,7 +5,6 @@
 // its place below. Both paths end with the objective text and the credits, each of which draws
 // only in its own state, so neither is lost on either path.
 
-#include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
@@ -17,6 +16,7 @@
 #include "Network/NetworkManager.h"
 #include "Physics/Physics.h"
 #include "Platform/Window/Window.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -86,7 +86,7 @@ void DrawHud() {
 
 void DrawConsole() {
     if (Singleton<Interface>::Exists()) {
-        GetConsole()->Render();
+        Singleton<Interface>::Get()->GetConsole()->Render();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Graphics/ShaderManager.h"
 
-#include "Game/App.h"
+#include "System/Application.h"
+#include "Utility/Singleton.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ struct QualityRow {
 };
 
 const QualityRow QUALITY_TABLE[] = {
-    {App::PARALLAX_MAPPING, "Map2", "Model3"},
-    {App::SPECULAR_MAPPING, "Map1", "Model2"},
-    {App::NORMAL_MAPPING, "Map1", "Model1"},
+    {Application::PARALLAX_MAPPING, "Map2", "Model3"},
+    {Application::SPECULAR_MAPPING, "Map1", "Model2"},
+    {Application::NORMAL_MAPPING, "Map1", "Model1"},
     {-1, "Map0", "Model0"},
 };
 
@@ -97,7 +98,7 @@ void ShaderManager::Register(const std::string& effectName, const std::string& f
 }
 
 void ShaderManager::SelectQuality() {
-    const App* app = GetApp();
+    const Application* app = Singleton<Application>::Get();
     for (const QualityRow& row : QUALITY_TABLE) {
         if (row.setting < 0 || (app != nullptr && app->GetSetting(row.setting) != 0)) {
             currentMapEffect = row.mapEffect;

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "Game/App.h"
 #include "Graphics/Graphics.h"
-#include "Interface/Console/Console.h"
 #include "Platform/Gfx/Texture.h"
 #include "Platform/Gfx/TextureFile.h"
+#include "System/Application.h"
+#include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -35,10 +35,6 @@ const BuiltInTexture BUILT_IN_TEXTURES[] = {
 
 constexpr int INTRO_SLIDES = 13;
 
-void ConsoleLine(const char* text) {
-    GetConsole()->Print(text);
-}
-
 Gfx::Device* CurrentDevice() {
     return Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get()->GetDevice() : nullptr;
 }
@@ -49,9 +45,9 @@ const char* const TextureManager::EXTENSIONS[4] = {".png", ".dds", ".tga", ".jpg
 
 TextureManager::TextureManager() {
     name = "Texture Manager";
-    App* app = GetApp();
-    textureSize = ValidSize(app->GetSetting(App::TEXTURE_DETAIL));
-    app->SetSetting(App::TEXTURE_DETAIL, textureSize);
+    Application* app = Singleton<Application>::Get();
+    textureSize = ValidSize(app->GetSetting(Application::TEXTURE_DETAIL));
+    app->SetSetting(Application::TEXTURE_DETAIL, textureSize);
 }
 
 // Out of line, where the texture type is complete, so the header needs no graphics-layer header.
@@ -126,7 +122,7 @@ bool TextureManager::Activate(const std::string& key) {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         const TextureRecord* record = Find(key);
         if (record == nullptr) {
-            ConsoleLine("Attempted activation of unknown texture");
+            Singleton<DebugOutput>::Get()->ConsoleLine("Attempted activation of unknown texture");
             return false;
         }
         path = record->path;
@@ -166,7 +162,7 @@ void TextureManager::Deactivate(const std::string& key) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     TextureRecord* record = Find(key);
     if (record == nullptr) {
-        ConsoleLine("Attempted de-activation of unknown texture");
+        Singleton<DebugOutput>::Get()->ConsoleLine("Attempted de-activation of unknown texture");
         return;
     }
     if (record->active) {
@@ -223,7 +219,7 @@ int TextureManager::GetTextureSize() const {
 void TextureManager::SetTextureSize(int size) {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     textureSize = ValidSize(size);
-    GetApp()->SetSetting(App::TEXTURE_DETAIL, textureSize);
+    Singleton<Application>::Get()->SetSetting(Application::TEXTURE_DETAIL, textureSize);
 }
 
 bool TextureManager::IsActive(const std::string& key) const {

@@ -1,6 +1,7 @@
 #include "Interface/Interface.h"
 
-#include "Game/App.h"
+#include "Interface/Widgets/Widgets.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -34,12 +35,17 @@ const SlideStart INTRO_SLIDES[Interface::INTRO_SLIDE_COUNT] = {
 
 Interface::Interface() {
     name = "Interface";
+    Singleton<ConsolePrinter>::Provide(&console);
+    Singleton<InputFocus>::Provide(this);
 }
 
-Interface::~Interface() = default;
+Interface::~Interface() {
+    Singleton<InputFocus>::Withdraw(this);
+    Singleton<ConsolePrinter>::Withdraw(&console);
+}
 
 void Interface::Start() {
-    const auto width = static_cast<float>(GetApp()->GetSetting(App::WIDTHDEFAULT));
+    const auto width = static_cast<float>(Singleton<Application>::Get()->GetSetting(Application::WIDTHDEFAULT));
     console.Setup({{0.0f, 0.0f, 0.0f}, {width, CONSOLE_OPEN_BOTTOM, 0.0f}},
                   {{0.0f, 0.0f, 0.0f}, {width, CONSOLE_CLOSED_BOTTOM, 0.0f}}, CONSOLE_COLOR, CONSOLE_SLIDE_SECONDS);
     introSequence = std::make_unique<IntroSequence>();
@@ -56,7 +62,11 @@ void Interface::Stop() {
     introSequence.reset();
 }
 
-bool IsConsoleClosed() {
-    return !Singleton<Interface>::Exists() ||
-           Singleton<Interface>::Get()->GetConsole()->GetState() == ConsoleOutputBox::CLOSED;
+bool Interface::IsConsoleClosed() const {
+    return console.GetState() == ConsoleOutputBox::CLOSED;
+}
+
+bool Interface::IsMenuOpen() const {
+    const WidgetManager* widgets = Singleton<WidgetManager>::Find();
+    return widgets != nullptr && widgets->HoldsCursor();
 }

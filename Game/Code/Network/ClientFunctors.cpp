@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "Game/App.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Light.h"
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
+#include "Input/InputFocus.h"
 #include "Input/KeyMap.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Interface/Hud/Hud.h"
@@ -24,6 +24,7 @@
 #include "Network/PacketMessage.h"
 #include "Network/Server.h"
 #include "Sound/SoundManager.h"
+#include "System/Application.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
@@ -57,11 +58,6 @@ bool IsPitchedLevelObject(const std::string& name) {
 
 bool IsHostingGame() {
     return Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
-}
-
-// The menus show the cursor while they are open; the mouse and the clicks are theirs then.
-bool IsMenuOpen() {
-    return Singleton<WidgetManager>::Exists() && Singleton<WidgetManager>::Get()->HoldsCursor();
 }
 
 }  // namespace
@@ -285,8 +281,8 @@ void Client::OnWelcome(const Message& message) {
         Singleton<Graphics>::Get()->GetCamera()->FollowOwnPlayer();
     }
     SendRequest(BuildPacket(PKT_CLIENT_READY, clientId));
-    if (GetApp()->GetSystemHandler() != nullptr) {
-        GetApp()->SetActiveSystems(IN_GAME_SYSTEMS);
+    if (Singleton<Application>::Get()->GetSystemHandler() != nullptr) {
+        Singleton<Application>::Get()->SetActiveSystems(IN_GAME_SYSTEMS);
     }
     // Quality settings changed in the menus take effect from this game on.
     if (Singleton<ShaderManager>::Exists()) {

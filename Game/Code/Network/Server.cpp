@@ -14,10 +14,10 @@
 #include "Physics/Physics.h"
 #include "System/Event/MessageBus.h"
 #include "System/SystemHandler.h"
+#include "System/TimerManager.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
-#include "Utility/TimerManager.h"
 
 namespace {
 
@@ -39,10 +39,12 @@ void PrintSendError(int errorCode) {
 
 Server::Server() : name(CONSTRUCTED_NAME), mapName(DEFAULT_MAP_NAME) {
     Singleton<DebugOutput>::Get()->OpenLog("server", "srvDebug.txt");
+    Singleton<ServerHost>::Provide(this);
 }
 
 Server::~Server() {
     Stop();
+    Singleton<ServerHost>::Withdraw(this);
 }
 
 void Server::Start(const std::string& ip, uint16_t port) {
@@ -51,8 +53,7 @@ void Server::Start(const std::string& ip, uint16_t port) {
         return;
     }
     sender = std::make_unique<Platform::BatchSender>(socket, sendSettings);
-    systemHandler = std::make_unique<SystemHandler>();
-    messageBus = std::make_unique<MessageBus>();
+    CreateSystemObjects();
     timer = std::make_unique<Timer>();
     packetRouter = std::make_unique<ServerPacketRouter>();
     entityManager = std::make_unique<ServerEntityManager>();
@@ -129,8 +130,7 @@ void Server::Stop() {
     // Packets still queued for sending go with the router.
     packetRouter.reset();
     timer.reset();
-    messageBus.reset();
-    systemHandler.reset();
+    DestroySystemObjects();
     entityManager.reset();
     name = STOPPED_NAME;
     mapName = DEFAULT_MAP_NAME;

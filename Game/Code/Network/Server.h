@@ -11,18 +11,17 @@
 #include "Platform/Net/BatchSender.h"
 #include "Platform/Net/DatagramBatch.h"
 #include "Platform/Net/Net.h"
+#include "System/ServerHost.h"
 #include "Utility/Timer.h"
 
-class MessageBus;
 class ServerEntityManager;
 class ServerPacketRouter;
-class SystemHandler;
 struct Packet;
 
 // The authoritative game server that every game runs on, also a one-player game. It owns its
 // UDP socket, its own systems, bus and timer, the packet router and the entity manager from its
 // start to its stop, the records of the connected clients and the level's spawn points.
-class Server {
+class Server : public ServerHost {
 public:
     enum Mode : int { MODE_LOCAL = 0, MODE_LAN = 1, MODE_INTERNET = 2 };
 
@@ -41,7 +40,7 @@ public:
     // The defaults, and the "server" log channel.
     Server();
     // Stops a running server first.
-    ~Server();
+    ~Server() override;
 
     // Brings the server up bound to the dotted IPv4 address and port (0: the system picks one).
     // Nothing happens when the socket cannot be set up, or when the server already runs.
@@ -99,33 +98,24 @@ public:
     int GetMode() const { return mode; }
     void SetMode(int value) { mode = value; }
     bool IsRunning() const { return running; }
-    bool IsNoClip() const { return noclip; }
-    void SetNoClip(bool value) { noclip = value; }
     // The address the socket is bound to.
     Platform::SocketAddress GetAddress() const { return boundAddress; }
 
     // The server's systems; null while the server is stopped.
-    SystemHandler* GetSystemHandler() const { return systemHandler.get(); }
     // The server bus (message ids 37 to 64); null while stopped.
-    MessageBus* GetMessageBus() const { return messageBus.get(); }
     // The server's timer: the server frame time and the time since start; null while stopped.
     Timer* GetTimer() const { return timer.get(); }
     ServerPacketRouter* GetPacketRouter() const { return packetRouter.get(); }
     ServerEntityManager* GetEntityManager() const { return entityManager.get(); }
     // Seconds the current tick covers; 0 between ticks.
-    float GetTickStep() const { return tickStep; }
     // The tick sets its own step; tests set one to drive the server systems directly.
-    void SetTickStep(float seconds) { tickStep = seconds; }
 
 private:
     bool SetUpSocket(const std::string& ip, uint16_t port);
     void ReceivePending();
     void AnnounceToLan();
 
-    float tickStep = 0.0f;
     TimerMark tickMark = 0;
-    std::unique_ptr<SystemHandler> systemHandler;
-    std::unique_ptr<MessageBus> messageBus;
     std::unique_ptr<Timer> timer;
     std::unique_ptr<ServerPacketRouter> packetRouter;
     std::unique_ptr<ServerEntityManager> entityManager;
@@ -134,7 +124,6 @@ private:
     int clientCount = 0;
     int maxClients = DEFAULT_MAX_CLIENTS;
     bool running = false;
-    bool noclip = false;
     int mode = MODE_LOCAL;
     Platform::UdpSocket socket;
     // Sends from the socket; made with it at the start and gone before it closes.

@@ -8,7 +8,7 @@
 #include "Platform/Math/Math.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
-#include "Utility/TimerManager.h"
+#include "System/TimerManager.h"
 
 class GameObject;
 

@@ -1,14 +1,15 @@
 #include "System/System.h"
 
-#include "Game/App.h"
-#include "Network/Server.h"
+#include "System/Application.h"
+#include "System/ServerHost.h"
 #include "System/SystemHandler.h"
 #include "Utility/Singleton.h"
 
 ClientSystem::ClientSystem() {
     groupMask = 0x0000FFFF;
     started = false;
-    if (SystemHandler* handler = Singleton<App>::Get()->GetSystemHandler()) {
+    const Application* application = Singleton<Application>::Get();
+    if (SystemHandler* handler = application != nullptr ? application->GetSystemHandler() : nullptr) {
         handler->Register(this);
     }
 }
@@ -18,7 +19,8 @@ ServerSystem::ServerSystem() {
     started = false;
     // The server's handler exists only while a server runs; a server system made outside that
     // time belongs to no handler.
-    if (SystemHandler* handler = Singleton<Server>::Get()->GetSystemHandler()) {
+    const ServerHost* server = Singleton<ServerHost>::Find();
+    if (SystemHandler* handler = server != nullptr ? server->GetSystemHandler() : nullptr) {
         handler->Register(this);
     }
 }

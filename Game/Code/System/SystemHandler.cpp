@@ -1,7 +1,7 @@
 #include "System/SystemHandler.h"
 
-#include "Game/App.h"
 #include "Platform/Clock/Clock.h"
+#include "System/Application.h"
 #include "System/System.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
@@ -9,7 +9,8 @@
 namespace {
 
 uint32_t ActiveSystems() {
-    return Singleton<App>::Get()->GetActiveSystems();
+    const Application* application = Singleton<Application>::Get();
+    return application != nullptr ? application->GetActiveSystems() : 0;
 }
 
 // A system runs when its group shares a bit with the mask or, failing that, when its group is

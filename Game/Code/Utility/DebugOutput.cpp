@@ -3,9 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Game/App.h"
-#include "Interface/Console/Console.h"
 #include "Platform/Path/Path.h"
+#include "Utility/Singleton.h"
 
 namespace {
 
@@ -55,7 +54,16 @@ void DebugOutput::ConsolePrint(const char* format, ...) {
     if (length < 0) {
         return;
     }
-    GetConsole()->Print(buffer);
+    ConsoleLine(buffer);
+}
+
+void DebugOutput::ConsoleLine(const std::string& line) {
+    if (ConsolePrinter* console = Singleton<ConsolePrinter>::Find()) {
+        console->Print(line);
+        return;
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
 }
 
 void DebugOutput::CloseAll() {

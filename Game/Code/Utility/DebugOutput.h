@@ -5,6 +5,16 @@
 #include <memory>
 #include <string>
 
+// Where console lines go: the debug console implements it and provides itself as
+// Singleton<ConsolePrinter> while it exists.
+class ConsolePrinter {
+public:
+    virtual void Print(const std::string& line) = 0;
+
+protected:
+    ~ConsolePrinter() = default;
+};
+
 // Named log channels, each a text file under "Code\Debug Output\", written printf-style with no
 // levels or time stamps; and a printf-style shortcut that adds a line to the debug console.
 class DebugOutput {
@@ -21,6 +31,9 @@ public:
     void Write(const std::string& channel, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // Formats one line onto the debug console.
     void ConsolePrint(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Puts the line onto the debug console as it is. Without a console it only goes to
+    // standard output, as every console line also does.
+    void ConsoleLine(const std::string& line);
     // Closes every file and forgets every channel.
     void CloseAll();
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <type_traits>
 
 // The lifetime of the program's managers is one run: from start-up to the end of shutdown. A
 // test program begins a run for every test, as if each test were a program of its own.
@@ -17,6 +18,11 @@ private:
 
 // One lazily created instance per managed class, with explicit creation and destruction so the
 // App can make and tear down its managers in a fixed order.
+//
+// A lower layer that needs something of a layer above it owns an interface (an abstract class,
+// or a base class the higher one derives from) and reaches it as Singleton<Interface>; the
+// object above that implements it provides itself for its lifetime (Provide, Withdraw). The
+// lower layer so depends only on the interface.
 template <typename T>
 class Singleton {
 public:
@@ -34,30 +40,68 @@ public:
         return instance;
     }
 
+    // The instance when there is one, null otherwise; never makes one. The way to reach a
+    // manager that may not exist (a server system, a manager a test did not make, an
+    // interface whose implementation is not there).
+    static T* Find() { return instance; }
+    static bool Exists() { return instance != nullptr; }
+
     // Creates the instance unless it already exists; also after a Destroy.
     static void Create() {
+        static_assert(!std::is_abstract_v<T>,
+                      "an interface has no instance of its own: its implementation provides one");
         if (instance == nullptr) {
             instance = new T();
+            owned = true;
             destroyedInRun = NOT_DESTROYED;
             reported = false;
         }
     }
 
-    // Deletes the instance (when there is one) and forgets it; only Create makes one again in
-    // this run.
+    // Deletes the instance (when there is one and this singleton made it) and forgets it; only
+    // Create makes one again in this run. A provided instance is left to its owner.
     static void Destroy() {
         if (instance != nullptr) {
-            delete instance;
+            DeleteOwned();
             instance = nullptr;
+            owned = false;
             destroyedInRun = SingletonRun::GetCurrent();
         }
     }
 
-    // True while an instance exists; lets code reach a manager only when something made it.
-    static bool Exists() { return instance != nullptr; }
+    // Makes an object that something else owns the instance, until it withdraws. An instance
+    // this singleton made itself (a stand-in made before the implementation existed) gives way
+    // and is deleted.
+    static void Provide(T* object) {
+        if (instance == object) {
+            return;
+        }
+        DeleteOwned();
+        instance = object;
+        owned = false;
+        destroyedInRun = NOT_DESTROYED;
+        reported = false;
+    }
+
+    // Ends what Provide began, when the object is still the instance.
+    static void Withdraw(const T* object) {
+        if (instance == object && !owned) {
+            instance = nullptr;
+        }
+    }
 
 private:
     static constexpr unsigned NOT_DESTROYED = ~0u;
+
+    // Only a class that can be made is ever owned; an interface's instance always belongs to
+    // its implementation.
+    static void DeleteOwned() {
+        if constexpr (!std::is_abstract_v<T>) {
+            if (owned) {
+                delete instance;
+            }
+        }
+    }
 
     static void ReportUseAfterDestroy() {
         if (!reported) {
@@ -67,6 +111,8 @@ private:
     }
 
     static inline T* instance = nullptr;
+    // Whether Create made the instance (and Destroy deletes it) or an owner above provided it.
+    static inline bool owned = false;
     static inline unsigned destroyedInRun = NOT_DESTROYED;
     static inline bool reported = false;
 };

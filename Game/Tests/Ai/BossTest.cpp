@@ -8,7 +8,6 @@
 #include "Ai/EnemyThink.h"
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
-#include "Interface/Console/Console.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Network/ServerEntityManager.h"
 #include "Scripting/ScriptManager.h"
@@ -47,7 +46,7 @@ protected:
         Record().stateTime = ServerTime();
     }
     size_t ConsoleCount(const std::string& line) const {
-        const auto& lines = GetConsole()->GetLines();
+        const auto& lines = console.GetLines();
         return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
     }
     const std::vector<std::unique_ptr<ParticleEmitter>>& Emitters() const {

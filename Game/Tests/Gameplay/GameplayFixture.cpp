@@ -4,7 +4,6 @@
 
 #include "Game/App.h"
 #include "Graphics/Map.h"
-#include "Interface/Console/Console.h"
 #include "Network/ClientRecord.h"
 #include "Support/HostedServer.h"
 #include "Utility/Singleton.h"
@@ -112,6 +111,6 @@ void GameplayTest::Place(const Player& player, const Vector3& position, const Ve
 }
 
 bool GameplayTest::ConsoleHas(const std::string& line) const {
-    const auto& lines = GetConsole()->GetLines();
+    const auto& lines = console.GetLines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }

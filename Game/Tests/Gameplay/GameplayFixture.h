@@ -15,6 +15,7 @@
 #include "Network/Server.h"
 #include "Network/ServerEntityManager.h"
 #include "Support/AppCore.h"
+#include "Support/ConsoleRecorder.h"
 #include "Support/DrivenClock.h"
 #include "Support/TestSupport.h"
 
@@ -70,6 +71,7 @@ protected:
 
     TemporaryWorkingDirectory directory;
     ScopedAppCore app;
+    ConsoleRecorder console;
     Server* server = nullptr;
     std::vector<Player*> players;
     // The server's clock, read by its timer once hosted.

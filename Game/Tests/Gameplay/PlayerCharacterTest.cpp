@@ -7,8 +7,8 @@
 
 #include "Gameplay/GameplayFixture.h"
 #include "Platform/Physics/Controller.h"
+#include "System/TimerManager.h"
 #include "Utility/Singleton.h"
-#include "Utility/TimerManager.h"
 
 namespace {
 

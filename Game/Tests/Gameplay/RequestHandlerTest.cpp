@@ -3,11 +3,10 @@
 #include <cmath>
 
 #include "Gameplay/GameplayFixture.h"
-#include "Interface/Console/Console.h"
 #include "Network/ClientRecord.h"
 #include "Network/ServerFunctors.h"
+#include "System/TimerManager.h"
 #include "Utility/Singleton.h"
-#include "Utility/TimerManager.h"
 
 namespace {
 
@@ -132,9 +131,9 @@ TEST_F(RequestHandler, EachJoinStartsATimeOutNoticeThatPrintsOutsideALocalGame) 
     timers->Update();
     EXPECT_TRUE(ConsoleHas("Client 1 Timed Out!!!"));
     server->SetMode(Server::MODE_LOCAL);
-    GetConsole()->Print("marker");
+    console.Print("marker");
     timers->Update();
-    EXPECT_EQ("marker", GetConsole()->GetLines().back());
+    EXPECT_EQ("marker", console.GetLines().back());
     server->SetTickStep(0.0f);
     // The notice of a slot is the handler of its number.
     ASSERT_NE(nullptr, Singleton<ServerFunctors>::Get()->GetTimeoutHandler(7));

@@ -17,6 +17,7 @@
 #include "Interface/Font/FontManager.h"
 #include "Interface/Interface.h"
 #include "Support/AppCore.h"
+#include "Support/ConsoleRecorder.h"
 #include "Support/TestSupport.h"
 #include "System/Event/MessageBus.h"
 #include "Utility/DebugOutput.h"
@@ -83,15 +84,8 @@ protected:
         GetApp()->GetMessageBus()->Dispatch();
     }
 
-    std::vector<std::string> ConsoleLines() const {
-        const auto& lines = GetConsole()->GetLines();
-        return {lines.begin(), lines.end()};
-    }
-
-    std::string LastConsoleLine() const {
-        const auto& lines = GetConsole()->GetLines();
-        return lines.empty() ? std::string() : lines.back();
-    }
+    std::vector<std::string> ConsoleLines() const { return console.GetLines(); }
+    std::string LastConsoleLine() const { return console.GetLastLine(); }
 
     std::vector<uint32_t> ReadBack(uint32_t& width, uint32_t& height) const {
         std::unique_ptr<Gfx::Surface> surface;
@@ -133,6 +127,7 @@ protected:
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<ScopedAppCore> core;
+    ConsoleRecorder console;
     TextureManager* textures = nullptr;
     Graphics* graphics = nullptr;
 };

@@ -116,10 +116,7 @@ protected:
     // The intro level under a name of its own, so its picture sequence does not hold the load.
     bool LoadIntro() { return Load("intro.qmp", ReadShippedLevel("quelmarvik.qmp")); }
 
-    size_t CountConsoleLines(const std::string& line) const {
-        const auto& lines = GetConsole()->GetLines();
-        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-    }
+    size_t CountConsoleLines(const std::string& line) const { return console.CountLine(line); }
 
     static LightmapAtlas* Atlas() { return Singleton<LightmapAtlas>::Get(); }
 

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "Interface/Interface.h"
 #include "LevelCompiler.h"
 #include "QmpWriter.h"
 #include "Utility/Singleton.h"
@@ -135,13 +134,11 @@ void SetLumpEntry(std::vector<uint8_t>& bytes, int lump, int32_t storedOffset, i
 }
 
 void LevelTest::SetUp() {
-    Singleton<Interface>::Destroy();
     Singleton<Map>::Create();
 }
 
 void LevelTest::TearDown() {
     Singleton<Map>::Destroy();
-    Singleton<Interface>::Destroy();
 }
 
 Map& LevelTest::GetMap() const {
@@ -149,12 +146,11 @@ Map& LevelTest::GetMap() const {
 }
 
 bool LevelTest::ConsoleHas(const std::string& line) const {
-    const auto& lines = Singleton<Interface>::Get()->GetConsole()->GetLines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+    return console.Has(line);
 }
 
 size_t LevelTest::ConsoleLineCount() const {
-    return Singleton<Interface>::Get()->GetConsole()->GetLines().size();
+    return console.GetCount();
 }
 
 bool LevelTest::Load(const std::string& name, const std::vector<uint8_t>& bytes) {

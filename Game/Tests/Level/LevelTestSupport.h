@@ -9,6 +9,7 @@
 #include "Graphics/Map.h"
 #include "LevelData.h"
 #include "Support/AppCore.h"
+#include "Support/ConsoleRecorder.h"
 #include "Support/TestSupport.h"
 
 // A level compiled by the level builder from description text, as the builder's records and
@@ -64,4 +65,5 @@ protected:
 
     TemporaryWorkingDirectory directory;
     ScopedAppCore core;
+    ConsoleRecorder console;
 };

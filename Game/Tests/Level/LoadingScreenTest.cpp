@@ -162,7 +162,8 @@ TEST_F(LoadingScreens, AFailedLoadStopsAndJoinsTheScreen) {
     ASSERT_NE(nullptr, record);
     EXPECT_FALSE(record->IsRunning());
     EXPECT_TRUE(record->thread->IsJoined());
-    EXPECT_EQ("cut.qmp is not a valid map file", LastConsoleLine());
+    // The started Interface's console took the line.
+    EXPECT_EQ("cut.qmp is not a valid map file", Singleton<Interface>::Get()->GetConsole()->GetLines().back());
 }
 
 TEST_F(LoadingScreens, WaitingOnTheIntroScreenCostsTheLoaderLittleProcessorTime) {

@@ -14,6 +14,7 @@
 #include "Network/NetworkTestSupport.h"
 #include "Network/Server.h"
 #include "Support/AppCore.h"
+#include "Support/ConsoleRecorder.h"
 #include "Support/TestSupport.h"
 #include "System/Event/MessageBus.h"
 #include "System/Event/MessageIds.h"
@@ -77,6 +78,7 @@ protected:
 
     TemporaryWorkingDirectory directory;
     ScopedAppCore app;
+    ConsoleRecorder console;
     Peer scriptedServer;
     Peer master;
     Client* client = nullptr;

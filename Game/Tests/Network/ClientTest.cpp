@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Interface/Console/Console.h"
 #include "Network/ClientFixture.h"
 #include "Network/PacketBody.h"
 #include "Network/ServerPacketRouter.h"
@@ -228,7 +227,7 @@ TEST_F(ClientTest, APingRequestIsTimedByItsAnswerFromARealServer) {
     EXPECT_LT(client->GetCurrentServer().ping, 1000.0f);
     EXPECT_EQ(0, client->GetPingSentMark());
     EXPECT_EQ(0, client->GetPingReceivedMark());
-    const std::string line = GetConsole()->GetLines().back();
+    const std::string line = console.GetLines().back();
     EXPECT_TRUE(std::regex_match(line, std::regex("[0-9]+\\.[0-9]{6}"))) << line;
 }
 
@@ -236,7 +235,7 @@ TEST_F(ClientTest, APingAnswerWithoutARequestMeasuresNothing) {
     StartClient();
     client->GetPacketRouter()->Translate(BuildPacket(PKT_PING_REPLY, 0));
     EXPECT_EQ(0.0f, client->GetCurrentServer().ping);
-    EXPECT_TRUE(GetConsole()->GetLines().empty());
+    EXPECT_TRUE(console.GetLines().empty());
 }
 
 TEST_F(ClientTest, AConnectedClientThatSentNothingForAWhilePingsAndPrintsNoAnswer) {
@@ -258,7 +257,7 @@ TEST_F(ClientTest, AConnectedClientThatSentNothingForAWhilePingsAndPrintsNoAnswe
     EXPECT_EQ(0, client->GetPingSentMark());
     scriptedServer.Send(BuildPacket(PKT_PING_REPLY, 3), clientAddress);
     RunUntil([this] { Frame(); }, [] { return false; }, 20);
-    EXPECT_TRUE(GetConsole()->GetLines().empty());
+    EXPECT_TRUE(console.GetLines().empty());
     EXPECT_TRUE(ServerReceived().empty());  // the next one is not due yet
 
     // Any request keeps the record alive as well as a ping does.

@@ -90,12 +90,12 @@ TEST_F(LanTest, ALanGameAnnouncesItselfEveryThirtiethOfASecond) {
 TEST_F(LanTest, ALanGameWithoutALanPortIsRefusedWithOneLine) {
     WriteNetworkIni(0, group, 0);
     NetworkConfig::Load();
-    const size_t before = GetConsole()->GetLines().size();
+    const size_t before = console.GetLines().size();
     server->SetMode(Server::MODE_LAN);
     server->Start("127.0.0.1", 0);
     EXPECT_FALSE(server->IsRunning());
-    ASSERT_EQ(before + 1, GetConsole()->GetLines().size());
-    EXPECT_EQ("-Server- No LAN port in network.ini: the LAN game is not started", GetConsole()->GetLines().back());
+    ASSERT_EQ(before + 1, console.GetLines().size());
+    EXPECT_EQ("-Server- No LAN port in network.ini: the LAN game is not started", console.GetLines().back());
     // The same server starts a local game on that configuration.
     StartServer(Server::MODE_LOCAL);
 }

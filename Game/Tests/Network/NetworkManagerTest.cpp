@@ -3,7 +3,6 @@
 
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Map.h"
-#include "Interface/Console/Console.h"
 #include "Interface/Console/ConsoleMessages.h"
 #include "Network/NetworkManagerFixture.h"
 #include "Network/StandInMaster.h"
@@ -47,7 +46,7 @@ protected:
     }
 
     bool ConsoleShows(const std::string& line) const {
-        for (const std::string& shown : GetConsole()->GetLines()) {
+        for (const std::string& shown : console.GetLines()) {
             if (shown.find(line) != std::string::npos) {
                 return true;
             }

@@ -14,11 +14,11 @@
 #include <unistd.h>
 
 #include "Game/App.h"
-#include "Interface/Interface.h"
 #include "Network/PortForward.h"
 #include "Network/StandInGateway.h"
 #include "Platform/PortMap/PortMap.h"
 #include "Support/AppCore.h"
+#include "Support/ConsoleRecorder.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 
@@ -56,17 +56,16 @@ uint16_t ClosedPort() {
 
 class PortForwardTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        Singleton<Interface>::Destroy();
-        Singleton<DebugOutput>::Destroy();
-    }
+    void TearDown() override { Singleton<DebugOutput>::Destroy(); }
 
     // The console lines printed since the mark (a count of lines).
     std::vector<std::string> Lines(size_t mark = 0) const {
-        const auto& lines = GetConsole()->GetLines();
+        const std::vector<std::string> lines = console.GetLines();
         return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(mark, lines.size())), lines.end()};
     }
-    size_t Mark() const { return GetConsole()->GetLines().size(); }
+    size_t Mark() const { return console.GetCount(); }
+
+    ConsoleRecorder console;
 
     // A forwarder that has reached the stand-in's collection.
     PortForward& Accessed() {

@@ -11,6 +11,7 @@
 #include "Network/NetworkTestSupport.h"
 #include "Network/Server.h"
 #include "Support/AppCore.h"
+#include "Support/ConsoleRecorder.h"
 #include "Support/DrivenClock.h"
 #include "Support/TestSupport.h"
 #include "System/Event/MessageIds.h"
@@ -81,6 +82,7 @@ protected:
 
     TemporaryWorkingDirectory directory;
     ScopedAppCore app;
+    ConsoleRecorder console;
     Server* server = nullptr;
     // The server's clock once started.
     DrivenClock serverClock;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Interface/Console/Console.h"
 #include "Network/NetworkConfig.h"
 #include "Network/PacketBody.h"
 #include "Network/ServerEntityManager.h"
@@ -14,7 +13,7 @@
 #include "Network/ServerPacketRouter.h"
 #include "Physics/Physics.h"
 #include "System/SystemHandler.h"
-#include "Utility/TimerManager.h"
+#include "System/TimerManager.h"
 
 namespace {
 
@@ -560,8 +559,8 @@ TEST_F(ServerTest, APacketWhoseCodedFormWouldNotFitIsRefusedAndLogged) {
 TEST_F(ServerTest, AFailedSendPrintsItsErrorCode) {
     StartOnLoopback();
     server->SendTo(BuildPacket(PKT_PING_REPLY, 0), Loopback(0));  // port 0 cannot be sent to
-    ASSERT_FALSE(GetConsole()->GetLines().empty());
-    EXPECT_TRUE(GetConsole()->GetLines().back().starts_with("-Server- Error Code: "));
+    ASSERT_FALSE(console.GetLines().empty());
+    EXPECT_TRUE(console.GetLines().back().starts_with("-Server- Error Code: "));
 }
 
 TEST_F(ServerTest, EveryFailedSendOfAFlushPrintsItsErrorCodeAndTheOthersStillGo) {
@@ -579,12 +578,12 @@ TEST_F(ServerTest, EveryFailedSendOfAFlushPrintsItsErrorCodeAndTheOthersStillGo)
     for (const char* line : lines) {
         server->GetPacketRouter()->QueueOutgoing(BuildTextPacket(PKT_CHAT_RELAY, -1, line).value());
     }
-    const size_t linesBefore = GetConsole()->GetLines().size();
+    const size_t linesBefore = console.GetLines().size();
     server->GetPacketRouter()->FlushOutgoing();
-    const auto& console = GetConsole()->GetLines();
-    ASSERT_EQ(linesBefore + std::size(lines), console.size());
-    for (size_t i = linesBefore; i < console.size(); ++i) {
-        EXPECT_TRUE(console[i].starts_with("-Server- Error Code: ")) << console[i];
+    const std::vector<std::string> printed = console.GetLines();
+    ASSERT_EQ(linesBefore + std::size(lines), printed.size());
+    for (size_t i = linesBefore; i < printed.size(); ++i) {
+        EXPECT_TRUE(printed[i].starts_with("-Server- Error Code: ")) << printed[i];
     }
     for (Peer* peer : {&before, &after}) {
         for (const char* line : lines) {

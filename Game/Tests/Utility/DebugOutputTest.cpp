@@ -6,6 +6,7 @@
 #include "Game/App.h"
 #include "Interface/Console/Console.h"
 #include "Support/AppCore.h"
+#include "Support/ConsoleRecorder.h"
 #include "Support/TestSupport.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
@@ -66,10 +67,10 @@ TEST(DebugOutput, AChannelWhoseFolderIsMissingSkipsItsWritesSilently) {
 }
 
 TEST(DebugOutput, AConsolePrintKeepsAtMost259Characters) {
-    ScopedAppCore app;
+    const ConsoleRecorder console;
     Singleton<DebugOutput>::Get()->ConsolePrint("%s", std::string(300, 'c').c_str());
     Singleton<DebugOutput>::Get()->ConsolePrint("line %d", 2);
-    const auto& lines = GetConsole()->GetLines();
+    const std::vector<std::string> lines = console.GetLines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::string(259, 'c'), lines[lines.size() - 2]);
     EXPECT_EQ("line 2", lines.back());

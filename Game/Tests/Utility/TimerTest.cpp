@@ -6,8 +6,8 @@
 #include "Platform/Clock/Clock.h"
 #include "Support/AppCore.h"
 #include "System/SystemHandler.h"
+#include "System/TimerManager.h"
 #include "Utility/Timer.h"
-#include "Utility/TimerManager.h"
 
 namespace {
 

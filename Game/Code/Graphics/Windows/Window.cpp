@@ -1,6 +1,7 @@
 #include "Graphics/Windows/Window.h"
 
-#include "Game/App.h"
+#include "System/Application.h"
+#include "Utility/Singleton.h"
 
 Window::~Window() {
     Platform::DestroyWindow(handle);
@@ -8,9 +9,9 @@ Window::~Window() {
 
 void Window::Init(const std::string& newTitle, const std::string& newClassName,
                   Platform::WindowProcedure windowProcedure) {
-    App* app = GetApp();
-    width = app->GetSetting(App::WIDTHSAVED);
-    height = app->GetSetting(App::HEIGHTSAVED);
+    Application* app = Singleton<Application>::Get();
+    width = app->GetSetting(Application::WIDTHSAVED);
+    height = app->GetSetting(Application::HEIGHTSAVED);
     if (initialized) {
         Platform::DestroyWindow(handle);
         handle = nullptr;
@@ -30,20 +31,20 @@ void Window::Init(const std::string& newTitle, const std::string& newClassName,
 }
 
 void Window::Reposition() {
-    App* app = GetApp();
-    width = app->GetSetting(App::WIDTHSAVED);
-    height = app->GetSetting(App::HEIGHTSAVED);
+    Application* app = Singleton<Application>::Get();
+    width = app->GetSetting(Application::WIDTHSAVED);
+    height = app->GetSetting(Application::HEIGHTSAVED);
     Platform::PlaceWindow(handle, 0, 0, width, height, true);
 }
 
 long Window::WndProc(const Platform::WindowMessage& message) {
     switch (message.kind) {
         case Platform::WindowMessageKind::CLOSE:
-            GetApp()->Quit();
+            Singleton<Application>::Get()->Quit();
             return 0;
         case Platform::WindowMessageKind::KEY_DOWN:
             if (message.virtualKey == Platform::VIRTUAL_KEY_ESCAPE) {
-                GetApp()->PressEscape();
+                Singleton<Application>::Get()->PressEscape();
             }
             return 0;
         default:

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/TextureManager.h"
 #include "Interface/Font/FontManager.h"
+#include "System/Application.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
@@ -119,7 +119,7 @@ void Console::Setup(const ConsoleRectangle& open, const ConsoleRectangle& closed
 void Console::Update() {
     ProcessQueue();
     TakeHandedOverLines();
-    Advance(static_cast<float>(GetApp()->GetTimer()->GetFrameTime()));
+    Advance(static_cast<float>(Singleton<Application>::Get()->GetTimer()->GetFrameTime()));
 }
 
 void Console::Advance(float frameTime) {

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "Game/App.h"
 #include "Game/ClientEntity.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/TextureManager.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Interface/Hud/HudDrawing.h"
 #include "Network/Client.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -52,9 +52,9 @@ void AmmoDisplay::Render() const {
         return;
     }
     Graphics* graphics = Singleton<Graphics>::Get();
-    App* app = GetApp();
-    const float w = static_cast<float>(app->GetSetting(App::WIDTHDEFAULT));
-    const float h = static_cast<float>(app->GetSetting(App::HEIGHTDEFAULT));
+    Application* app = Singleton<Application>::Get();
+    const float w = static_cast<float>(app->GetSetting(Application::WIDTHDEFAULT));
+    const float h = static_cast<float>(app->GetSetting(Application::HEIGHTDEFAULT));
     const Vector2 scale = graphics->GetLayoutScale();
     graphics->SetTextured2DStates();
     const ClientEntity* own = Singleton<Client>::Exists() ? Singleton<Client>::Get()->GetOwnPlayer() : nullptr;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Platform/Gfx/Device.h"
 #include "Platform/Gfx/VertexBuffer.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -42,7 +42,7 @@ void AmmoGraph::Initialize(int count) {
 }
 
 void AmmoGraph::Update() {
-    const Timer* timer = GetApp()->GetTimer();
+    const Timer* timer = Singleton<Application>::Get()->GetTimer();
     if (timer == nullptr) {
         return;
     }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Game/App.h"
 #include "Game/ClientEntity.h"
 #include "Game/ClientEntityManager.h"
 #include "Graphics/Actor.h"
@@ -18,6 +17,7 @@
 #include "Interface/Hud/HudDrawing.h"
 #include "Network/Client.h"
 #include "Network/ClientRecord.h"
+#include "System/Application.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
@@ -61,7 +61,7 @@ const Vector3 UP{0.0f, 1.0f, 0.0f};
 const ColorValue NO_COLOR{0.0f, 0.0f, 0.0f, 0.0f};
 
 float FrameTime() {
-    const Timer* timer = Singleton<App>::Exists() ? GetApp()->GetTimer() : nullptr;
+    const Timer* timer = Singleton<Application>::Exists() ? Singleton<Application>::Get()->GetTimer() : nullptr;
     return timer != nullptr ? static_cast<float>(timer->GetFrameTime()) : 0.0f;
 }
 
@@ -87,7 +87,7 @@ std::string ShownName(const ClientEntity& player) {
 }
 
 bool InGame() {
-    return Singleton<App>::Exists() && GetApp()->GetActiveSystems() == Hud::IN_GAME_MASK;
+    return Singleton<Application>::Exists() && Singleton<Application>::Get()->GetActiveSystems() == Hud::IN_GAME_MASK;
 }
 
 }  // namespace
@@ -101,9 +101,9 @@ Hud::~Hud() {
 }
 
 void Hud::Start() {
-    App* app = GetApp();
-    const float screenWidth = static_cast<float>(app->GetSetting(App::WIDTHSAVED));
-    const float screenHeight = static_cast<float>(app->GetSetting(App::HEIGHTSAVED));
+    Application* app = Singleton<Application>::Get();
+    const float screenWidth = static_cast<float>(app->GetSetting(Application::WIDTHSAVED));
+    const float screenHeight = static_cast<float>(app->GetSetting(Application::HEIGHTSAVED));
     statLines.clear();
     for (const StatLineRow& row : STAT_LINE_ROWS) {
         statLines.push_back({Vector3(STAT_LINE_X * screenWidth, row.height * screenHeight, 0.0f), 0, STAT_LINE_COLOR,
@@ -275,9 +275,9 @@ void Hud::Render() {
 }
 
 void Hud::DrawReticle() {
-    App* app = GetApp();
-    const float w = static_cast<float>(app->GetSetting(App::WIDTHDEFAULT));
-    const float h = static_cast<float>(app->GetSetting(App::HEIGHTDEFAULT));
+    Application* app = Singleton<Application>::Get();
+    const float w = static_cast<float>(app->GetSetting(Application::WIDTHDEFAULT));
+    const float h = static_cast<float>(app->GetSetting(Application::HEIGHTDEFAULT));
     Singleton<Graphics>::Get()->DrawTexturedRect({RETICLE_LEFT * w, RETICLE_TOP * h},
                                                  {RETICLE_RIGHT * w, RETICLE_BOTTOM * h}, RETICLE_COLOR,
                                                  TextureOf(RETICLE_TEXTURE));
@@ -333,9 +333,9 @@ void Hud::DrawRespawnCountdown(const ClientEntity& own) {
     shownRespawnSeconds = std::max(shownRespawnSeconds, 0.0f);
     char text[64];
     std::snprintf(text, sizeof(text), RESPAWN_FORMAT, static_cast<int>(shownRespawnSeconds));
-    App* app = GetApp();
-    DrawTextAt(text, static_cast<float>(app->GetSetting(App::WIDTHSAVED)) / 2.0f,
-               static_cast<float>(app->GetSetting(App::HEIGHTSAVED)) / 2.0f, TEXT_COLOR, true, COUNTDOWN_FONT);
+    Application* app = Singleton<Application>::Get();
+    DrawTextAt(text, static_cast<float>(app->GetSetting(Application::WIDTHSAVED)) / 2.0f,
+               static_cast<float>(app->GetSetting(Application::HEIGHTSAVED)) / 2.0f, TEXT_COLOR, true, COUNTDOWN_FONT);
 }
 
 void Hud::DrawJoinNotices() {

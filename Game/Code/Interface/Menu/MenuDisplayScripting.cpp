@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Interface/Console/ConsoleMessages.h"
 #include "Interface/Menu/MenuController.h"
 #include "Scripting/ScriptArgs.h"
 #include "Scripting/ScriptManager.h"
+#include "System/Application.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
 
@@ -58,8 +58,8 @@ int GetDisplayMode(lua_State* state) {
 }
 
 int GetResolution(lua_State* state) {
-    ScriptPushNumber(state, GetApp()->GetSetting(App::WIDTHSAVED));
-    ScriptPushNumber(state, GetApp()->GetSetting(App::HEIGHTSAVED));
+    ScriptPushNumber(state, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
+    ScriptPushNumber(state, Singleton<Application>::Get()->GetSetting(Application::HEIGHTSAVED));
     return 2;
 }
 
@@ -78,7 +78,7 @@ int SetResolution(lua_State* state) {
 }
 
 int GetWindowed(lua_State* state) {
-    ScriptPushNumber(state, GetApp()->GetSetting(App::WINDOWED));
+    ScriptPushNumber(state, Singleton<Application>::Get()->GetSetting(Application::WINDOWED));
     return 1;
 }
 

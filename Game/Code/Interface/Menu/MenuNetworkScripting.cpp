@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Game/App.h"
 #include "Graphics/TextureManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Menu/MenuController.h"
@@ -10,6 +9,7 @@
 #include "Network/NetworkManager.h"
 #include "Scripting/ScriptArgs.h"
 #include "Scripting/ScriptManager.h"
+#include "System/Application.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
@@ -31,14 +31,14 @@ int LoadMap(lua_State* state) {
 }
 
 int KillGame(lua_State*) {
-    GetApp()->SetActiveSystems(0);
-    GetApp()->SetRunning(false);
+    Singleton<Application>::Get()->SetActiveSystems(0);
+    Singleton<Application>::Get()->SetRunning(false);
     return 0;
 }
 
 // Back to the menu; a game this program hosts is closed as well, and one it joined is left.
 int CloseLevel(lua_State*) {
-    GetApp()->SetActiveSystems(4);
+    Singleton<Application>::Get()->SetActiveSystems(4);
     const bool hosting = Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
     const bool joined = Singleton<Client>::Exists() && Singleton<Client>::Get()->IsConnected();
     if (hosting || joined) {
@@ -77,42 +77,42 @@ int GetTextureDetail(lua_State* state) {
     return 1;
 }
 
-int SetSetting(lua_State* state, App::Setting setting) {
+int SetSetting(lua_State* state, Application::Setting setting) {
     ScriptArgs args(state);
     int value = 0;
     if (args.ReadInteger(value)) {
-        GetApp()->SetSetting(setting, value);
+        Singleton<Application>::Get()->SetSetting(setting, value);
     }
     return 0;
 }
 
-int GetSetting(lua_State* state, App::Setting setting) {
-    ScriptPushNumber(state, GetApp()->GetSetting(setting));
+int GetSetting(lua_State* state, Application::Setting setting) {
+    ScriptPushNumber(state, Singleton<Application>::Get()->GetSetting(setting));
     return 1;
 }
 
 int SetParallaxMapping(lua_State* state) {
-    return SetSetting(state, App::PARALLAX_MAPPING);
+    return SetSetting(state, Application::PARALLAX_MAPPING);
 }
 
 int GetParallaxMapping(lua_State* state) {
-    return GetSetting(state, App::PARALLAX_MAPPING);
+    return GetSetting(state, Application::PARALLAX_MAPPING);
 }
 
 int SetNormalMapping(lua_State* state) {
-    return SetSetting(state, App::NORMAL_MAPPING);
+    return SetSetting(state, Application::NORMAL_MAPPING);
 }
 
 int GetNormalMapping(lua_State* state) {
-    return GetSetting(state, App::NORMAL_MAPPING);
+    return GetSetting(state, Application::NORMAL_MAPPING);
 }
 
 int SetSpecularMapping(lua_State* state) {
-    return SetSetting(state, App::SPECULAR_MAPPING);
+    return SetSetting(state, Application::SPECULAR_MAPPING);
 }
 
 int GetSpecularMapping(lua_State* state) {
-    return GetSetting(state, App::SPECULAR_MAPPING);
+    return GetSetting(state, Application::SPECULAR_MAPPING);
 }
 
 // SetKeyMap(action, key): a key 1 to 255 by scan code, or a mouse button as -1, -2, -3 (buttons
@@ -154,7 +154,7 @@ int GetKeyMap(lua_State* state) {
 }
 
 int AcknowledgeEscapeRequest(lua_State*) {
-    GetApp()->AcknowledgeEscapeRequest();
+    Singleton<Application>::Get()->AcknowledgeEscapeRequest();
     return 0;
 }
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "Game/App.h"
+#include "System/Application.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageBus.h"
 #include "System/Event/MessageHandler.h"
+#include "System/ServerHost.h"
 #include "Utility/Singleton.h"
 
 void QueuedMessageListener::RegisterHandler(int id, MessageHandler* handler) {
@@ -62,6 +63,12 @@ void QueuedMessageListener::HandleMessage(const Message& message) {
 }
 
 MessageBus* MessageListener::GetBus() const {
-    const App* app = Singleton<App>::Get();
-    return app != nullptr ? app->GetMessageBus() : nullptr;
+    const Application* application = Singleton<Application>::Get();
+    return application != nullptr ? application->GetMessageBus() : nullptr;
+}
+
+// None while no server exists.
+MessageBus* ServerMessageListener::GetBus() const {
+    const ServerHost* server = Singleton<ServerHost>::Find();
+    return server != nullptr ? server->GetMessageBus() : nullptr;
 }

@@ -1,9 +1,9 @@
-#include "Utility/TimerManager.h"
+#include "System/TimerManager.h"
 
 #include <algorithm>
 
-#include "Game/App.h"
-#include "Network/Server.h"
+#include "System/Application.h"
+#include "System/ServerHost.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -30,8 +30,9 @@ void TimerList::Update(float dt) {
         }
     }
     for (TimerEntry* removal : removals) {
-        const auto found = std::find_if(timers.begin(), timers.end(),
-                                        [removal](const std::unique_ptr<TimerEntry>& owned) { return owned.get() == removal; });
+        const auto found =
+            std::find_if(timers.begin(), timers.end(),
+                         [removal](const std::unique_ptr<TimerEntry>& owned) { return owned.get() == removal; });
         if (found != timers.end()) {
             timers.erase(found);
         }
@@ -49,7 +50,9 @@ TimerManager::~TimerManager() {
 }
 
 void TimerManager::Update() {
-    timers.Update(static_cast<float>(Singleton<App>::Get()->GetTimer()->GetFrameTime()));
+    const Application* application = Singleton<Application>::Get();
+    const Timer* timer = application != nullptr ? application->GetTimer() : nullptr;
+    timers.Update(timer != nullptr ? static_cast<float>(timer->GetFrameTime()) : 0.0f);
 }
 
 void TimerManager::Stop() {
@@ -65,7 +68,8 @@ void ServerTimerManager::Add(std::unique_ptr<TimerEntry> entry) {
 }
 
 void ServerTimerManager::Update() {
-    timers.Update(Singleton<Server>::Get()->GetTickStep());
+    const ServerHost* server = Singleton<ServerHost>::Find();
+    timers.Update(server != nullptr ? server->GetTickStep() : 0.0f);
 }
 
 void ServerTimerManager::Stop() {

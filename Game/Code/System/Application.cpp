@@ -1,0 +1,51 @@
+#include "System/Application.h"
+
+#include "System/Event/MessageBus.h"
+#include "System/SystemHandler.h"
+#include "Utility/Timer.h"
+
+Application::Application() = default;
+
+Application::~Application() = default;
+
+void Application::CreateCoreObjects() {
+    systemHandler = std::make_unique<SystemHandler>();
+    messageBus = std::make_unique<MessageBus>();
+    timer = std::make_unique<Timer>();
+}
+
+void Application::DestroyCoreObjects() {
+    timer.reset();
+    messageBus.reset();
+    systemHandler.reset();
+}
+
+int Application::GetSetting(int index) const {
+    return index >= 0 && index < SETTING_COUNT ? settings[index] : 0;
+}
+
+void Application::SetSetting(int index, int value) {
+    if (index >= 0 && index < SETTING_COUNT) {
+        settings[index] = value;
+    }
+}
+
+void Application::SetActiveSystems(uint32_t mask) {
+    activeSystems = mask;
+    if (systemHandler) {
+        systemHandler->StopAll();
+        systemHandler->StartAll();
+    }
+}
+
+void Application::PressEscape() {
+    ++escapeCount;
+    if (escapeCount > 1) {
+        Quit();
+    }
+}
+
+void Application::Quit() {
+    SetActiveSystems(0);
+    SetRunning(false);
+}
