@@ -71,9 +71,15 @@ void AnimatedModelInstance::Load(const std::string& modelKey, float drawScale) {
     if (modelKey == KEEP_MODEL) {
         return;
     }
-    // A key that names no animated model (a static one, or one outside the table) keeps the
-    // clip the instance shows, so a bad name from the network never leaves it undrawable.
-    if (auto* animated = dynamic_cast<AnimatedModel*>(ModelOfKey(modelKey))) {
+    Model* found = ModelOfKey(modelKey);
+    if (found == nullptr) {
+        // A key outside the table: there is no model to show, and the instance draws nothing.
+        model = nullptr;
+        return;
+    }
+    // A static model's key keeps the clip the instance shows: the animated draw and pose
+    // cannot run on a static model.
+    if (auto* animated = dynamic_cast<AnimatedModel*>(found)) {
         model = animated;
     }
 }

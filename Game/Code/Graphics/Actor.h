@@ -45,8 +45,9 @@ private:
     StaticModel* AsStatic() const;
 };
 
-// An instance of an animated model, with its own clip time. A key that names a static model or
-// none leaves it drawing nothing until a key of an animated model comes.
+// An instance of an animated model, with its own clip time. A key outside the model table
+// leaves it without a model, drawing nothing; a key that names a static model keeps the clip
+// it shows.
 class AnimatedModelInstance : public ModelInstance {
 public:
     static constexpr const char* KEEP_MODEL = "Nothing";
@@ -54,7 +55,8 @@ public:
     // Path 0: the effect draw with every argument; path 1: the fixed-function draw at scale 1.0.
     void Render(const Vector3& position, const RotationList* rotations, const std::string& effectKey, float drawScale,
                 const ColorValue& color) override;
-    // "Nothing" keeps the model the instance has.
+    // "Nothing" and a static model's key keep the model the instance has; a key outside the
+    // table leaves none.
     void Load(const std::string& modelKey, float drawScale) override;
     // Unless paused: the time moves on by the App timer's frame time and the model is posed.
     void Update() override;

@@ -12,8 +12,9 @@
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
-// Every number of the game's particle effects. Speeds are level units per update, sizes point
-// sizes in pixels, times seconds.
+// Every number of the game's particle effects. Speeds are level units per update, times
+// seconds; sizes are point sizes, which the device scales by the viewport's height and about
+// one over the distance from the eye.
 struct ParticleManager::Preset {
     float speedMin;
     float speedMax;
@@ -190,15 +191,15 @@ void ParticleManager::Render() {
     }
     TextureManager* textures = Singleton<TextureManager>::Get();
     // The particles add their color, weighted by their alpha, to what lies behind them, and
-    // hide nothing. They are unlit, and their sizes are pixels up to what the driver draws.
+    // hide nothing. They are unlit. Their sprites are scaled as Graphics set the device up, so
+    // a particle far away is drawn smaller than one near; a near one may grow as large as the
+    // driver draws a point.
     const uint32_t lighting = device->GetRenderState(Gfx::RS_LIGHTING);
-    const uint32_t pointScale = device->GetRenderState(Gfx::RS_POINTSCALEENABLE);
     const uint32_t largestPoint = device->GetRenderState(Gfx::RS_POINTSIZE_MAX);
     device->SetRenderState(Gfx::RS_ALPHABLENDENABLE, 1);
     device->SetRenderState(Gfx::RS_ZWRITEENABLE, 0);
     device->SetRenderState(Gfx::RS_DESTBLEND, Gfx::BLEND_ONE);
     device->SetRenderState(Gfx::RS_LIGHTING, 0);
-    device->SetRenderState(Gfx::RS_POINTSCALEENABLE, 0);
     device->SetRenderState(Gfx::RS_POINTSIZE_MAX, Gfx::FloatBits(device->GetMaxPointSize()));
     device->SetTransform(Gfx::TS_WORLD, MatrixIdentity());
     device->SetFVF(POINT_SPRITE_FVF);
@@ -232,6 +233,5 @@ void ParticleManager::Render() {
     device->SetRenderState(Gfx::RS_ZWRITEENABLE, 1);
     device->SetRenderState(Gfx::RS_DESTBLEND, Gfx::BLEND_INVSRCALPHA);
     device->SetRenderState(Gfx::RS_LIGHTING, lighting);
-    device->SetRenderState(Gfx::RS_POINTSCALEENABLE, pointScale);
     device->SetRenderState(Gfx::RS_POINTSIZE_MAX, largestPoint);
 }

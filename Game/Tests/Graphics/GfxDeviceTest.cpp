@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -246,6 +247,95 @@ TEST_F(GfxDevice, PointSpritesCoverTheirSizeAndScaleWithTheViewport) {
     device->SetFVF(Gfx::FVF_XYZ | Gfx::FVF_DIFFUSE);
     device->DrawPrimitiveUP(Gfx::PT_POINTLIST, 1, &world, sizeof(world));
     EXPECT_EQ(36, CountPixels(ReadBack(), 0xFFFFFF));  // 120 x 0.05 = 6 pixels a side
+}
+
+// Scaled points: the viewport's height (120) times the size times the root of one over
+// A + B d + C d^2, d the distance from the eye, then held between the smallest and the largest
+// size, the largest winning when they cross. A white point at the frame's centre covers a
+// square whose side is the nearest even number of pixels.
+TEST_F(GfxDevice, ScaledPointsShrinkWithTheDistanceAndHoldToTheirRange) {
+    struct Case {
+        const char* name;
+        float a, b, c;
+        float size;
+        float distance;
+        float smallest, largest;
+        int side;
+    };
+    const Case cases[] = {
+        {"A alone keeps the size at any distance", 1, 0, 0, 0.05f, 10, 1, 64, 6},
+        {"A alone, farther", 1, 0, 0, 0.05f, 40, 1, 64, 6},
+        {"C alone: one over the distance", 0, 0, 1, 0.5f, 10, 1, 64, 6},
+        {"C alone at half the distance: twice the side", 0, 0, 1, 0.5f, 5, 1, 64, 12},
+        {"B alone: one over the root of the distance", 0, 1, 0, 0.1f, 4, 1, 64, 6},
+        {"A, B and C of 1 near", 1, 1, 1, 2.0f, 20, 1, 64, 12},                  // 240 / 20.52 = 11.7
+        {"A, B and C of 1 at twice the distance", 1, 1, 1, 2.0f, 40, 1, 64, 6},  // 240 / 40.51 = 5.9
+        {"held to the smallest", 1, 1, 1, 2.0f, 80, 4, 64, 4},                   // 3.0
+        {"held to the largest", 1, 1, 1, 2.0f, 20, 1, 8, 8},
+        {"the largest wins over a larger smallest", 1, 1, 1, 2.0f, 20, 10, 6, 6},
+    };
+    struct Vertex {
+        float x, y, z;
+        uint32_t color;
+    };
+    device->SetRenderState(Gfx::RS_LIGHTING, 0);
+    device->SetRenderState(Gfx::RS_POINTSPRITEENABLE, 1);
+    device->SetRenderState(Gfx::RS_POINTSCALEENABLE, 1);
+    device->SetTransform(Gfx::TS_PROJECTION, MatrixPerspectiveFovLH(PI / 2, 1.0f, 1.0f, 100.0f));
+    device->SetFVF(Gfx::FVF_XYZ | Gfx::FVF_DIFFUSE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearTo(0xFF000000);
+        device->SetRenderState(Gfx::RS_POINTSCALE_A, Gfx::FloatBits(c.a));
+        device->SetRenderState(Gfx::RS_POINTSCALE_B, Gfx::FloatBits(c.b));
+        device->SetRenderState(Gfx::RS_POINTSCALE_C, Gfx::FloatBits(c.c));
+        device->SetRenderState(Gfx::RS_POINTSIZE, Gfx::FloatBits(c.size));
+        device->SetRenderState(Gfx::RS_POINTSIZE_MIN, Gfx::FloatBits(c.smallest));
+        device->SetRenderState(Gfx::RS_POINTSIZE_MAX, Gfx::FloatBits(c.largest));
+        const Vertex point{0, 0, c.distance, 0xFFFFFFFF};
+        ASSERT_EQ(OK, device->DrawPrimitiveUP(Gfx::PT_POINTLIST, 1, &point, sizeof(point)));
+        const auto pixels = ReadBack();
+        EXPECT_EQ(c.side * c.side, CountPixels(pixels, 0xFFFFFF));
+        EXPECT_EQ(0xFFFFFFu, At(pixels, 80 - c.side / 2, 60 - c.side / 2));
+        EXPECT_EQ(0xFFFFFFu, At(pixels, 80 + c.side / 2 - 1, 60 + c.side / 2 - 1));
+    }
+}
+
+// However large the states let a point grow, it stops at the largest the driver draws: a point
+// near the top-left corner shows its right and lower edges.
+TEST_F(GfxDevice, NoPointGrowsPastWhatTheDriverDraws) {
+    const float driverLargest = device->GetMaxPointSize();
+    ASSERT_GE(driverLargest, 64.0f);
+    const ScreenVertex corner{2.25f, 2.25f, 0.5f, 1, 0xFFFFFFFF};
+    device->SetRenderState(Gfx::RS_POINTSPRITEENABLE, 1);
+    device->SetFVF(Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE);
+    struct Case {
+        float size;
+        float largest;
+        float drawn;
+    };
+    const Case cases[] = {
+        {40.0f, 64.0f, 40.0f},
+        {100000.0f, 64.0f, 64.0f},
+        {100000.0f, 100000.0f, driverLargest},
+        {100000.0f, driverLargest + 1.0f, driverLargest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.largest);
+        ClearTo(0xFF000000);
+        device->SetRenderState(Gfx::RS_POINTSIZE, Gfx::FloatBits(c.size));
+        device->SetRenderState(Gfx::RS_POINTSIZE_MAX, Gfx::FloatBits(c.largest));
+        ASSERT_EQ(OK, device->DrawPrimitiveUP(Gfx::PT_POINTLIST, 1, &corner, sizeof(corner)));
+        const auto pixels = ReadBack();
+        // The columns whose centres lie within half the size of the point's centre.
+        const int reach =
+            std::min(static_cast<int>(std::floor(2.25f + c.drawn / 2.0f - 0.5f)) + 1, static_cast<int>(WIDTH));
+        int lit = 0;
+        for (uint32_t x = 0; x < WIDTH; ++x) {
+            lit += At(pixels, static_cast<int>(x), 2) == 0xFFFFFFu ? 1 : 0;
+        }
+        EXPECT_EQ(reach, lit);
+    }
 }
 
 TEST_F(GfxDevice, WireframeFillDrawsTheEdgesOnly) {

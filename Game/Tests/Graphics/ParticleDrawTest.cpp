@@ -2,6 +2,7 @@
 // one draw per emitter, compared with the kept reference frame.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -83,17 +84,23 @@ TEST_F(ParticleDrawing, TheFourPresetsDrawAsAdditiveSpritesOfTheirColors) {
         particles.Update(1.0f / 30.0f);
     }
     LookAtTheOrigin();
+    Gfx::Device* device = graphics->GetDevice();
+    const uint32_t largestBefore = device->GetRenderState(Gfx::RS_POINTSIZE_MAX);
     const Gfx::Image image = DrawFrame();
     ASSERT_EQ(static_cast<uint32_t>(WIDTH), image.width);
     const ReferenceComparison comparison = CompareWithReference("ParticlesFourPresets", image);
     EXPECT_TRUE(comparison.matches) << comparison.explanation;
 
-    // Drawing leaves the device as the rest of the frame expects it.
-    Gfx::Device* device = graphics->GetDevice();
+    // Drawing leaves the device as the rest of the frame expects it, with the sprites scaled as
+    // Graphics set them up.
     EXPECT_EQ(1u, device->GetRenderState(Gfx::RS_ZWRITEENABLE));
     EXPECT_EQ(static_cast<uint32_t>(Gfx::BLEND_INVSRCALPHA), device->GetRenderState(Gfx::RS_DESTBLEND));
     EXPECT_EQ(1u, device->GetRenderState(Gfx::RS_LIGHTING));
     EXPECT_EQ(1u, device->GetRenderState(Gfx::RS_POINTSCALEENABLE));
+    EXPECT_EQ(Gfx::FloatBits(1.0f), device->GetRenderState(Gfx::RS_POINTSCALE_A));
+    EXPECT_EQ(Gfx::FloatBits(1.0f), device->GetRenderState(Gfx::RS_POINTSCALE_B));
+    EXPECT_EQ(Gfx::FloatBits(1.0f), device->GetRenderState(Gfx::RS_POINTSCALE_C));
+    EXPECT_EQ(largestBefore, device->GetRenderState(Gfx::RS_POINTSIZE_MAX));
 }
 
 TEST_F(ParticleDrawing, ParticlesAddToWhatLiesBehindThemAndHideNothing) {
@@ -126,7 +133,10 @@ TEST_F(ParticleDrawing, ParticlesAddToWhatLiesBehindThemAndHideNothing) {
     EXPECT_EQ(0xFF0000u, pixels[0]);
 }
 
-TEST_F(ParticleDrawing, SpriteSizesArePixelsUpToWhatTheDriverDraws) {
+// A particle's sprite is the viewport's height times its size over the root of 1 + d + d^2, d
+// its distance from the eye, in pixels: the same puff farther away is drawn smaller, and near
+// the eye it stops at the largest point the driver draws.
+TEST_F(ParticleDrawing, AParticleFarAwayIsDrawnSmallerThanTheSameOneNear) {
     ASSERT_NE(nullptr, graphics->GetDevice());
     ParticleManager& particles = *Singleton<ParticleManager>::Get();
     ParticleEmitter* puff = particles.CreatePuffEmitter({}, 0xFFFFFFFF, nullptr);
@@ -136,13 +146,16 @@ TEST_F(ParticleDrawing, SpriteSizesArePixelsUpToWhatTheDriverDraws) {
     ASSERT_GE(largest, 64.0f);
     struct Case {
         float size;
-        float drawn;
+        float distance;
     };
-    // Whatever the distance: the camera stands 300 units away.
-    const Case cases[] = {{24.0f, 24.0f}, {100.0f, 100.0f}, {100000.0f, largest}};
+    // From far to near; the camera stands 300 units in front of the origin.
+    const Case cases[] = {{25.0f, 600.0f}, {25.0f, 300.0f}, {25.0f, 100.0f},
+                          {25.0f, 30.0f},  {25.0f, 10.0f},  {100000.0f, 300.0f}};
+    int farther = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " at " << c.distance);
         for (Particle& particle : puff->GetParticles()) {
-            particle.position = {};
+            particle.position = {0.0f, 0.0f, c.distance - 300.0f};
             particle.size = c.size;
         }
         const Gfx::Image image = DrawFrame();
@@ -151,9 +164,15 @@ TEST_F(ParticleDrawing, SpriteSizesArePixelsUpToWhatTheDriverDraws) {
         for (int x = 0; x < WIDTH; ++x) {
             lit += image.rgba[(static_cast<size_t>(HEIGHT / 2) * WIDTH + static_cast<size_t>(x)) * 4] > 0 ? 1 : 0;
         }
-        const float expected = std::min(c.drawn, static_cast<float>(WIDTH));
-        EXPECT_LE(static_cast<float>(lit), expected) << c.size;
-        EXPECT_GE(static_cast<float>(lit), expected * 0.85f) << c.size;
+        const float scaled =
+            static_cast<float>(HEIGHT) * c.size / std::sqrt(1.0f + c.distance + c.distance * c.distance);
+        const float expected = std::min({scaled, largest, static_cast<float>(WIDTH)});
+        EXPECT_LE(static_cast<float>(lit), expected + 1.0f);
+        EXPECT_GE(static_cast<float>(lit), expected * 0.85f - 1.0f);
+        if (c.size == cases[0].size) {
+            EXPECT_GT(lit, farther);
+            farther = lit;
+        }
     }
 }
 

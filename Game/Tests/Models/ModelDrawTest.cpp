@@ -137,4 +137,44 @@ TEST_F(ModelDraw, AModelOutsideTheViewIsNotDrawn) {
     EXPECT_EQ(0u, graphics->GetTriangleCount());
 }
 
+// A player re-keyed to a name outside the table has nothing to draw: no triangle and no pixel
+// leaves the background. Re-keyed to a static model's name it keeps drawing its clip.
+TEST_F(ModelDraw, AnAnimatedInstanceDrawsNothingForAKeyOutsideTheTable) {
+    LookAtScene();
+    Gfx::Device* device = graphics->GetDevice();
+    const uint32_t walkFaces = Singleton<ModelManager>::Get()->GetModel("ZilpaWalk")->GetFaceCount();
+    struct Case {
+        const char* key;
+        bool drawn;
+    };
+    for (const Case& c : {Case{"NoSuchClip", false}, Case{"Torch", true}}) {
+        SCOPED_TRACE(c.key);
+        auto player = Entity(ClientEntity::KIND_PLAYER, "ZilpaWalk", {0, 50, 0}, {0, 0, -1});
+        player->SetAnimationToApply(c.key);
+        const Model* shown = player->GetModelInstance()->GetModel();
+        EXPECT_EQ(c.drawn ? Singleton<ModelManager>::Get()->GetModel("ZilpaWalk") : nullptr, shown);
+
+        device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, BACKGROUND, 1.0f, 0);
+        ASSERT_EQ(Gfx::OK, device->BeginScene());
+        graphics->SetTriangleCount(0);
+        ClientEntity::DrawModel(*player);
+        device->EndScene();
+        EXPECT_EQ(c.drawn ? walkFaces : 0u, graphics->GetTriangleCount());
+
+        uint32_t width = 0;
+        uint32_t height = 0;
+        const std::vector<uint32_t> pixels = ReadBack(width, height);
+        ASSERT_EQ(static_cast<size_t>(FRAME_WIDTH * FRAME_HEIGHT), pixels.size());
+        size_t changed = 0;
+        for (const uint32_t pixel : pixels) {
+            changed += (pixel & 0x00FFFFFF) != (BACKGROUND & 0x00FFFFFF) ? 1 : 0;
+        }
+        if (c.drawn) {
+            EXPECT_GT(changed, 1000u);
+        } else {
+            EXPECT_EQ(0u, changed);
+        }
+    }
+}
+
 }  // namespace

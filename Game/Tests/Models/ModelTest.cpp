@@ -260,13 +260,41 @@ TEST_F(Instances, AClipIsFinishedOnlyPastItsPeriod) {
     EXPECT_TRUE(instance.IsFinished());
 }
 
-TEST_F(Instances, AKeyThatNamesNoAnimatedModelLeavesTheInstanceDrawable) {
+TEST_F(Instances, AStaticModelsKeyKeepsTheClipAndRestartsIt) {
     AnimatedModelInstance instance;
     instance.SetAnimation("Arm");
-    for (const char* key : {"Prop", "NoSuchModel", AnimatedModelInstance::KEEP_MODEL}) {
+    for (const char* key : {"Prop", AnimatedModelInstance::KEEP_MODEL}) {
+        instance.SetTime(0.7f);
         instance.SetAnimation(key);
         EXPECT_EQ(models->GetModel("Arm"), instance.GetModel()) << key;
+        EXPECT_FLOAT_EQ(0.0f, instance.GetTime()) << key;
     }
+}
+
+TEST_F(Instances, AKeyOutsideTheTableLeavesAnAnimatedInstanceWithoutAModel) {
+    AnimatedModelInstance instance;
+    instance.Load("Arm", 2.0f);
+    instance.Load("NoSuchModel", 3.0f);
+    EXPECT_EQ(nullptr, instance.GetModel());
+    EXPECT_FLOAT_EQ(3.0f, instance.GetScale());
+    // Without a model the clip calls do nothing harmful, and a later key of the table brings
+    // one back.
+    instance.SetAnimation("NoSuchModel");
+    EXPECT_EQ(nullptr, instance.GetModel());
+    Tick();
+    instance.Update();
+    instance.Render({0, 0, 0}, nullptr, "Arm", 1.0f, {1, 1, 1, 1});
+    instance.SetTime(5.0f);
+    EXPECT_FALSE(instance.IsFinished());
+    instance.SetAnimation("OtherArm");
+    EXPECT_EQ(models->GetModel("OtherArm"), instance.GetModel());
+    // The same from a clip that was set up and running.
+    instance.SetTime(0.4f);
+    instance.SetAnimation("");
+    EXPECT_EQ(nullptr, instance.GetModel());
+}
+
+TEST_F(Instances, AStaticInstanceTakesOnlyAStaticModel) {
     StaticModelInstance prop;
     prop.Load("Arm", 1.0f);
     EXPECT_EQ(nullptr, prop.GetModel());

@@ -349,6 +349,33 @@ TEST_F(WidgetScripting, OnlyCheckAndSetDropBoxSelectedPostMessages) {
     EXPECT_EQ(Results{"0"}, CallLua(Scripts(), "IsChecked('C')").results);
 }
 
+// Check ticks for every number but 0, whatever state the box was in; an argument that is no
+// number leaves the box as it was.
+TEST_F(WidgetScripting, CheckTicksForAnyNumberButZero) {
+    struct Case {
+        const char* n;
+        const char* fromUnticked;
+        const char* fromTicked;
+    };
+    const Case cases[] = {
+        {"0", "0", "0"},      {"-0", "0", "0"},    {"'0'", "0", "0"}, {"0.0", "0", "0"},  {"1", "1", "1"},
+        {"0.5", "1", "1"},    {"-0.5", "1", "1"},  {"-1", "1", "1"},  {"2", "1", "1"},    {"'0.5'", "1", "1"},
+        {"1e-300", "1", "1"}, {"1e300", "1", "1"}, {"1/0", "1", "1"}, {"-1/0", "1", "1"}, {"0/0", "0", "1"},
+        {"'yes'", "0", "1"},  {"{}", "0", "1"},    {"nil", "0", "1"},
+    };
+    for (const Case& c : cases) {
+        for (const bool ticked : {false, true}) {
+            SCOPED_TRACE(std::string(c.n) + (ticked ? " on a ticked box" : " on an unticked box"));
+            ASSERT_TRUE(Scripts().RunString(ticked ? "Check('C', 1)" : "Check('C', 0)"));
+            ASSERT_EQ(Results{ticked ? "1" : "0"}, CallLua(Scripts(), "IsChecked('C')").results);
+            const LuaCallResult result = CallLua(Scripts(), std::string("Check('C', ") + c.n + ")");
+            EXPECT_TRUE(result.ok);
+            EXPECT_EQ(Results{}, result.results);
+            EXPECT_EQ(Results{ticked ? c.fromTicked : c.fromUnticked}, CallLua(Scripts(), "IsChecked('C')").results);
+        }
+    }
+}
+
 // The entry is replaced; the caret stays where typing left it, so the next character lands there.
 TEST_F(WidgetScripting, SetTextFieldEntryKeepsTheCaret) {
     TextField* field = Find<TextField>("T");

@@ -237,14 +237,16 @@ int IsChecked(lua_State* state) {
     return 1;
 }
 
+// Any number but 0 ticks, fractions and numbers no integer holds among them: the script asks a
+// yes or no, not a count. Not-a-number answers neither and is refused.
 int Check(lua_State* state) {
     ScriptArgs args(state);
     CheckBox* checkBox = ReadWidget<CheckBox>(args);
-    int value = 0;
-    if (checkBox == nullptr || !args.ReadInteger(value)) {
+    double value = 0.0;
+    if (checkBox == nullptr || !args.ReadNumber(value) || std::isnan(value)) {
         return 0;
     }
-    checkBox->SetChecked(value != 0);
+    checkBox->SetChecked(value != 0.0);
     return 0;
 }
 

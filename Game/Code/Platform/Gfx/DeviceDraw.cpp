@@ -71,7 +71,7 @@ bool DeviceCore::SetUpVertices(ContextState& context, const VertexLayout& layout
 }
 
 void DeviceCore::ApplyFixedFunction(ContextState& context, bool points) {
-    context.fixedFunction.Use(state, *state.layout, points);
+    context.fixedFunction.Use(state, *state.layout, points, maxPointSize);
 }
 
 }  // namespace Gfx

@@ -62,6 +62,8 @@ void main() {
     vTexCoord0 = TexCoordSet(uTexCoordIndex[0]);
     vTexCoord1 = TexCoordSet(uTexCoordIndex[1]);
 
+    // Scaled, a size is in view-space units and shrinks with the distance from the eye; screen
+    // vertices keep theirs in pixels.
     float size = uVertexPointSize ? inPSize : uPointSize;
     if (uPointScale && !uPreTransformed) {
         float d = length((vec4(inPosition.xyz, 1.0) * uWorldView).xyz);
@@ -70,7 +72,8 @@ void main() {
             size = uViewport.w * size * sqrt(1.0 / scale);
         }
     }
-    gl_PointSize = clamp(size, uPointSizeRange.x, uPointSizeRange.y);
+    // The largest size wins over the smallest when they cross.
+    gl_PointSize = size > uPointSizeRange.y ? uPointSizeRange.y : max(size, uPointSizeRange.x);
 }
 )";
 
@@ -385,7 +388,8 @@ void FixedFunctionProgram::Release() {
     }
 }
 
-void FixedFunctionProgram::Use(const DeviceState& state, const VertexLayout& layout, bool points) {
+void FixedFunctionProgram::Use(const DeviceState& state, const VertexLayout& layout, bool points,
+                               float largestPointSize) {
     std::string log;
     const FixedFunctionVariant* variant = Variant(FragmentVariantKey::Of(state, points), log);
     if (variant == nullptr) {
@@ -407,7 +411,11 @@ void FixedFunctionProgram::Use(const DeviceState& state, const VertexLayout& lay
     glUniform1i(variant->lighting, rs[RS_LIGHTING] != 0 ? 1 : 0);
     glUniform1i(variant->vertexAlphaLit, (rs[RS_COLORVERTEX] != 0 && layout.hasDiffuse) ? 1 : 0);
     glUniform1f(variant->pointSize, BitsFloat(rs[RS_POINTSIZE]));
-    glUniform2f(variant->pointSizeRange, BitsFloat(rs[RS_POINTSIZE_MIN]), BitsFloat(rs[RS_POINTSIZE_MAX]));
+    // No point grows past what the driver draws, whatever largest size the states ask for (a
+    // largest size that is no number asks for nothing).
+    const float askedLargest = BitsFloat(rs[RS_POINTSIZE_MAX]);
+    glUniform2f(variant->pointSizeRange, BitsFloat(rs[RS_POINTSIZE_MIN]),
+                askedLargest < largestPointSize ? askedLargest : largestPointSize);
     glUniform1i(variant->pointScale, (points && rs[RS_POINTSCALEENABLE] != 0) ? 1 : 0);
     glUniform3f(variant->pointScaleFactors, BitsFloat(rs[RS_POINTSCALE_A]), BitsFloat(rs[RS_POINTSCALE_B]),
                 BitsFloat(rs[RS_POINTSCALE_C]));

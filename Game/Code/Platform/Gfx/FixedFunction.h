@@ -53,8 +53,9 @@ public:
     bool Build(std::string& log);
     bool IsBuilt() const { return !variants.empty(); }
     void Release();
-    // Puts the variant for the states in use, building it if it is new, and sends it the states.
-    void Use(const DeviceState& state, const VertexLayout& layout, bool points);
+    // Puts the variant for the states in use, building it if it is new, and sends it the states;
+    // points are held to the largest size the driver draws.
+    void Use(const DeviceState& state, const VertexLayout& layout, bool points, float largestPointSize);
 
 private:
     // The variant for the key, built now if it is new; null when it does not build.
