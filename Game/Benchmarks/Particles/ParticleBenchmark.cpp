@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Game/App.h"
-#include "Game/ClientEntity.h"
+#include "Graphics/ClientEntity.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/ParticleManager.h"
 #include "Graphics/TextureManager.h"

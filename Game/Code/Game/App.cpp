@@ -131,6 +131,7 @@ void App::Initialize() {
     LoadSettings();
     CreateCoreObjects();
     CreateSingletons();
+    RegisterScriptBindings(*Singleton<ScriptManager>::Get());
     activeSystems = 0xFFFF;
     timer->Start();
     Singleton<Profile>::Get()->Init();

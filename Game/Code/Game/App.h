@@ -44,6 +44,10 @@ private:
 void CreateSingletons();
 void DestroySingletons();
 
+class ScriptManager;
+// Makes every script binding of the game the script host's.
+void RegisterScriptBindings(ScriptManager& scripts);
+
 // Accessors of the singletons that many places reach.
 App* GetApp();
 Console* GetConsole();

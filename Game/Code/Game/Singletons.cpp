@@ -16,9 +16,9 @@
 
 #include "Ai/StateMachines/StateMachines.h"
 #include "Game/App.h"
-#include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
 #include "Graphics/AnimationCallbacks.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Input/InputFocus.h"
 #include "Input/KeyMap.h"
-#include "Network/Client.h"
 #include "System/Application.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
@@ -216,7 +215,8 @@ void Camera::UpdateFollowing() {
     // Input that arrives while following is dropped, so the queue stays short; a key that is
     // let go still stops its movement, so free flight resumes without a stuck key.
     ProcessQueue();
-    ClientEntity* entity = Singleton<Client>::Exists() ? Singleton<Client>::Get()->GetOwnPlayer() : nullptr;
+    const ClientEntityManager* entities = Singleton<ClientEntityManager>::Find();
+    ClientEntity* entity = entities != nullptr ? entities->GetOwnPlayer() : nullptr;
     if (entity == nullptr) {
         return;
     }

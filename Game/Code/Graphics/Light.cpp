@@ -1,6 +1,6 @@
 #include "Graphics/Light.h"
 
-#include "Game/ClientEntity.h"
+#include "Graphics/ClientEntity.h"
 #include "Graphics/LightManager.h"
 #include "System/Application.h"
 #include "Utility/Singleton.h"

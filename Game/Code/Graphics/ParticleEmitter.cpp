@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Game/ClientEntity.h"
+#include "Graphics/ClientEntity.h"
 #include "Graphics/ParticleManager.h"
 
 namespace {

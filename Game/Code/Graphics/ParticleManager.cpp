@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Game/ClientEntity.h"
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntity.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Light.h"
 #include "Graphics/TextureManager.h"

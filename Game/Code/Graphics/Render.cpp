@@ -5,7 +5,7 @@
 // its place below. Both paths end with the objective text and the credits, each of which draws
 // only in its own state, so neither is lost on either path.
 
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"

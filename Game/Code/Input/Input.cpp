@@ -1,6 +1,5 @@
 #include "Input/Input.h"
 
-#include "Graphics/Graphics.h"
 #include "Platform/Window/Window.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageIds.h"
@@ -33,13 +32,6 @@ const MouseButtonOffset BUTTON_OFFSETS[] = {
     {Platform::MOUSE_OFFSET_BUTTON2, 2},
 };
 
-Platform::WindowHandle GameWindow() {
-    if (!Singleton<Graphics>::Exists()) {
-        return nullptr;
-    }
-    return Singleton<Graphics>::Get()->GetWindow()->GetHandle();
-}
-
 }  // namespace
 
 Input::Input() {
@@ -53,7 +45,7 @@ Input::~Input() {
 void Input::Start() {
     // The window is made by the graphics start, which comes after this one: a device without a
     // window follows the program's game window once there is one.
-    const Platform::WindowHandle window = GameWindow();
+    const Platform::WindowHandle window = Platform::GetGameWindow();
     inputSystem = Platform::InputSystem::Create();
     if (!inputSystem) {
         Platform::ShowMessageBox("CREATING INPUT DEVICE FAILED", ERROR_CAPTION, window);

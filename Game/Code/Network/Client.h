@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/ClientEntityManager.h"
 #include "Input/KeyMap.h"
 #include "Network/ServerInfo.h"
 #include "Platform/Net/Net.h"
@@ -14,7 +15,6 @@
 #include "System/Event/MessageListener.h"
 #include "Utility/Timer.h"
 
-class ClientEntity;
 class ClientPacketRouter;
 struct Packet;
 
@@ -22,7 +22,7 @@ struct Packet;
 // (game and master server) and the LAN socket (the multicast group that hosted games announce
 // themselves to), sends requests, receives datagrams into its router's queue, and holds the
 // connection state. A listener on the App's bus; not an engine system of its own.
-class Client : public MessageListener {
+class Client : public MessageListener, public LocalPlayer {
 public:
     static constexpr int RECEIVE_BUFFER_SIZE = 207200;
 
@@ -43,7 +43,7 @@ public:
     // printed.
     static constexpr double KEEP_ALIVE_INTERVAL = 5.0;
 
-    // Opens the "client" log channel.
+    // Opens the "client" log channel; the client is the program's local player from then on.
     Client();
     ~Client() override;
 
@@ -87,18 +87,15 @@ public:
     Platform::SocketAddress GetServerAddress() const { return currentServer.address; }
     ServerInfo& GetCurrentServer() { return currentServer; }
 
-    int32_t GetClientId() const { return clientId; }
+    int32_t GetClientId() const override { return clientId; }
     void SetClientId(int32_t value) { clientId = value; }
     bool IsConnected() const { return connected; }
     void SetConnected(bool value) { connected = value; }
     // The own player's index in the Client Entity Manager's player list, which the drawing
     // leaves out: the welcome gives it, and like the client id it moves down with every
     // departure of a player below it, so the two stay one number.
-    uint32_t GetOwnPlayerIndex() const { return ownPlayerIndex; }
+    uint32_t GetOwnPlayerIndex() const override { return ownPlayerIndex; }
     void SetOwnPlayerIndex(uint32_t value) { ownPlayerIndex = value; }
-    // The own player's replica, the player list's entry at the client id: what the Hud, the
-    // client actions and the camera follow. Null when there is none (yet).
-    ClientEntity* GetOwnPlayer() const;
     bool IsInGame() const { return inGame; }
     void SetInGame(bool value) { inGame = value; }
     const std::string& GetPlayerName() const { return playerName; }

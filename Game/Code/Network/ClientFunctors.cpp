@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Light.h"
 #include "Graphics/Map.h"
@@ -186,15 +186,9 @@ void Client::Action8() {
     SendPressOrRelease(PKT_ACTION_8, 0);
 }
 
-ClientEntity* Client::GetOwnPlayer() const {
-    if (!Singleton<ClientEntityManager>::Exists()) {
-        return nullptr;
-    }
-    return Singleton<ClientEntityManager>::Get()->GetPlayer(clientId);
-}
-
 bool Client::Shoot(float cost, uint32_t type) {
-    const ClientEntity* player = GetOwnPlayer();
+    const ClientEntityManager* entities = Singleton<ClientEntityManager>::Find();
+    const ClientEntity* player = entities != nullptr ? entities->GetOwnPlayer() : nullptr;
     if (player == nullptr || !(player->GetHealth() > 0.0f)) {
         return false;
     }

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "Game/ClientEntityManager.h"
 #include "Game/Profile.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"

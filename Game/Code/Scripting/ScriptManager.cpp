@@ -9,11 +9,6 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "Ai/BotScripting/BotScripting.h"
-#include "Ai/StateMachines/StateMachineScripting.h"
-#include "Interface/Menu/MenuDisplayScripting.h"
-#include "Interface/Menu/MenuNetworkScripting.h"
-#include "Interface/Widgets/WidgetScripting.h"
 #include "Platform/Path/Path.h"
 #include "Scripting/ScriptArgs.h"
 
@@ -34,16 +29,6 @@ const Library LIBRARIES[] = {
     {luaopen_math, LUA_MATHLIBNAME},
     {luaopen_debug, LUA_DBLIBNAME},
     {luaopen_table, LUA_TABLIBNAME},
-};
-
-using BindingGroup = void (*)(ScriptManager& scripts);
-
-// The binding groups in their registration order: the GUI bindings, the menu and game
-// bindings, the LAN bindings, the display-mode bindings of the options menu, the state-machine
-// bindings, the bot bindings.
-const BindingGroup BINDING_GROUPS[] = {
-    &RegisterGuiBindings,     &RegisterMenuBindings,         &RegisterLanBindings,
-    &RegisterDisplayBindings, &RegisterStateMachineBindings, &RegisterBotBindings,
 };
 
 // The globals are set inside a protected call: a metatable a script put on the globals table
@@ -85,9 +70,6 @@ ScriptManager::ScriptManager() {
     lua_settop(state, 0);
     lua_pushlightuserdata(state, this);
     lua_setfield(state, LUA_REGISTRYINDEX, HOST_KEY);
-    for (const BindingGroup group : BINDING_GROUPS) {
-        group(*this);
-    }
     RegisterFunction(&ScriptManager::ReturnToCpp, "ReturnToCPP");
 }
 

@@ -32,7 +32,8 @@ struct ScriptReturnValue {
 // (or reports failure) when the state could not be opened.
 class ScriptManager {
 public:
-    // Opens the state, its libraries and every binding group.
+    // Opens the state, its libraries and "ReturnToCPP". The binding groups of the layers above
+    // are registered by the code that assembles the program.
     ScriptManager();
     ~ScriptManager();
     ScriptManager(const ScriptManager&) = delete;

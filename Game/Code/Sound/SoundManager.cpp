@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "Game/ClientEntityManager.h"
-#include "Network/Client.h"
 #include "Platform/Path/Path.h"
 #include "Utility/Singleton.h"
 
@@ -44,13 +42,11 @@ void SoundManager::Start() {
 void SoundManager::Update() {
     // The listener stands where the local player is; before there is one, nothing is asked of
     // the sound library.
-    if (!Singleton<Client>::Exists() || !Singleton<ClientEntityManager>::Exists()) {
-        return;
-    }
-    const ClientEntity* player =
-        Singleton<ClientEntityManager>::Get()->GetPlayer(Singleton<Client>::Get()->GetClientId());
-    if (player != nullptr) {
-        PlaceListener(player->GetPosition(), player->GetDirection());
+    const ListenerSource* source = Singleton<ListenerSource>::Find();
+    Vector3 position;
+    Vector3 direction;
+    if (source != nullptr && source->GetLocalPlayer(position, direction)) {
+        PlaceListener(position, direction);
     }
 }
 

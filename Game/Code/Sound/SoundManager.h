@@ -8,6 +8,17 @@
 #include "Platform/Math/Math.h"
 #include "System/System.h"
 
+// Where the local player stands and faces, for the listener: the client's replicas above know
+// it, and provide themselves as Singleton<ListenerSource>.
+class ListenerSource {
+public:
+    // False while there is no local player.
+    virtual bool GetLocalPlayer(Vector3& position, Vector3& direction) const = 0;
+
+protected:
+    ~ListenerSource() = default;
+};
+
 // A loaded sample: the handle (0 when the file did not load) and its file.
 struct SampleRecord {
     Platform::AudioSample sample = 0;

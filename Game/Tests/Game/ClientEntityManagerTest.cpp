@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "Game/App.h"
-#include "Game/ClientEntity.h"
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntity.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Support/AppCore.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"

@@ -11,6 +11,7 @@
 #include "Ai/Banshee.h"
 #include "Ai/Boss.h"
 #include "Ai/BotScripting/BotScripting.h"
+#include "Ai/StateMachines/StateMachineScripting.h"
 #include "Ai/StateMachines/StateMachines.h"
 #include "Gameplay/GameplayFixture.h"
 #include "Physics/Physics.h"
@@ -55,7 +56,7 @@ class BotBindings : public GameplayTest {
 protected:
     void SetUp() override {
         GameplayTest::SetUp();
-        Singleton<ScriptManager>::Create();
+        RegisterBotBindings(*Singleton<ScriptManager>::Get());
     }
 
     void TearDown() override {
@@ -348,6 +349,7 @@ class BotStateMachine : public BotBindings {
 protected:
     void SetUp() override {
         BotBindings::SetUp();
+        RegisterStateMachineBindings(*Singleton<ScriptManager>::Get());
         std::filesystem::create_directories("Scripts");
         WriteTextFile("Scripts/StateInitialActions.lua", "steps = (steps or 0) + 1");
         WriteTextFile("Scripts/StateActions.lua", "steps = (steps or 0) + 1");

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Game/ClientEntity.h"
+#include "Graphics/ClientEntity.h"
 #include "Graphics/Light.h"
 #include "Graphics/LightManager.h"
 #include "Platform/Clock/Clock.h"

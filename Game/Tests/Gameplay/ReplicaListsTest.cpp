@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "Game/ClientEntityManager.h"
 #include "Gameplay/GameplayFixture.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Network/Client.h"
 #include "Network/ClientRecord.h"
 #include "Network/NetworkManager.h"
@@ -201,8 +201,8 @@ protected:
                 << step << ": the game's client";
             EXPECT_EQ(slot, client->GetClientId()) << step;
             EXPECT_EQ(static_cast<uint32_t>(slot), client->GetOwnPlayerIndex()) << step;
-            ASSERT_NE(nullptr, client->GetOwnPlayer()) << step;
-            EXPECT_EQ("Own", client->GetOwnPlayer()->GetName()) << step;
+            ASSERT_NE(nullptr, Singleton<ClientEntityManager>::Get()->GetOwnPlayer()) << step;
+            EXPECT_EQ("Own", Singleton<ClientEntityManager>::Get()->GetOwnPlayer()->GetName()) << step;
         }
     }
 

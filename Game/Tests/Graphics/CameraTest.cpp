@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Game/App.h"
-#include "Game/ClientEntityManager.h"
 #include "Graphics/Camera.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Interface.h"
 #include "Network/Client.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Game/ClientEntity.h"
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntity.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/GraphicsFixture.h"
 #include "Graphics/Light.h"
 #include "Graphics/LightManager.h"

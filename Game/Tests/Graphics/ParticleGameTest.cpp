@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "Game/App.h"
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/ParticleManager.h"
 #include "Harness/InProcessGameFixture.h"
 #include "Network/Client.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <memory>
 
-#include "Game/ClientEntity.h"
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntity.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Light.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/ParticleManager.h"

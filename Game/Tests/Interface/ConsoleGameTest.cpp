@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Game/App.h"
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Harness/InProcessGameFixture.h"

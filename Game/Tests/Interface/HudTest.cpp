@@ -10,11 +10,11 @@
 #include <ostream>
 #include <vector>
 
-#include "Game/ClientEntity.h"
-#include "Game/ClientEntityManager.h"
 #include "Graphics/Actor.h"
 #include "Graphics/AnimatedModel.h"
 #include "Graphics/AnimationCallbacks.h"
+#include "Graphics/ClientEntity.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/GraphicsFixture.h"
 #include "Graphics/ModelManager.h"
 #include "Graphics/ShaderManager.h"

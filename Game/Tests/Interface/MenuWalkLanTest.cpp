@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Map.h"
 #include "MenuWalk.h"
 #include "Network/Client.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/ClientEntity.h"
 #include "Graphics/Camera.h"
+#include "Graphics/ClientEntity.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Harness/InProcessGameFixture.h"
@@ -34,7 +34,7 @@ protected:
     // of the first frame drawn from here on is the player's.
     static bool SeenFromTheOwnPlayer() {
         Client* client = Singleton<Client>::Get();
-        const ClientEntity* own = client->GetOwnPlayer();
+        const ClientEntity* own = Singleton<ClientEntityManager>::Get()->GetOwnPlayer();
         const Camera* camera = Singleton<Graphics>::Get()->GetCamera();
         if (!client->IsInGame() || own == nullptr || !camera->IsFollowing()) {
             return false;

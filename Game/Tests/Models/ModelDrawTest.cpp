@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "Game/ClientEntity.h"
 #include "Graphics/Actor.h"
 #include "Graphics/AnimatedModel.h"
+#include "Graphics/ClientEntity.h"
 #include "Graphics/Light.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/ModelManager.h"

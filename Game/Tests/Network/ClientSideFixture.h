@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Interface/Hud/Hud.h"

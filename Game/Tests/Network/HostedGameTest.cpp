@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Game/App.h"
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Map.h"
 #include "Harness/InProcessGameFixture.h"
 #include "Network/Client.h"

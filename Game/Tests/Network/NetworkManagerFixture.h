@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Map.h"
 #include "Network/ClientFixture.h"
 #include "Network/NetworkManager.h"

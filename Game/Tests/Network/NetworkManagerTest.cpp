@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Map.h"
 #include "Interface/Console/ConsoleMessages.h"
 #include "Network/NetworkManagerFixture.h"

@@ -204,7 +204,7 @@ TEST_F(Replication, ARemovalClosesTheGapAndMovesTheOwnNumbersDownOnlyForAPlayerB
     UntilCount(ClientEntity::KIND_PLAYER, 4);
     EXPECT_EQ(2, client->GetClientId());
     EXPECT_EQ(2u, client->GetOwnPlayerIndex());
-    EXPECT_EQ("P3", client->GetOwnPlayer()->GetName());
+    EXPECT_EQ("P3", Singleton<ClientEntityManager>::Get()->GetOwnPlayer()->GetName());
     EXPECT_EQ("P2", entities->GetPlayer(1)->GetName());
     // The own player, and a player above it, leave the numbers as they are.
     Remove(ClientEntity::KIND_PLAYER, 2);

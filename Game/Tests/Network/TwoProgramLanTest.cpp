@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "Game/App.h"
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Map.h"
 #include "Harness/InProcessGameFixture.h"
 #include "Interface/Hud/Hud.h"

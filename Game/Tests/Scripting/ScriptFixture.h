@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Game/App.h"
 #include "Graphics/TextureManager.h"
 #include "Input/KeyMap.h"
 #include "Interface/Menu/MenuController.h"
@@ -48,7 +49,7 @@ class ScriptFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteScripts();
-        Singleton<ScriptManager>::Create();
+        RegisterScriptBindings(*Singleton<ScriptManager>::Get());
         Singleton<KeyMap>::Get()->SetDefaults();
         Singleton<MenuController>::Create();
         Singleton<NetworkManager>::Create();

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Game/ClientEntity.h"
+#include "Graphics/ClientEntity.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/TextureManager.h"
 #include "Interface/Hud/AmmoGraph.h"
@@ -57,7 +57,8 @@ void AmmoDisplay::Render() const {
     const float h = static_cast<float>(app->GetSetting(Application::HEIGHTDEFAULT));
     const Vector2 scale = graphics->GetLayoutScale();
     graphics->SetTextured2DStates();
-    const ClientEntity* own = Singleton<Client>::Exists() ? Singleton<Client>::Get()->GetOwnPlayer() : nullptr;
+    const ClientEntityManager* entities = Singleton<ClientEntityManager>::Find();
+    const ClientEntity* own = entities != nullptr ? entities->GetOwnPlayer() : nullptr;
     if (own != nullptr) {
         // The right edge is the full bar's scaled by the health left, so low health can turn it
         // past the left edge.

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Game/ClientEntity.h"
-#include "Game/ClientEntityManager.h"
 #include "Graphics/Actor.h"
 #include "Graphics/AnimationCallbacks.h"
+#include "Graphics/ClientEntity.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Graphics/Shader.h"
@@ -264,7 +264,8 @@ void Hud::Render() {
     if (scoreboardVisible) {
         DrawScoreboard();
     }
-    if (const ClientEntity* own = Singleton<Client>::Exists() ? Singleton<Client>::Get()->GetOwnPlayer() : nullptr) {
+    const ClientEntityManager* entities = Singleton<ClientEntityManager>::Find();
+    if (const ClientEntity* own = entities != nullptr ? entities->GetOwnPlayer() : nullptr) {
         DrawNameTags(*own);
         DrawRespawnCountdown(*own);
     }

@@ -276,6 +276,10 @@ WindowHandle CreateGameWindow(const std::string& title, int x, int y, int width,
     return MakeWindow(title, x, y, std::max(width, 1), std::max(height, 1), SDL_WINDOW_SHOWN, procedure);
 }
 
+WindowHandle GetGameWindow() {
+    return FirstGameWindow();
+}
+
 WindowHandle CreateHiddenWindow() {
     return MakeWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN, nullptr);
 }

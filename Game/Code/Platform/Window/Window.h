@@ -45,6 +45,8 @@ using WindowProcedure = long (*)(const WindowMessage& message);
 // A visible window at (x, y) with a client area of width x height, ready for GL drawing, whose
 // messages go to the procedure. Null when the window system cannot make one.
 WindowHandle CreateGameWindow(const std::string& title, int x, int y, int width, int height, WindowProcedure procedure);
+// The first game window made and not yet destroyed; null while there is none.
+WindowHandle GetGameWindow();
 // A hidden 1 x 1 window that a GL context can be bound to when it must not draw to the screen.
 WindowHandle CreateHiddenWindow();
 // Destroys the window and forgets the messages still waiting for it; null does nothing.

@@ -4,16 +4,32 @@
 #include <memory>
 #include <vector>
 
-#include "Game/ClientEntity.h"
+#include "Graphics/ClientEntity.h"
 #include "Platform/Math/Math.h"
+#include "Sound/SoundManager.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
+
+// Which replicated player is this program's own. The network client keeps the numbers (its
+// welcome gives them, departures of lower players move them down) and provides itself as
+// Singleton<LocalPlayer>; without it there is no own player.
+class LocalPlayer {
+public:
+    // The own player's entry in the player list.
+    virtual int32_t GetClientId() const = 0;
+    // The player the draw passes leave out.
+    virtual uint32_t GetOwnPlayerIndex() const = 0;
+
+protected:
+    ~LocalPlayer() = default;
+};
 
 // The "Client Entity Manager": the client's replicas of the server's objects, one list per kind
 // in the server's order, so that a kind and an index name the same object on both sides: both
 // append on spawn and close the gap on removal. It updates every replica each frame and draws
-// them in an opaque and a translucent pass. It binds no messages.
-class ClientEntityManager : public ClientSystem, public MessageListener {
+// them in an opaque and a translucent pass. It binds no messages. The listener of the sounds
+// stands at its own player.
+class ClientEntityManager : public ClientSystem, public MessageListener, public ListenerSource {
 public:
     using EntityList = std::vector<std::unique_ptr<ClientEntity>>;
 
@@ -36,6 +52,11 @@ public:
     ClientEntity* GetProjectile(int index) const;
     // The same by kind (0 to 3); null for any other kind.
     ClientEntity* GetEntity(uint32_t kind, int index) const;
+    // The own player's replica, the player list's entry at the client id: what the Hud, the
+    // client actions, the camera and the listener follow. Null when there is none (yet).
+    ClientEntity* GetOwnPlayer() const;
+    // The own player's position and direction.
+    bool GetLocalPlayer(Vector3& position, Vector3& direction) const override;
 
     // Appends to the list and returns the new count.
     int AddPlayer(std::unique_ptr<ClientEntity> player);

@@ -1,4 +1,4 @@
-#include "Game/ClientEntityManager.h"
+#include "Graphics/ClientEntityManager.h"
 
 #include <cmath>
 
@@ -6,7 +6,6 @@
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
-#include "Network/Client.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -26,9 +25,11 @@ const char* const GRENADE = "Grenade";
 
 ClientEntityManager::ClientEntityManager() {
     name = "Client Entity Manager";
+    Singleton<ListenerSource>::Provide(this);
 }
 
 ClientEntityManager::~ClientEntityManager() {
+    Singleton<ListenerSource>::Withdraw(this);
     ClearAll();
 }
 
@@ -94,6 +95,21 @@ ClientEntity* ClientEntityManager::GetEntity(uint32_t kind, int index) const {
         return nullptr;
     }
     return (*list)[static_cast<size_t>(index)].get();
+}
+
+ClientEntity* ClientEntityManager::GetOwnPlayer() const {
+    const LocalPlayer* local = Singleton<LocalPlayer>::Find();
+    return local != nullptr ? GetPlayer(local->GetClientId()) : nullptr;
+}
+
+bool ClientEntityManager::GetLocalPlayer(Vector3& position, Vector3& direction) const {
+    const ClientEntity* player = GetOwnPlayer();
+    if (player == nullptr) {
+        return false;
+    }
+    position = player->GetPosition();
+    direction = player->GetDirection();
+    return true;
 }
 
 ClientEntity* ClientEntityManager::GetPlayer(int index) const {
@@ -233,8 +249,8 @@ bool ClientEntityManager::InPass(const ClientEntity& entity, uint32_t kind, int 
             return opaquePass != translucent;
         }
         case ClientEntity::KIND_PLAYER: {
-            const bool own = Singleton<Client>::Exists() &&
-                             static_cast<uint32_t>(index) == Singleton<Client>::Get()->GetOwnPlayerIndex();
+            const LocalPlayer* local = Singleton<LocalPlayer>::Find();
+            const bool own = local != nullptr && static_cast<uint32_t>(index) == local->GetOwnPlayerIndex();
             return !own && opaquePass == entity.IsOpaque();
         }
         default:

@@ -1,14 +1,14 @@
-#include "Game/ClientEntity.h"
+#include "Graphics/ClientEntity.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "Game/App.h"
-#include "Game/ClientEntityManager.h"
 #include "Graphics/Actor.h"
+#include "Graphics/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Graphics/ShaderManager.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
@@ -28,7 +28,8 @@ constexpr int CULLING_PLANES = 6;
 const Vector3 UP_AXIS{0.0f, 1.0f, 0.0f};
 
 float FrameTime() {
-    const Timer* timer = Singleton<App>::Exists() ? GetApp()->GetTimer() : nullptr;
+    const Application* application = Singleton<Application>::Find();
+    const Timer* timer = application != nullptr ? application->GetTimer() : nullptr;
     return timer != nullptr ? static_cast<float>(timer->GetFrameTime()) : 0.0f;
 }
 
