@@ -8,6 +8,8 @@
 #include <chrono>
 #include <memory>
 
+#include "Ai/EnemyThink.h"
+#include "Ai/WaypointGraph.h"
 #include "Graphics/Map.h"
 #include "Network/NetworkTestSupport.h"
 #include "Network/PacketBody.h"
@@ -37,6 +39,8 @@ public:
     IntroGame() {
         // Under another name, so that the intro's picture sequence does not start.
         InstallShippedLevel("quelmarvik.qmp", "intro.qmp");
+        Singleton<EnemyRules>::Create();
+        Singleton<WaypointGraph>::Create();
         server = SetUpHostedServer();
         server->SetMode(Server::MODE_LOCAL);
         server->SetMapName("intro.qmp");

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "Ai/EnemyThink.h"
+#include "Ai/WaypointGraph.h"
 #include "Graphics/EntityLoader.h"
 #include "Graphics/Map.h"
 #include "Network/NetworkTestSupport.h"
@@ -62,6 +64,8 @@ class HostedGame {
 public:
     explicit HostedGame(int clients) : clients(clients) {
         InstallShippedLevel("vask2.qmp", "vask2.qmp");
+        Singleton<EnemyRules>::Create();
+        Singleton<WaypointGraph>::Create();
         server = SetUpHostedServer();
         server->SetMode(Server::MODE_INTERNET);
         server->SetMapName("vask2.qmp");

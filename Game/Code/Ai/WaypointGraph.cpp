@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Physics/Raycast.h"
+#include "Utility/Singleton.h"
 
 void WaypointGraph::Clear() {
     nodes.clear();

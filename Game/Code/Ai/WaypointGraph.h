@@ -4,7 +4,9 @@
 #include <map>
 #include <vector>
 
+#include "Graphics/LevelWaypoints.h"
 #include "Platform/Math/Math.h"
+#include "Utility/Singleton.h"
 
 // One waypoint: where it is and the nodes it leads to (links are one-way), with the search
 // fields of the path finder.
@@ -19,21 +21,18 @@ struct WaypointNode {
 
 // The graph enemies find their way on: node positions from the level's node entities, links
 // from the level file. Walks over the nodes go in ascending id order.
-class WaypointGraph {
+class WaypointGraph : public LevelWaypoints {
 public:
-    // Removes every node (a level was unloaded).
-    void Clear();
-    // Creates the node if needed and sets its position.
-    void SetNodePosition(int id, const Vector3& position);
-    // Creates node from if needed and appends to to its links; to need not exist.
-    void AddLink(int from, int to);
-    // Fills every node's lengths with the distance to each linked node that exists.
-    void ComputeLinkLengths();
+    // As Singleton<WaypointGraph>, the graph keeps the levels' waypoints.
+    using SingletonInterfaces = SingletonInterfaceList<LevelWaypoints>;
+
+    void Clear() override;
+    void SetNodePosition(int id, const Vector3& position) override;
+    void AddLink(int from, int to) override;
+    void ComputeLinkLengths() override;
     // False when the node does not exist (position untouched).
     bool GetNodePosition(int id, Vector3& position) const;
-    // The node nearest to the point that the point can see (level geometry alone blocks the
-    // sight); the lower id of two at the same distance. False, with id -1, when none is seen.
-    bool NearestVisibleNode(const Vector3& point, int& id) const;
+    bool NearestVisibleNode(const Vector3& point, int& id) const override;
     // A chain of linked nodes from start to goal, the goal first and the start last. Each node's
     // links are followed once, depth first, when it is first reached, so the chain found is not
     // always the shortest. False, with the path untouched, when the goal is not reached or

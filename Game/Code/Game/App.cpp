@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "Ai/EnemyThink.h"
+#include "Ai/WaypointGraph.h"
 #include "Game/Profile.h"
 #include "Graphics/Graphics.h"
 #include "Input/KeyMap.h"
@@ -118,19 +120,19 @@ void WriteDefaultSettingsFile() {
 
 }  // namespace
 
-App::App() {
-    Singleton<Application>::Provide(this);
-}
+App::App() = default;
 
-App::~App() {
-    Singleton<Application>::Withdraw(this);
-}
+App::~App() = default;
 
 void App::Initialize() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     LoadSettings();
     CreateCoreObjects();
     CreateSingletons();
+    // The enemies join the server's gameplay, and their waypoint graph keeps every level's
+    // waypoints, for the run.
+    Singleton<EnemyRules>::Create();
+    Singleton<WaypointGraph>::Create();
     RegisterScriptBindings(*Singleton<ScriptManager>::Get());
     activeSystems = 0xFFFF;
     timer->Start();

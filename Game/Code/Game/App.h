@@ -3,6 +3,7 @@
 #include <string>
 
 #include "System/Application.h"
+#include "Utility/Singleton.h"
 
 class Console;
 class Graphics;
@@ -14,7 +15,9 @@ class App : public Application {
 public:
     static constexpr const char* SETTINGS_FILE = "GameSettings.ini";
 
-    // Provides itself as the program's Application.
+    // The program's App is its Application.
+    using SingletonInterfaces = SingletonInterfaceList<Application>;
+
     App();
     ~App() override;
 

@@ -25,11 +25,9 @@ const char* const GRENADE = "Grenade";
 
 ClientEntityManager::ClientEntityManager() {
     name = "Client Entity Manager";
-    Singleton<ListenerSource>::Provide(this);
 }
 
 ClientEntityManager::~ClientEntityManager() {
-    Singleton<ListenerSource>::Withdraw(this);
     ClearAll();
 }
 

@@ -9,6 +9,7 @@
 #include "Sound/SoundManager.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
+#include "Utility/Singleton.h"
 
 // Which replicated player is this program's own. The network client keeps the numbers (its
 // welcome gives them, departures of lower players move them down) and provides itself as
@@ -31,6 +32,7 @@ protected:
 // stands at its own player.
 class ClientEntityManager : public ClientSystem, public MessageListener, public ListenerSource {
 public:
+    using SingletonInterfaces = SingletonInterfaceList<ListenerSource>;
     using EntityList = std::vector<std::unique_ptr<ClientEntity>>;
 
     // The hurt flash's phases: a change of health starts a rise, then a fall, each lasting

@@ -1,8 +1,8 @@
 #include "Graphics/Graphics.h"
 
 #include "Graphics/ShaderManager.h"
+#include "Graphics/TextRenderer.h"
 #include "Graphics/TextureManager.h"
-#include "Interface/Font/FontManager.h"
 #include "Platform/Window/Window.h"
 #include "System/Application.h"
 #include "System/Event/MessageIds.h"
@@ -207,8 +207,8 @@ void Graphics::CreateDeviceResources() {
     device->CreateVertexBuffer(POINT_BYTES, 0, POINT_FVF, Gfx::POOL_DEFAULT, pointBuffer);
     // The fonts are made anew with the device, at the layout scale of the moment; the texture
     // manager then loads again what it had loaded.
-    if (Singleton<FontManager>::Exists()) {
-        Singleton<FontManager>::Get()->Start();
+    if (TextRenderer* text = Singleton<TextRenderer>::Find()) {
+        text->CreateDeviceFonts();
     }
     if (Singleton<TextureManager>::Exists()) {
         Singleton<TextureManager>::Get()->ReactivateAll();
@@ -216,8 +216,8 @@ void Graphics::CreateDeviceResources() {
 }
 
 void Graphics::ReleaseDeviceResources() {
-    if (Singleton<FontManager>::Exists()) {
-        Singleton<FontManager>::Get()->Stop();
+    if (TextRenderer* text = Singleton<TextRenderer>::Find()) {
+        text->ReleaseDeviceFonts();
     }
     if (Singleton<TextureManager>::Exists()) {
         Singleton<TextureManager>::Get()->ReleaseAll();

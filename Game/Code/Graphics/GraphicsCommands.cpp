@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Graphics/Graphics.h"
-#include "Interface/Console/ConsoleMessages.h"
 #include "System/Application.h"
+#include "System/Event/ConsoleMessages.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "Graphics/Graphics.h"
+#include "Graphics/IntroSequence.h"
 #include "Graphics/Map.h"
+#include "Graphics/TextRenderer.h"
 #include "Graphics/TextureManager.h"
-#include "Interface/Font/FontManager.h"
-#include "Interface/Interface.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Process/Process.h"
 #include "Platform/Window/Window.h"
@@ -34,7 +34,7 @@ constexpr float SLIDE_FADE_IN = 0.3f;
 constexpr float SLIDE_HOLD = 0.55f;
 constexpr float SLIDE_FADE_OUT = 0.15f;
 constexpr float INTRO_SEQUENCE_SECONDS = 60.0f;
-constexpr int INTRO_SLIDES = Interface::INTRO_SLIDE_COUNT;
+constexpr int INTRO_SLIDES = IntroSequence::INTRO_SLIDE_COUNT;
 constexpr Vector3 SLIDE_SIZE{980.0f, 785.0f, 0.0f};
 
 // The bar and its frame, in layout units: 600 wide at full progress.
@@ -46,7 +46,7 @@ constexpr float BAR_WIDTH = BAR_RIGHT - BAR_LEFT;
 constexpr Color OPAQUE_WHITE = 0xFFFFFFFF;
 // Once the intro level has loaded, the prompt stands where the bar was.
 const char* const SKIP_PROMPT = "Press Space To Skip";
-constexpr int SKIP_PROMPT_FONT = FontManager::HEADING_FONT;
+constexpr int SKIP_PROMPT_FONT = TextRenderer::HEADING_FONT;
 constexpr ColorValue PROMPT_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color CLEAR_COLOR = 0x00000000;
 
@@ -96,10 +96,8 @@ void EndFrame() {
 // The Interface's slide sequence when it has one (from its Start to its Stop); otherwise one of
 // the screen's own, without pictures, that keeps the sequence's time.
 IntroSequence& SlidesToShow(std::unique_ptr<IntroSequence>& own) {
-    if (Singleton<Interface>::Exists()) {
-        if (IntroSequence* sequence = Singleton<Interface>::Get()->GetIntroSequence()) {
-            return *sequence;
-        }
+    if (IntroSequence* sequence = Singleton<IntroSequence>::Find()) {
+        return *sequence;
     }
     own = std::make_unique<IntroSequence>();
     return *own;
@@ -154,13 +152,14 @@ void DrawIntroSlide(const IntroSlide& slide, const Vector3& size) {
 
 void DrawSkipPrompt() {
     Graphics* graphics = DrawingGraphics();
-    if (graphics == nullptr || !Singleton<FontManager>::Exists()) {
+    TextRenderer* text = Singleton<TextRenderer>::Find();
+    if (graphics == nullptr || text == nullptr) {
         return;
     }
     // In pixels: the bar's corner at the current layout scale.
     const Vector2 scale = graphics->GetLayoutScale();
     Vector2 position{BAR_LEFT * scale.x, BAR_TOP * scale.y};
-    Singleton<FontManager>::Get()->DrawTextAt(SKIP_PROMPT, position, PROMPT_COLOR, false, SKIP_PROMPT_FONT);
+    text->DrawTextAt(SKIP_PROMPT, position, PROMPT_COLOR, false, SKIP_PROMPT_FONT);
 }
 
 void LoadScreenNoComicProcedure(ThreadData* data) {

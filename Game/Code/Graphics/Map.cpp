@@ -1,6 +1,6 @@
 #include "Graphics/Map.h"
 
-#include "Ai/WaypointGraph.h"
+#include "Graphics/LevelWaypoints.h"
 #include "Graphics/LightmapAtlas.h"
 #include "Graphics/LoadingScreen.h"
 #include "Graphics/MapFileReader.h"
@@ -114,7 +114,9 @@ bool Map::LoadMap(std::string name) {
         return false;
     }
     file.Close();
-    Singleton<WaypointGraph>::Get()->ComputeLinkLengths();
+    if (LevelWaypoints* waypoints = Singleton<LevelWaypoints>::Find()) {
+        waypoints->ComputeLinkLengths();
+    }
     EndLoadingScreen(name);
     return true;
 }
@@ -163,7 +165,9 @@ void Map::Unload() {
 
     lumpCount.fill(0);
     textureNames.clear();
-    Singleton<WaypointGraph>::Get()->Clear();
+    if (LevelWaypoints* waypoints = Singleton<LevelWaypoints>::Find()) {
+        waypoints->Clear();
+    }
 }
 
 uint32_t Map::GetLumpCount(int lump) const {

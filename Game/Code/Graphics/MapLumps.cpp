@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Ai/WaypointGraph.h"
+#include "Graphics/LevelWaypoints.h"
 #include "Graphics/LightmapAtlas.h"
 #include "Graphics/Map.h"
 #include "Graphics/MapFileReader.h"
@@ -267,9 +267,10 @@ void Map::ApplyAppendedSection() {
     }
     clusterCount = static_cast<int32_t>(appended.clusterCount);
     visibility = std::move(appended.visibility);
-    WaypointGraph* graph = Singleton<WaypointGraph>::Get();
-    for (const auto& [from, to] : appended.links) {
-        graph->AddLink(from, to);
+    if (LevelWaypoints* waypoints = Singleton<LevelWaypoints>::Find()) {
+        for (const auto& [from, to] : appended.links) {
+            waypoints->AddLink(from, to);
+        }
     }
     appended = AppendedSection{};
 }

@@ -5,8 +5,8 @@
 
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
+#include "Graphics/TextRenderer.h"
 #include "Graphics/TextureManager.h"
-#include "Interface/Font/FontManager.h"
 #include "Scripting/ScriptManager.h"
 #include "System/Application.h"
 #include "Utility/Singleton.h"
@@ -34,16 +34,12 @@ const char* const CREDIT_LINES[] = {
     "Lettering: Liberation Sans",  "Thanks for playing!",
 };
 
-FontManager* Fonts() {
-    return Singleton<FontManager>::Exists() ? Singleton<FontManager>::Get() : nullptr;
-}
-
 ColorValue White(float alpha) {
     return {1.0f, 1.0f, 1.0f, alpha / OPAQUE};
 }
 
 void DrawLine(const char* text, float y, float alpha, int font) {
-    if (FontManager* fonts = Fonts()) {
+    if (TextRenderer* fonts = Singleton<TextRenderer>::Find()) {
         Vector2 position{CREDITS_X, y};
         fonts->DrawTextAt(text, position, White(alpha), false, font);
     }
@@ -71,9 +67,9 @@ void Map::DrawObjectiveText() {
         t < OBJECTIVE_OPAQUE_UNTIL
             ? OPAQUE
             : std::trunc((OBJECTIVE_GONE_AT - t) / (OBJECTIVE_GONE_AT - OBJECTIVE_OPAQUE_UNTIL) * OPAQUE);
-    if (FontManager* fonts = Fonts()) {
+    if (TextRenderer* fonts = Singleton<TextRenderer>::Find()) {
         Vector2 position = OBJECTIVE_POSITION;
-        fonts->DrawTextAt(OBJECTIVE_TEXT, position, White(alpha), false, FontManager::TITLE_FONT);
+        fonts->DrawTextAt(OBJECTIVE_TEXT, position, White(alpha), false, TextRenderer::TITLE_FONT);
     }
 }
 
@@ -103,10 +99,10 @@ void Map::DrawCredits() {
     } else if (t >= 2.0f * third) {
         alpha = std::trunc((CREDITS_DURATION - t) / third * OPAQUE);
     }
-    DrawLine(CREDITS_HEADING, HEADING_Y, alpha, FontManager::HEADING_FONT);
+    DrawLine(CREDITS_HEADING, HEADING_Y, alpha, TextRenderer::HEADING_FONT);
     float y = FIRST_LINE_Y;
     for (const char* line : CREDIT_LINES) {
-        DrawLine(line, y, alpha, FontManager::HEADING_FONT);
+        DrawLine(line, y, alpha, TextRenderer::HEADING_FONT);
         y += LINE_SPACING;
     }
 }

@@ -6,14 +6,11 @@
 // only in its own state, so neither is lost on either path.
 
 #include "Graphics/ClientEntityManager.h"
+#include "Graphics/FrontEnd.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
 #include "Graphics/ShaderManager.h"
-#include "Interface/Hud/Hud.h"
-#include "Interface/Interface.h"
-#include "Interface/Widgets/Widgets.h"
-#include "Network/NetworkManager.h"
 #include "Physics/Physics.h"
 #include "Platform/Window/Window.h"
 #include "System/Application.h"
@@ -46,12 +43,12 @@ void DrawParticles() {
     }
 }
 
-// The hosted server's physics shapes, when collision drawing is on; a joined game's server is
-// another program's.
+// The hosted server's physics shapes, when collision drawing is on. Physics exists only while
+// this program hosts a game: a joined game's server is another program's.
 void DrawPhysicsShapes(const Graphics& graphics) {
-    const bool hosting = Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
-    if (hosting && graphics.GetCollisionDraw() && Singleton<Physics>::Exists()) {
-        Singleton<Physics>::Get()->DebugRender();
+    Physics* physics = Singleton<Physics>::Find();
+    if (graphics.GetCollisionDraw() && physics != nullptr) {
+        physics->DebugRender();
     }
 }
 
@@ -63,30 +60,29 @@ void DrawLevelOverlays() {
     }
 }
 
-// The widgets also handle the frame's input here, as they draw.
+// The front end's parts of the frame: the widgets also handle the frame's input as they draw,
+// and the first-person arms belong to the 3D pass.
 void DrawWidgets() {
-    if (Singleton<WidgetManager>::Exists()) {
-        Singleton<WidgetManager>::Get()->Render();
+    if (FrontEnd* frontEnd = Singleton<FrontEnd>::Find()) {
+        frontEnd->DrawWidgets();
     }
 }
 
-// The first-person arms, in the 3D pass.
 void DrawGun() {
-    if (Singleton<Hud>::Exists()) {
-        Singleton<Hud>::Get()->RenderGun();
+    if (FrontEnd* frontEnd = Singleton<FrontEnd>::Find()) {
+        frontEnd->DrawGun();
     }
 }
 
-// The in-game 2D overlay.
 void DrawHud() {
-    if (Singleton<Hud>::Exists()) {
-        Singleton<Hud>::Get()->Render();
+    if (FrontEnd* frontEnd = Singleton<FrontEnd>::Find()) {
+        frontEnd->DrawHud();
     }
 }
 
 void DrawConsole() {
-    if (Singleton<Interface>::Exists()) {
-        Singleton<Interface>::Get()->GetConsole()->Render();
+    if (FrontEnd* frontEnd = Singleton<FrontEnd>::Find()) {
+        frontEnd->DrawConsole();
     }
 }
 

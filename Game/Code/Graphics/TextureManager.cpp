@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Graphics/Graphics.h"
+#include "Graphics/IntroSequence.h"
 #include "Platform/Gfx/Texture.h"
 #include "Platform/Gfx/TextureFile.h"
 #include "System/Application.h"
@@ -32,8 +33,6 @@ const BuiltInTexture BUILT_IN_TEXTURES[] = {
     {"auraSpectrum", "auraSpectrum"},
     {"StartGameNow", "Start Game Now"},
 };
-
-constexpr int INTRO_SLIDES = 13;
 
 Gfx::Device* CurrentDevice() {
     return Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get()->GetDevice() : nullptr;
@@ -71,7 +70,7 @@ void TextureManager::Start() {
     for (const BuiltInTexture& builtIn : BUILT_IN_TEXTURES) {
         Add(TextureRecord(builtIn.key, std::string(TEXTURE_DIRECTORY) + builtIn.file));
     }
-    for (int slide = 1; slide <= INTRO_SLIDES; ++slide) {
+    for (int slide = 1; slide <= IntroSequence::INTRO_SLIDE_COUNT; ++slide) {
         const std::string key = "intro" + std::to_string(slide);
         Add(TextureRecord(key, std::string(TEXTURE_DIRECTORY) + "Intro/Intro Screen " + std::to_string(slide)));
         MarkFullSize(key);

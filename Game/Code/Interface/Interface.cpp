@@ -1,5 +1,6 @@
 #include "Interface/Interface.h"
 
+#include "Interface/Hud/Hud.h"
 #include "Interface/Widgets/Widgets.h"
 #include "System/Application.h"
 #include "Utility/Singleton.h"
@@ -23,7 +24,7 @@ constexpr Vector3 DOWN_LEFT{-40.0f, 40.0f, 1.0f};
 constexpr Vector3 UP_LEFT{-40.0f, -40.0f, 1.0f};
 constexpr Vector3 UP_RIGHT{40.0f, -40.0f, 1.0f};
 
-const SlideStart INTRO_SLIDES[Interface::INTRO_SLIDE_COUNT] = {
+const SlideStart INTRO_SLIDES[IntroSequence::INTRO_SLIDE_COUNT] = {
     {"intro1", TOP_LEFT, DOWN_RIGHT},  {"intro2", TOP_RIGHT, DOWN_LEFT},   {"intro3", BOTTOM_RIGHT, UP_LEFT},
     {"intro4", BOTTOM_LEFT, UP_RIGHT}, {"intro5", TOP_LEFT, DOWN_RIGHT},   {"intro6", TOP_RIGHT, DOWN_LEFT},
     {"intro7", BOTTOM_RIGHT, UP_LEFT}, {"intro8", BOTTOM_LEFT, UP_RIGHT},  {"intro9", TOP_LEFT, DOWN_RIGHT},
@@ -35,13 +36,12 @@ const SlideStart INTRO_SLIDES[Interface::INTRO_SLIDE_COUNT] = {
 
 Interface::Interface() {
     name = "Interface";
-    Singleton<ConsolePrinter>::Provide(&console);
-    Singleton<InputFocus>::Provide(this);
 }
 
-Interface::~Interface() {
-    Singleton<InputFocus>::Withdraw(this);
-    Singleton<ConsolePrinter>::Withdraw(&console);
+Interface::~Interface() = default;
+
+void Interface::Print(const std::string& line) {
+    console.Print(line);
 }
 
 void Interface::Start() {
@@ -52,6 +52,7 @@ void Interface::Start() {
     for (const SlideStart& slide : INTRO_SLIDES) {
         introSequence->AddSlide(slide.texture, slide.position, slide.velocity);
     }
+    Singleton<IntroSequence>::Provide(introSequence.get());
 }
 
 void Interface::Update() {
@@ -59,6 +60,7 @@ void Interface::Update() {
 }
 
 void Interface::Stop() {
+    Singleton<IntroSequence>::Withdraw(introSequence.get());
     introSequence.reset();
 }
 
@@ -69,4 +71,26 @@ bool Interface::IsConsoleClosed() const {
 bool Interface::IsMenuOpen() const {
     const WidgetManager* widgets = Singleton<WidgetManager>::Find();
     return widgets != nullptr && widgets->HoldsCursor();
+}
+
+void Interface::DrawGun() {
+    if (Hud* hud = Singleton<Hud>::Find()) {
+        hud->RenderGun();
+    }
+}
+
+void Interface::DrawHud() {
+    if (Hud* hud = Singleton<Hud>::Find()) {
+        hud->Render();
+    }
+}
+
+void Interface::DrawWidgets() {
+    if (WidgetManager* widgets = Singleton<WidgetManager>::Find()) {
+        widgets->Render();
+    }
+}
+
+void Interface::DrawConsole() {
+    console.Render();
 }

@@ -74,11 +74,9 @@ Client::Client()
       keepAliveMark(Platform::PerformanceCounter()),
       counterFrequency(Platform::PerformanceFrequency()) {
     Singleton<DebugOutput>::Get()->OpenLog("client", "client.txt");
-    Singleton<LocalPlayer>::Provide(this);
 }
 
 Client::~Client() {
-    Singleton<LocalPlayer>::Withdraw(this);
     // The App's bus may outlive the client: it must not keep pointing at it.
     handlers.Unbind();
     Shutdown();

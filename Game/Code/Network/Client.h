@@ -13,6 +13,7 @@
 #include "Platform/Net/Net.h"
 #include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageListener.h"
+#include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
 class ClientPacketRouter;
@@ -43,7 +44,9 @@ public:
     // printed.
     static constexpr double KEEP_ALIVE_INTERVAL = 5.0;
 
-    // Opens the "client" log channel; the client is the program's local player from then on.
+    using SingletonInterfaces = SingletonInterfaceList<LocalPlayer>;
+
+    // Opens the "client" log channel.
     Client();
     ~Client() override;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Ai/WaypointGraph.h"
+#include "Graphics/LevelWaypoints.h"
 #include "Network/PlayerStates.h"
 #include "Network/Server.h"
 #include "Network/ServerEntityManager.h"
@@ -88,7 +88,9 @@ void GameObject::Update() {
         }
         ChoosePlayerAnimation(*this);
         int nearest = -1;
-        Singleton<WaypointGraph>::Get()->NearestVisibleNode(GetPosition(), nearest);
+        if (const LevelWaypoints* waypoints = Singleton<LevelWaypoints>::Find()) {
+            waypoints->NearestVisibleNode(GetPosition(), nearest);
+        }
         PlayerWaypointChanged = nearest != PlayerWaypoint;
         PlayerWaypoint = nearest;
     }

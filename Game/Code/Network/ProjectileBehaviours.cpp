@@ -5,12 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "Ai/Banshee.h"
-#include "Ai/Boss.h"
-#include "Ai/EnemyThink.h"
 #include "Graphics/Map.h"
 #include "Network/Client.h"
 #include "Network/ClientRecord.h"
+#include "Network/EnemyBehaviour.h"
 #include "Network/GameObject.h"
 #include "Network/PacketBody.h"
 #include "Network/Server.h"
@@ -242,6 +240,12 @@ void PlayerTouchedObject(GameObject& player) {
     EndObjectContact(player);
 }
 
+void EnemyThinks(GameObject& enemy) {
+    if (EnemyBehaviour* enemies = Singleton<EnemyBehaviour>::Find()) {
+        enemies->Think(enemy);
+    }
+}
+
 void EnemyTouchedLevel(GameObject& enemy) {
     enemy.RemoveState(GameObject::STATE_TOUCHED_LEVEL);
 }
@@ -253,10 +257,8 @@ void EnemyTouchedObject(GameObject& enemy) {
         if (record == nullptr) {
             enemy.SetHealth(enemy.GetHealth() -
                             static_cast<float>(PLAIN_ENEMY_DAMAGE + std::rand() % PLAIN_ENEMY_DAMAGE_SPREAD));
-        } else if (const BansheeRecord* banshee = RecordOfType<BansheeRecord>(enemy)) {
-            BansheeResonanceHit(*banshee, enemy, *partner);
-        } else if (RecordOfType<BossRecord>(enemy) != nullptr) {
-            BossResonanceHit(enemy, *partner);
+        } else if (EnemyBehaviour* enemies = Singleton<EnemyBehaviour>::Find()) {
+            enemies->ShotHit(enemy, *partner);
         }
     }
     EndObjectContact(enemy);
@@ -372,10 +374,10 @@ void ExplodeEnemies(GameObject& grenade) {
     const Vector3 centre = grenade.GetPosition();
     const float strength = grenade.GetExplosionStrength();
     const float outer = Manager()->GetOuterExplosionRadius();
+    EnemyBehaviour* enemies = Singleton<EnemyBehaviour>::Find();
     for (const std::unique_ptr<GameObject>& enemy : Manager()->GetEnemies()) {
         const Vector3 position = enemy->GetPosition();
-        // The Boss takes no harm from explosions.
-        if (!IsPotentiallyVisible(position, centre) || RecordOfType<BossRecord>(*enemy) != nullptr) {
+        if (!IsPotentiallyVisible(position, centre) || (enemies != nullptr && !enemies->TakesExplosionDamage(*enemy))) {
             continue;
         }
         const float distance = Vec3Length(position - centre);
@@ -383,11 +385,8 @@ void ExplodeEnemies(GameObject& grenade) {
             continue;
         }
         enemy->SetHealth(enemy->GetHealth() - ExplosionDamage(distance, strength, false));
-        BansheeRecord* banshee = RecordOfType<BansheeRecord>(*enemy);
-        if (banshee != nullptr && enemy->GetHealth() <= 0.0f) {
-            enemy->SetAnimation("BansheeDeath");
-            banshee->state = BansheeRecord::DYING;
-            banshee->stateTime = ServerTime();
+        if (enemies != nullptr) {
+            enemies->ExplosionDamaged(*enemy);
         }
     }
 }

@@ -20,6 +20,7 @@ void ProjectileTouchedLevel(GameObject& projectile);  // a grenade bounces, a sh
 void ProjectileTouchedObject(GameObject& projectile);
 void PlayerTouchedLevel(GameObject& player);
 void PlayerTouchedObject(GameObject& player);  // spiky walls and other players' shots
+void EnemyThinks(GameObject& enemy);           // the enemies' own step, from above
 void EnemyTouchedLevel(GameObject& enemy);
 void EnemyTouchedObject(GameObject& enemy);           // shots by the enemy's resonance
 void MapObjectTouchedLevel(GameObject& levelObject);  // boulders roll on, the rest nearly stop

@@ -39,12 +39,10 @@ void PrintSendError(int errorCode) {
 
 Server::Server() : name(CONSTRUCTED_NAME), mapName(DEFAULT_MAP_NAME) {
     Singleton<DebugOutput>::Get()->OpenLog("server", "srvDebug.txt");
-    Singleton<ServerHost>::Provide(this);
 }
 
 Server::~Server() {
     Stop();
-    Singleton<ServerHost>::Withdraw(this);
 }
 
 void Server::Start(const std::string& ip, uint16_t port) {
@@ -63,6 +61,7 @@ void Server::Start(const std::string& ip, uint16_t port) {
     Singleton<ServerFunctors>::Create();
     Singleton<ServerTimerManager>::Create();
     announcementAccumulator = 0.0f;
+    Singleton<ServerLevelEntities>::Provide(&levelLoader);
     timer->Start();
     systemHandler->StartAll();
     timer->Mark(tickMark);
@@ -119,6 +118,7 @@ void Server::Stop() {
         map->Unload();
     }
     entityManager->Clear();
+    Singleton<ServerLevelEntities>::Withdraw(&levelLoader);
     sender.reset();
     socket.Close();
     systemHandler->StopAll();

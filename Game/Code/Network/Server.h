@@ -7,11 +7,13 @@
 
 #include "Network/ClientRecord.h"
 #include "Network/PacketBody.h"
+#include "Network/ServerLevelLoader.h"
 #include "Platform/Math/Math.h"
 #include "Platform/Net/BatchSender.h"
 #include "Platform/Net/DatagramBatch.h"
 #include "Platform/Net/Net.h"
 #include "System/ServerHost.h"
+#include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
 class ServerEntityManager;
@@ -23,6 +25,8 @@ struct Packet;
 // start to its stop, the records of the connected clients and the level's spawn points.
 class Server : public ServerHost {
 public:
+    using SingletonInterfaces = SingletonInterfaceList<ServerHost>;
+
     enum Mode : int { MODE_LOCAL = 0, MODE_LAN = 1, MODE_INTERNET = 2 };
 
     // At most one tick per App frame, and only once this much server time has passed.
@@ -135,4 +139,6 @@ private:
     float announcementAccumulator = 0.0f;
     std::vector<std::unique_ptr<ClientRecord>> clientRecords;
     std::vector<Vector3> spawnPoints;
+    // What the levels this program hosts make of their entities.
+    ServerLevelLoader levelLoader;
 };

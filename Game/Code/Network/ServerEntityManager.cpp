@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Ai/EnemyThink.h"
 #include "Network/ClientRecord.h"
 #include "Network/PacketBody.h"
 #include "Network/PlayerStates.h"
@@ -32,7 +31,7 @@ const BehaviourRow BEHAVIOUR_ROWS[] = {
     {GameObject::KIND_PLAYER, GameObject::STATE_DEAD, &PlayerDead},
     {GameObject::KIND_PLAYER, GameObject::STATE_TOUCHED_LEVEL, &PlayerTouchedLevel},
     {GameObject::KIND_PLAYER, GameObject::STATE_TOUCHED_OBJECT, &PlayerTouchedObject},
-    {GameObject::KIND_ENEMY, GameObject::STATE_THINK, &EnemyThink},
+    {GameObject::KIND_ENEMY, GameObject::STATE_THINK, &EnemyThinks},
     {GameObject::KIND_ENEMY, GameObject::STATE_TOUCHED_LEVEL, &EnemyTouchedLevel},
     {GameObject::KIND_ENEMY, GameObject::STATE_TOUCHED_OBJECT, &EnemyTouchedObject},
     {GameObject::KIND_LEVEL_OBJECT, GameObject::STATE_TOUCHED_LEVEL, &MapObjectTouchedLevel},

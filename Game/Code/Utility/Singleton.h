@@ -16,13 +16,20 @@ private:
     static inline std::atomic<unsigned> current{0};
 };
 
+// The interfaces of lower layers that a managed class stands for, named in the class as
+//     using SingletonInterfaces = SingletonInterfaceList<Application>;
+template <typename... Interfaces>
+struct SingletonInterfaceList {};
+
 // One lazily created instance per managed class, with explicit creation and destruction so the
 // App can make and tear down its managers in a fixed order.
 //
 // A lower layer that needs something of a layer above it owns an interface (an abstract class,
 // or a base class the higher one derives from) and reaches it as Singleton<Interface>; the
-// object above that implements it provides itself for its lifetime (Provide, Withdraw). The
-// lower layer so depends only on the interface.
+// lower layer so depends only on the interface. A managed class that implements such
+// interfaces names them (SingletonInterfaces): Create provides its instance as each of them and
+// Destroy withdraws it, so only the program's instance stands for them, never an object a test
+// makes on its own. Objects that no singleton makes provide themselves (Provide, Withdraw).
 template <typename T>
 class Singleton {
 public:
@@ -55,6 +62,7 @@ public:
             owned = true;
             destroyedInRun = NOT_DESTROYED;
             reported = false;
+            StandForInterfaces(instance);
         }
     }
 
@@ -62,6 +70,9 @@ public:
     // Create makes one again in this run. A provided instance is left to its owner.
     static void Destroy() {
         if (instance != nullptr) {
+            if (owned) {
+                StandForInterfaces(nullptr);
+            }
             DeleteOwned();
             instance = nullptr;
             owned = false;
@@ -92,6 +103,22 @@ public:
 
 private:
     static constexpr unsigned NOT_DESTROYED = ~0u;
+
+    // Provides the object as every interface the class names, or withdraws the instance from
+    // them (null).
+    static void StandForInterfaces(T* object) {
+        if constexpr (requires { typename T::SingletonInterfaces; }) {
+            StandFor(object, typename T::SingletonInterfaces{});
+        }
+    }
+    template <typename... Interfaces>
+    static void StandFor(T* object, SingletonInterfaceList<Interfaces...>) {
+        if (object != nullptr) {
+            (Singleton<Interfaces>::Provide(object), ...);
+        } else {
+            (Singleton<Interfaces>::Withdraw(instance), ...);
+        }
+    }
 
     // Only a class that can be made is ever owned; an interface's instance always belongs to
     // its implementation.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Ai/EnemyThink.h"
+#include "Ai/WaypointGraph.h"
 #include "Game/App.h"
 #include "Graphics/Map.h"
 #include "Network/ClientRecord.h"
@@ -13,6 +15,9 @@ Vector3 FromLevelFile(float x, float y, float z) {
 }
 
 void GameplayTest::SetUp() {
+    // What the program makes for every game it hosts: the enemies' rules and the waypoints.
+    Singleton<EnemyRules>::Create();
+    Singleton<WaypointGraph>::Create();
     server = SetUpHostedServer();
 }
 

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "GraphicsFixture.h"
-#include "Interface/Console/ConsoleMessages.h"
 #include "Platform/Gfx/Image.h"
 #include "Platform/Window/Window.h"
+#include "System/Event/ConsoleMessages.h"
 #include "System/Event/MessageIds.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Interface/Console/ConsoleMessages.h"
 #include "Interface/Interface.h"
 #include "Network/NetworkManager.h"
 #include "Network/Server.h"
@@ -18,6 +17,7 @@
 #include "Support/AppCore.h"
 #include "Support/HostedServer.h"
 #include "Support/TestSupport.h"
+#include "System/Event/ConsoleMessages.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"

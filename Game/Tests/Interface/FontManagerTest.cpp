@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Graphics/GraphicsFixture.h"
-#include "Interface/Console/ConsoleMessages.h"
 #include "Interface/Font/FontManager.h"
 #include "Platform/Gfx/Font.h"
+#include "System/Event/ConsoleMessages.h"
 #include "System/Event/MessageIds.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Ai/WaypointGraph.h"
 #include "LevelCompiler.h"
 #include "QmpWriter.h"
 #include "Utility/Singleton.h"
@@ -134,6 +135,7 @@ void SetLumpEntry(std::vector<uint8_t>& bytes, int lump, int32_t storedOffset, i
 }
 
 void LevelTest::SetUp() {
+    Singleton<WaypointGraph>::Create();
     Singleton<Map>::Create();
 }
 

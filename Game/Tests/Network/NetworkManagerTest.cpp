@@ -3,9 +3,9 @@
 
 #include "Graphics/ClientEntityManager.h"
 #include "Graphics/Map.h"
-#include "Interface/Console/ConsoleMessages.h"
 #include "Network/NetworkManagerFixture.h"
 #include "Network/StandInMaster.h"
+#include "System/Event/ConsoleMessages.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Graphics/TextureManager.h"
-#include "Interface/Console/ConsoleMessages.h"
 #include "LuaCall.h"
 #include "ScriptFixture.h"
+#include "System/Event/ConsoleMessages.h"
 #include "System/Event/MessageIds.h"
 
 namespace {

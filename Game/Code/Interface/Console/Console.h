@@ -11,13 +11,12 @@
 #include "Platform/Math/Math.h"
 #include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageListener.h"
-#include "Utility/DebugOutput.h"
 
 // The printed lines of the debug console, oldest first, with the box's slide state. The box
 // belongs to the thread that made it (the main thread); a line printed on another thread (the
 // loading screen's) waits in a hand-over list until that thread next updates or prints, so the
 // lines are only ever touched by one thread and never number more than the maximum.
-class ConsoleOutputBox : public ConsolePrinter {
+class ConsoleOutputBox {
 public:
     enum State { OPENING = 0, OPEN = 1, CLOSING = 2, CLOSED = 3 };
     static constexpr int MAXIMUM_LINES = 50;
@@ -29,7 +28,7 @@ public:
 
     // Appends a line, forgetting the oldest beyond the maximum. Each line is also written to
     // standard output, so a run without a visible console still shows what it printed.
-    void Print(const std::string& line) override;
+    void Print(const std::string& line);
 
     const std::deque<std::string>& GetLines() const { return lines; }
     int GetState() const { return state; }

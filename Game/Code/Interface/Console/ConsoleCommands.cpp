@@ -11,11 +11,11 @@
 #include <string>
 
 #include "Interface/Console/Console.h"
-#include "Interface/Console/ConsoleMessages.h"
 #include "Network/NetworkManager.h"
 #include "Network/Server.h"
 #include "Physics/Physics.h"
 #include "Scripting/ScriptManager.h"
+#include "System/Event/ConsoleMessages.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/DecimalText.h"

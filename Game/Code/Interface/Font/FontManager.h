@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/TextRenderer.h"
 #include "Interface/Font/Font.h"
 #include "Platform/Math/Math.h"
 #include "System/System.h"
+#include "Utility/Singleton.h"
 
 namespace Gfx {
 class Sprite;
@@ -14,12 +16,12 @@ class Sprite;
 
 // The "Font Manager": the four fonts of the game's text, sized for the current resolution, and
 // the sprite that batches each text's glyphs. Graphics starts it with its device resources and
-// stops it around every device reset, so the fonts always match the resolution in force.
-class FontManager : public ClientSystem {
+// stops it around every device reset, so the fonts always match the resolution in force. It is
+// the renderer's text.
+class FontManager : public ClientSystem, public TextRenderer {
 public:
-    // The fonts, by id and index: the console and interface text, and three large bold faces
-    // for level messages, credits and loading screens.
-    enum FontIndex : int { CONSOLE_FONT = 0, TITLE_FONT = 1, HEADING_FONT = 2, LARGE_FONT = 3, FONT_COUNT = 4 };
+    using SingletonInterfaces = SingletonInterfaceList<TextRenderer>;
+
     static constexpr const char* SPRITE_FAILED_TEXT = "Text Initialization failed creating sprite";
     // DrawText's rectangle reaches the reference layout's corner; DrawTextAt's is this big.
     static constexpr int DRAW_TEXT_RIGHT = 1280;
@@ -43,7 +45,11 @@ public:
     // The text with the font at the index (0 to 3; any other draws nothing), its top-left corner
     // at the position in pixels. Centring moves x left by half the text's characters (rounded
     // down) times the font's average character width and writes the new x back.
-    void DrawTextAt(const std::string& text, Vector2& position, const ColorValue& color, bool centre, int fontIndex);
+    void DrawTextAt(const std::string& text, Vector2& position, const ColorValue& color, bool centre,
+                    int fontIndex) override;
+    // Stop and Start around a device reset.
+    void ReleaseDeviceFonts() override { Stop(); }
+    void CreateDeviceFonts() override { Start(); }
 
     // The font at the index of the list; null outside it.
     Font* GetFont(int index) const;

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Graphics/Graphics.h"
-#include "Interface/Console/ConsoleMessages.h"
 #include "Interface/Menu/MenuController.h"
 #include "Scripting/ScriptArgs.h"
 #include "Scripting/ScriptManager.h"
 #include "System/Application.h"
+#include "System/Event/ConsoleMessages.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
 

@@ -1,4 +1,4 @@
-#include "Interface/IntroSequence.h"
+#include "Graphics/IntroSequence.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,6 +21,9 @@ struct IntroSlide {
 // level loads).
 class IntroSequence {
 public:
+    // The pictures of the intro level's story: "intro1" to "intro13".
+    static constexpr int INTRO_SLIDE_COUNT = 13;
+
     IntroSequence();
     ~IntroSequence();
     IntroSequence(const IntroSequence&) = delete;
