@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Ai/WaypointGraph.h"
+#include "Network/GameObjectFilters.h"
 #include "Physics/Raycast.h"
 #include "Utility/Singleton.h"
 
@@ -58,7 +59,7 @@ void Crawl(GameObject& banshee, BansheeRecord& record, GameObject& player, float
     }
     const Vector3 playerPosition = player.GetPosition();
     Vector3 target = playerPosition;
-    if (!record.path.empty() && !ClearPath(banshee, target, PATH_HALF_WIDTH)) {
+    if (!record.path.empty() && !ClearPath(banshee, target, PATH_HALF_WIDTH, &PathFilter)) {
         const WaypointGraph* graph = Singleton<WaypointGraph>::Get();
         Vector3 node;
         // A node that is gone (or reached) leaves the path: the next one is aimed at instead.
@@ -86,12 +87,13 @@ void Attack(GameObject& banshee, BansheeRecord& record, GameObject& player, floa
     if (flat != Vector3()) {
         banshee.SetDirection(flat);
         if (std::max(record.stateTime, record.lastStrike) + STRIKE_INTERVAL < now) {
-            GameObject* hit = nullptr;
-            if (Raycast(position, position + flat * STRIKE_REACH, &LivePlayersFilter, &hit) && hit != nullptr) {
-                hit->SetHealth(hit->GetHealth() - STRIKE_DAMAGE);
+            PhysicsObject* struck = nullptr;
+            if (Raycast(position, position + flat * STRIKE_REACH, &LivePlayersFilter, &struck) && struck != nullptr) {
+                GameObject& hit = *AsGameObject(struck);
+                hit.SetHealth(hit.GetHealth() - STRIKE_DAMAGE);
                 record.lastStrike = now;
-                if (hit->GetHealth() <= 0.0f && hit->GetRespawnTimer() <= 0.0f) {
-                    hit->Die();
+                if (hit.GetHealth() <= 0.0f && hit.GetRespawnTimer() <= 0.0f) {
+                    hit.Die();
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Graphics/LevelWaypoints.h"
+#include "Network/GameObjectFilters.h"
 #include "Network/PlayerStates.h"
 #include "Network/Server.h"
 #include "Network/ServerEntityManager.h"
@@ -70,6 +71,20 @@ bool GameObject::HasState(int state) const {
 
 void GameObject::ClearStates() {
     activeStates.clear();
+}
+
+void GameObject::OnTouchLevel() {
+    AddState(STATE_TOUCHED_LEVEL);
+}
+
+void GameObject::OnTouchObject(PhysicsObject& other) {
+    AddState(STATE_TOUCHED_OBJECT);
+    SetContactPartner(AsGameObject(&other));
+}
+
+bool GameObject::MakesControllerTouches() const {
+    // Written as the negation so that a health that is not a number still touches.
+    return !(health <= 0.0f);
 }
 
 Vector3 GameObject::GetDirection() {

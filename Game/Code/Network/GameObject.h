@@ -96,6 +96,13 @@ public:
     void ClearStates();
     const std::vector<int>& GetStates() const { return activeStates; }
 
+    // The scene's touches become active states: a touch of the level adds state 9 and keeps
+    // the contact partner, a touch of another object adds state 10 and makes it the partner.
+    void OnTouchLevel() override;
+    void OnTouchObject(PhysicsObject& other) override;
+    // An object without health left (a dead player) touches nothing with its controller.
+    bool MakesControllerTouches() const override;
+
     // The facing: the direction of view and movement.
     virtual Vector3 GetDirection();
     virtual void SetDirection(Vector3 direction);
@@ -181,3 +188,10 @@ private:
     bool removeFlag = false;
     std::unique_ptr<AiRecord> aiRecord;
 };
+
+// The game object behind a physics object of the server's scene (null stays null). Every object
+// there that owns an actor is a GameObject, and the level's actor has no object, so what a ray
+// or a touch hands over is always one.
+inline GameObject* AsGameObject(PhysicsObject* object) {
+    return static_cast<GameObject*>(object);
+}

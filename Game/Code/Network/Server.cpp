@@ -69,7 +69,9 @@ void Server::Start(const std::string& ip, uint16_t port) {
     // The level's entities make their objects and spawn points on this server as it loads.
     Map* map = Singleton<Map>::Get();
     map->LoadMap(mapName);
-    Singleton<Physics>::Get()->CookLevelMesh(*map);
+    const std::vector<Vector3>& vertices = map->GetVertices();
+    Singleton<Physics>::Get()->CookLevelMesh(*map, vertices.data(), static_cast<uint32_t>(vertices.size()),
+                                             map->GetTriangleIndices());
     running = true;
 }
 

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Graphics/Map.h"
-#include "Network/GameObject.h"
-#include "Network/Server.h"
 #include "Physics/DebugRenderer.h"
 #include "Physics/PhysicsObject.h"
 #include "Physics/PhysicsReports.h"
@@ -13,6 +10,7 @@
 #include "Platform/Physics/Controller.h"
 #include "Platform/Physics/Cooking.h"
 #include "Platform/Physics/PhysicsSdk.h"
+#include "System/ServerHost.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -97,10 +95,11 @@ void Physics::Initialize() {
 }
 
 void Physics::Update() {
-    if (paused || scene == nullptr) {
+    const ServerHost* server = Singleton<ServerHost>::Find();
+    if (paused || scene == nullptr || server == nullptr) {
         return;
     }
-    const float dt = std::min(Singleton<Server>::Get()->GetTickStep(), MAX_TICK_STEP);
+    const float dt = std::min(server->GetTickStep(), MAX_TICK_STEP);
     scene->Simulate(dt * PHYSICS_TIME_SCALE);
     scene->FetchResults();
 }
@@ -168,15 +167,10 @@ void Physics::CookLevelMesh(PhysicsObject& level, const Vector3* vertices, uint3
     }
 }
 
-void Physics::CookLevelMesh(Map& map) {
-    const std::vector<Vector3>& vertices = map.GetVertices();
-    CookLevelMesh(map, vertices.data(), static_cast<uint32_t>(vertices.size()), map.GetTriangleIndices());
-}
-
 namespace {
 
 // The steps CreateBox and CreateSphere share once the shape is described.
-Platform::Actor* CreateObjectActor(Platform::Scene& scene, GameObject& object, Platform::ActorDesc& desc,
+Platform::Actor* CreateObjectActor(Platform::Scene& scene, PhysicsObject& object, Platform::ActorDesc& desc,
                                    Vector3 position, float density, bool gravity, bool collidable, bool dynamic) {
     desc.hasBody = dynamic;
     desc.density = density;
@@ -200,7 +194,7 @@ Platform::Actor* CreateObjectActor(Platform::Scene& scene, GameObject& object, P
 
 }  // namespace
 
-void Physics::CreateBox(GameObject& object, Vector3 position, Vector3 size, float density, bool gravity,
+void Physics::CreateBox(PhysicsObject& object, Vector3 position, Vector3 size, float density, bool gravity,
                         bool collidable, bool dynamic) {
     if (scene == nullptr) {
         return;
@@ -214,7 +208,7 @@ void Physics::CreateBox(GameObject& object, Vector3 position, Vector3 size, floa
     CreateObjectActor(*scene, object, desc, position, density, gravity, collidable, dynamic);
 }
 
-void Physics::CreateSphere(GameObject& object, Vector3 position, float radius, float density, bool gravity,
+void Physics::CreateSphere(PhysicsObject& object, Vector3 position, float radius, float density, bool gravity,
                            bool collidable, bool dynamic) {
     if (scene == nullptr) {
         return;
@@ -238,7 +232,7 @@ Platform::BoxControllerDesc Physics::ControllerDesc(Vector3 position, Vector3 ex
     return desc;
 }
 
-void Physics::CreateController(GameObject& object, Vector3 position, Vector3 extents, float, bool, bool, bool) {
+void Physics::CreateController(PhysicsObject& object, Vector3 position, Vector3 extents, float, bool, bool, bool) {
     object.SetVerticalSpeed(0.0f);
     object.SetGrounded(false);
     if (scene != nullptr) {

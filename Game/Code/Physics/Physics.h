@@ -17,8 +17,6 @@ class Scene;
 
 class ContactReport;
 class DebugRenderer;
-class GameObject;
-class Map;
 class PhysicsObject;
 class PhysicsRaycastReport;
 class TriggerReport;
@@ -41,7 +39,8 @@ public:
     void Stop() override { Shutdown(); }
     // Creates the SDK, the scene with its material and reports, and the controller manager.
     void Initialize();
-    // Steps the scene by five times the server's tick step, the step capped at 1/60 s.
+    // Steps the scene by five times the server's tick step, the step capped at 1/60 s; nothing
+    // while no server is there to give the step.
     void Update() override;
     // Releases the scene and the SDK and deletes what the system owns.
     void Shutdown();
@@ -50,15 +49,14 @@ public:
     // vertex positions and the index triples into them; unusable triangles are left out.
     void CookLevelMesh(PhysicsObject& level, const Vector3* vertices, uint32_t vertexCount,
                        const std::vector<int>& triangleIndices);
-    // The same for the loaded level: its engine-space vertices and triangle index list.
-    void CookLevelMesh(Map& map);
-    // A box actor of the given full size; static unless dynamic.
-    void CreateBox(GameObject& object, Vector3 position, Vector3 size, float density, bool gravity, bool collidable,
+    // The actors below hold their object as user data. A box actor of the given full size;
+    // static unless dynamic.
+    void CreateBox(PhysicsObject& object, Vector3 position, Vector3 size, float density, bool gravity, bool collidable,
                    bool dynamic);
-    void CreateSphere(GameObject& object, Vector3 position, float radius, float density, bool gravity, bool collidable,
-                      bool dynamic);
+    void CreateSphere(PhysicsObject& object, Vector3 position, float radius, float density, bool gravity,
+                      bool collidable, bool dynamic);
     // A box character controller of the given half extents; the last four values have no effect.
-    void CreateController(GameObject& object, Vector3 position, Vector3 extents, float density, bool gravity,
+    void CreateController(PhysicsObject& object, Vector3 position, Vector3 extents, float density, bool gravity,
                           bool collidable, bool dynamic);
     // Releases the object's controller (with its actor) or its actor, and clears both fields.
     void ReleaseObject(PhysicsObject& object);

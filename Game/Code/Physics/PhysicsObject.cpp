@@ -1,9 +1,9 @@
 #include "Physics/PhysicsObject.h"
 
-#include "Network/Server.h"
 #include "Physics/Physics.h"
 #include "Platform/Physics/Controller.h"
 #include "Platform/Physics/PhysicsSdk.h"
+#include "System/ServerHost.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -15,8 +15,10 @@ constexpr float CONTROLLER_MIN_DISTANCE = 0.001f;
 constexpr uint32_t ACTIVE_GROUPS = 1;
 constexpr float RESIZED_SKIN_WIDTH = 0.1f;
 
+// No-clip is the server's rule: without a server it is off.
 bool NoClip() {
-    return Singleton<Server>::Get()->IsNoClip();
+    const ServerHost* server = Singleton<ServerHost>::Find();
+    return server != nullptr && server->IsNoClip();
 }
 
 }  // namespace

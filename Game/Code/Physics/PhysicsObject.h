@@ -39,6 +39,15 @@ public:
     // width 0.1); vertical speed, grounded and the extents field stay as they are.
     virtual void ResizeController(Vector3 halfExtents);
 
+    // The touches the scene reports (the start and the end of one alike), of the level or of
+    // the other object given. They come from inside the scene's step or a controller move, so
+    // they may only record, never create or release actors. This base keeps nothing of them.
+    virtual void OnTouchLevel() {}
+    virtual void OnTouchObject(PhysicsObject&) {}
+    // Whether a move of the object's controller still touches what it runs into; when not,
+    // neither the object nor what it runs into is told of the touch.
+    virtual bool MakesControllerTouches() const { return true; }
+
     // Starts a jump of the given upward speed when grounded.
     void Jump(float speed);
     // Lets the controller gravity act for dt seconds (twice over: the fall rule of the game).

@@ -1,24 +1,23 @@
 #include "Physics/PhysicsReports.h"
 
-#include "Network/GameObject.h"
+#include "Physics/PhysicsObject.h"
 
 namespace {
 
-GameObject* UserObject(const Platform::Actor* actor) {
-    return actor != nullptr ? static_cast<GameObject*>(actor->GetUserData()) : nullptr;
+// Every actor of an object holds the PhysicsObject that owns it; the level's holds none.
+PhysicsObject* UserObject(const Platform::Actor* actor) {
+    return actor != nullptr ? static_cast<PhysicsObject*>(actor->GetUserData()) : nullptr;
 }
 
 // Both objects touched each other, or the one present touched the level.
-void RecordTouch(GameObject* a, GameObject* b) {
+void RecordTouch(PhysicsObject* a, PhysicsObject* b) {
     if (a != nullptr && b != nullptr) {
-        a->AddState(GameObject::STATE_TOUCHED_OBJECT);
-        a->SetContactPartner(b);
-        b->AddState(GameObject::STATE_TOUCHED_OBJECT);
-        b->SetContactPartner(a);
+        a->OnTouchObject(*b);
+        b->OnTouchObject(*a);
     } else if (a != nullptr) {
-        a->AddState(GameObject::STATE_TOUCHED_LEVEL);
+        a->OnTouchLevel();
     } else if (b != nullptr) {
-        b->AddState(GameObject::STATE_TOUCHED_LEVEL);
+        b->OnTouchLevel();
     }
 }
 
@@ -29,9 +28,9 @@ void ContactReport::OnContactNotify(Platform::ContactPair& pair, uint32_t) {
 }
 
 Platform::ControllerAction ControllerHitReport::OnShapeHit(Platform::Controller& controller, Platform::Shape& shape) {
-    GameObject* a = UserObject(controller.GetActor());
-    GameObject* b = UserObject(&shape.GetActor());
-    if (a != nullptr && a->GetHealth() <= 0.0f) {
+    PhysicsObject* a = UserObject(controller.GetActor());
+    PhysicsObject* b = UserObject(&shape.GetActor());
+    if (a != nullptr && !a->MakesControllerTouches()) {
         return Platform::CONTROLLER_ACTION_NONE;
     }
     RecordTouch(a, b);

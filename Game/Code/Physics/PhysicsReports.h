@@ -4,9 +4,9 @@
 #include "Platform/Physics/PhysicsSdk.h"
 
 // The reports through which the scene tells the game about touches. An actor's user pointer
-// leads to its GameObject; a null user pointer is the level. Touches become object states:
-// 9 for the level, 10 with the other object as contact partner. The reports only add states
-// and set partners: they never create or release actors.
+// leads to the PhysicsObject that owns it; a null user pointer is the level. Each touch goes to
+// the objects' touch operations: when both are objects each is told of the other (the first
+// actor's first), otherwise the one present is told it touched the level.
 
 // Installed in the scene: told of the start and the end of every touch alike.
 class ContactReport : public Platform::ContactCallback {
@@ -15,7 +15,7 @@ public:
 };
 
 // The hit report of every character controller. Nothing happens for a controller whose object
-// has no health left; controllers touching controllers do nothing.
+// makes no controller touches; controllers touching controllers do nothing.
 class ControllerHitReport : public Platform::ControllerHitCallback {
 public:
     Platform::ControllerAction OnShapeHit(Platform::Controller& controller, Platform::Shape& shape) override;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Network/Server.h"
 #include "PhysicsTestScene.h"
 #include "Platform/Physics/Controller.h"
 #include "Support/TestSupport.h"
@@ -32,7 +31,7 @@ protected:
         return flags;
     }
 
-    GameObject player;
+    TestObject player;
 };
 
 TEST_F(ControllerTest, StandsOnTheFloorAndWalksAlongIt) {

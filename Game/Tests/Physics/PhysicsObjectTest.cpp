@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Network/Server.h"
 #include "PhysicsTestScene.h"
 #include "Platform/Physics/Controller.h"
 #include "Utility/Singleton.h"
@@ -8,7 +7,7 @@
 namespace {
 
 TEST(PhysicsObject, WithoutActorOrControllerDoesNothingAndReadsZero) {
-    GameObject object;
+    TestObject object;
     object.SetPosition(Vector3(1, 2, 3));
     object.SetControllerPosition(Vector3(1, 2, 3));
     object.SetLinearVelocity(Vector3(1, 0, 0));
@@ -28,11 +27,11 @@ TEST(PhysicsObject, WithoutActorOrControllerDoesNothingAndReadsZero) {
     const Quaternion orientation = object.GetOrientation();
     EXPECT_EQ(0.0f, orientation.x + orientation.y + orientation.z + orientation.w);
     EXPECT_FALSE(object.HasGravity());
-    Singleton<Server>::Destroy();
 }
 
+// No server runs here, so there is no no-clip: gravity acts.
 TEST(PhysicsObject, JumpActsOnlyWhenGrounded) {
-    GameObject object;
+    TestObject object;
     object.SetVerticalSpeed(-3.0f);
     object.Jump(130.0f);
     EXPECT_EQ(-3.0f, object.GetVerticalSpeed());
@@ -44,23 +43,23 @@ TEST(PhysicsObject, JumpActsOnlyWhenGrounded) {
     const float tick = 1.0f / 120.0f;
     object.ApplyGravity(tick);
     EXPECT_FLOAT_EQ(130.0f - 196.0f * tick, object.GetVerticalSpeed());
-    Singleton<Server>::Destroy();
 }
 
 TEST(PhysicsObject, GravityClearsTheSpeedOfAGroundedObjectAndDoesNothingInNoClip) {
-    GameObject object;
+    TestObject object;
     object.SetVerticalSpeed(-50.0f);
     object.SetGrounded(true);
     object.ApplyGravity(0.5f);
     EXPECT_FLOAT_EQ(-98.0f, object.GetVerticalSpeed());
-    Singleton<Server>::Get()->SetNoClip(true);
+    Singleton<ServerHost>::Create();
+    Singleton<ServerHost>::Find()->SetNoClip(true);
     object.ApplyGravity(0.5f);
     EXPECT_FLOAT_EQ(-98.0f, object.GetVerticalSpeed());
-    Singleton<Server>::Destroy();
+    Singleton<ServerHost>::Destroy();
 }
 
 TEST(PhysicsObject, KeepsExtentsTargetAndBlend) {
-    GameObject object;
+    TestObject object;
     object.SetExtents(Vector3(20, 50, 20));
     object.SetTargetExtents(Vector3(20, 25, 20));
     object.SetBlend(0.25f);
@@ -80,7 +79,7 @@ protected:
 };
 
 TEST_F(PhysicsObjectTest, ActorOperationsReachTheActor) {
-    GameObject ball;
+    TestObject ball;
     physics->CreateSphere(ball, Vector3(0, 300, 0), 10.0f, 1.0f, false, true, true);
     ball.SetPosition(Vector3(10, 200, -5));
     EXPECT_EQ(Vector3(10, 200, -5), ball.GetPosition());
@@ -107,7 +106,7 @@ TEST_F(PhysicsObjectTest, ActorOperationsReachTheActor) {
 }
 
 TEST_F(PhysicsObjectTest, AStaticActorHasGravityAndNoSpeed) {
-    GameObject crate;
+    TestObject crate;
     physics->CreateBox(crate, Vector3(0, 20, 0), Vector3(40, 40, 40), 1.0f, false, true, false);
     EXPECT_TRUE(crate.HasGravity());  // the flag needs a body
     crate.SetLinearVelocity(Vector3(5, 0, 0));
@@ -116,9 +115,9 @@ TEST_F(PhysicsObjectTest, AStaticActorHasGravityAndNoSpeed) {
 }
 
 TEST_F(PhysicsObjectTest, InNoClipAControllerFollowsItsDisplacementThroughEverything) {
-    GameObject player;
+    TestObject player;
     physics->CreateController(player, Vector3(0, 51, 0), Vector3(20, 50, 20), 1.0f, true, true, true);
-    Singleton<Server>::Get()->SetNoClip(true);
+    server->SetNoClip(true);
     player.SetVerticalSpeed(-300.0f);
     for (int tick = 0; tick < 10; ++tick) {
         player.ApplyGravity(TICK);
@@ -134,7 +133,7 @@ TEST_F(PhysicsObjectTest, InNoClipAControllerFollowsItsDisplacementThroughEveryt
 }
 
 TEST_F(PhysicsObjectTest, AMoveTakesItsHeightFromTheVerticalSpeed) {
-    GameObject player;
+    TestObject player;
     physics->CreateController(player, Vector3(0, 300, 0), Vector3(20, 50, 20), 1.0f, true, true, true);
     player.SetVerticalSpeed(60.0f);
     player.MoveController(Vector3(0.0f, -500.0f, 0.0f), 0.05f);
@@ -144,7 +143,7 @@ TEST_F(PhysicsObjectTest, AMoveTakesItsHeightFromTheVerticalSpeed) {
 }
 
 TEST_F(PhysicsObjectTest, ResizeKeepsPositionObjectAndVerticalSpeed) {
-    GameObject player;
+    TestObject player;
     physics->CreateController(player, Vector3(0, 200, 0), Vector3(20, 50, 20), 1.0f, true, true, true);
     player.SetVerticalSpeed(-40.0f);
     player.ResizeController(Vector3(20, 25, 20));
@@ -154,7 +153,7 @@ TEST_F(PhysicsObjectTest, ResizeKeepsPositionObjectAndVerticalSpeed) {
     EXPECT_EQ(Vector3(20, 25, 20), player.GetController()->GetExtents());
     EXPECT_EQ(Vector3(20, 50, 20), player.GetExtents());  // the caller stores the new extents
     EXPECT_EQ(-40.0f, player.GetVerticalSpeed());
-    EXPECT_EQ(&player, player.GetActor()->GetUserData());
+    EXPECT_EQ(static_cast<PhysicsObject*>(&player), player.GetActor()->GetUserData());
     EXPECT_EQ(1u, physics->GetControllerManager()->GetControllerCount());
     EXPECT_EQ(1u, physics->GetScene()->GetActorCount() - 1);  // beside the level's
     // A ray down onto it meets the new, shorter box.

@@ -4,9 +4,7 @@
 #include <limits>
 #include <memory>
 
-#include "Network/Server.h"
 #include "Physics/DebugRenderer.h"
-#include "Physics/Raycast.h"
 #include "PhysicsTestScene.h"
 #include "Platform/Physics/Controller.h"
 #include "Utility/Singleton.h"
@@ -29,14 +27,13 @@ TEST(PhysicsSystem, IsTheServerSystemNamedPhysicsAndStartsWithNothing) {
     EXPECT_EQ(nullptr, physics.GetScene());
     EXPECT_FALSE(physics.IsPaused());
     // Without a scene the creators leave the object as it is.
-    GameObject object;
+    TestObject object;
     physics.CreateSphere(object, Vector3(), 10.0f, 1.0f, true, true, true);
     physics.CreateController(object, Vector3(), Vector3(20.0f, 50.0f, 20.0f), 1.0f, true, true, true);
     EXPECT_EQ(nullptr, object.GetActor());
     EXPECT_EQ(nullptr, object.GetController());
     physics.Update();
     physics.DebugRender();
-    Singleton<Server>::Destroy();
 }
 
 TEST_F(PhysicsSystemTest, StartSetsTheSceneValues) {
@@ -74,7 +71,7 @@ TEST_F(PhysicsSystemTest, ShutdownReleasesEverythingAndClearsPause) {
 
 TEST_F(PhysicsSystemTest, SphereDroppedOnTheCookedFloorComesToRest) {
     CookFloor();
-    GameObject ball;
+    TestObject ball;
     physics->CreateSphere(ball, Vector3(0.0f, 100.0f, 0.0f), 20.0f, 1.0f, true, true, true);
     ASSERT_NE(nullptr, ball.GetActor());
     Tick(600);
@@ -82,28 +79,34 @@ TEST_F(PhysicsSystemTest, SphereDroppedOnTheCookedFloorComesToRest) {
     EXPECT_NEAR(0.0f, ball.GetPosition().x, 0.5f);
     EXPECT_LT(Vec3Length(ball.GetLinearVelocity()), 0.5f);
     EXPECT_TRUE(ball.GetActor()->IsSleeping());
-    EXPECT_TRUE(ball.HasState(GameObject::STATE_TOUCHED_LEVEL));
+    EXPECT_GE(ball.CountTouches(nullptr), 1);
     physics->ReleaseObject(ball);
 }
 
 TEST_F(PhysicsSystemTest, ATickStepsTheSceneByFiveTimesItsTimeCappedAtOneSixtieth) {
-    GameObject ball;
+    TestObject ball;
     physics->CreateSphere(ball, Vector3(0.0f, 1000.0f, 0.0f), 10.0f, 1.0f, true, true, true);
     // A tick of 0.1 s advances the scene by 5/60 s: gravity 100 gives 8.33 units per second.
-    Singleton<Server>::Get()->SetTickStep(0.1f);
+    server->SetTickStep(0.1f);
     Tick(1);
     EXPECT_NEAR(-100.0f * 5.0f / 60.0f, ball.GetLinearVelocity().y, 1e-3f);
     // Two ticks of 1/120 s advance it by another 5/60 s.
-    Singleton<Server>::Get()->SetTickStep(TICK);
+    server->SetTickStep(TICK);
     Tick(2);
+    EXPECT_NEAR(-100.0f * 10.0f / 60.0f, ball.GetLinearVelocity().y, 1e-3f);
+    // Without a server there is no step to take.
+    Singleton<ServerHost>::Destroy();
+    const Vector3 before = ball.GetPosition();
+    Tick(2);
+    EXPECT_EQ(before, ball.GetPosition());
     EXPECT_NEAR(-100.0f * 10.0f / 60.0f, ball.GetLinearVelocity().y, 1e-3f);
     physics->ReleaseObject(ball);
 }
 
 TEST_F(PhysicsSystemTest, PauseStopsRigidBodiesButNotControllers) {
     CookFloor();
-    GameObject ball;
-    GameObject player;
+    TestObject ball;
+    TestObject player;
     physics->CreateSphere(ball, Vector3(0.0f, 500.0f, 0.0f), 10.0f, 1.0f, true, true, true);
     physics->CreateController(player, Vector3(300.0f, 51.0f, 0.0f), Vector3(20.0f, 50.0f, 20.0f), 1.0f, true, true,
                               true);
@@ -120,7 +123,7 @@ TEST_F(PhysicsSystemTest, PauseStopsRigidBodiesButNotControllers) {
 }
 
 TEST_F(PhysicsSystemTest, DynamicBoxWithGravityOffFloatsUntilPushed) {
-    GameObject crate;
+    TestObject crate;
     physics->CreateBox(crate, Vector3(0.0f, 300.0f, 0.0f), Vector3(20.0f, 35.0f, 20.0f), 1.0f, false, true, true);
     EXPECT_FALSE(crate.HasGravity());
     Tick(60);
@@ -136,8 +139,8 @@ TEST_F(PhysicsSystemTest, DynamicBoxWithGravityOffFloatsUntilPushed) {
 }
 
 TEST_F(PhysicsSystemTest, BoxSizeIsTheFullSizeWhileControllerExtentsAreHalfExtents) {
-    GameObject crate;
-    GameObject player;
+    TestObject crate;
+    TestObject player;
     physics->CreateBox(crate, Vector3(0.0f, 0.0f, 0.0f), Vector3(20.0f, 35.0f, 20.0f), 1.0f, true, true, false);
     physics->CreateController(player, Vector3(200.0f, 0.0f, 0.0f), Vector3(20.0f, 20.0f, 40.0f), 1.0f, true, true,
                               true);
@@ -157,23 +160,23 @@ TEST_F(PhysicsSystemTest, BoxSizeIsTheFullSizeWhileControllerExtentsAreHalfExten
 
 TEST_F(PhysicsSystemTest, TheLevelActorHasNoUserObjectAndTheOthersTheirOwn) {
     CookFloor();
-    GameObject ball;
-    GameObject player;
+    TestObject ball;
+    TestObject player;
     physics->CreateSphere(ball, Vector3(0.0f, 100.0f, 0.0f), 10.0f, 1.0f, true, true, true);
     physics->CreateController(player, Vector3(100.0f, 51.0f, 0.0f), Vector3(20.0f, 50.0f, 20.0f), 1.0f, true, true,
                               true);
     EXPECT_EQ(nullptr, levelObject.GetActor()->GetUserData());
     EXPECT_EQ(0, levelObject.GetActor()->GetGroup());
-    EXPECT_EQ(&ball, ball.GetActor()->GetUserData());
-    EXPECT_EQ(&player, player.GetActor()->GetUserData());
+    EXPECT_EQ(static_cast<PhysicsObject*>(&ball), ball.GetActor()->GetUserData());
+    EXPECT_EQ(static_cast<PhysicsObject*>(&player), player.GetActor()->GetUserData());
     EXPECT_EQ(player.GetController()->GetActor(), player.GetActor());
     physics->ReleaseObject(ball);
     physics->ReleaseObject(player);
 }
 
 TEST_F(PhysicsSystemTest, ReleaseObjectReleasesTheControllerWithItsActorOnce) {
-    GameObject ball;
-    GameObject player;
+    TestObject ball;
+    TestObject player;
     physics->CreateSphere(ball, Vector3(0.0f, 100.0f, 0.0f), 10.0f, 1.0f, true, true, true);
     physics->CreateController(player, Vector3(100.0f, 51.0f, 0.0f), Vector3(20.0f, 50.0f, 20.0f), 1.0f, true, true,
                               true);
@@ -191,7 +194,7 @@ TEST_F(PhysicsSystemTest, ReleaseObjectReleasesTheControllerWithItsActorOnce) {
 }
 
 TEST_F(PhysicsSystemTest, CreatingAgainReplacesTheObjectsActor) {
-    GameObject ball;
+    TestObject ball;
     physics->CreateSphere(ball, Vector3(0.0f, 100.0f, 0.0f), 10.0f, 1.0f, true, true, true);
     physics->CreateSphere(ball, Vector3(0.0f, 200.0f, 0.0f), 10.0f, 1.0f, true, true, true);
     EXPECT_EQ(1u, physics->GetScene()->GetActorCount());
@@ -202,7 +205,7 @@ TEST_F(PhysicsSystemTest, CreatingAgainReplacesTheObjectsActor) {
 TEST_F(PhysicsSystemTest, SizesAndPositionsThatAreNotFiniteNeverReachTheScene) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    GameObject object;
+    TestObject object;
     physics->CreateSphere(object, Vector3(), nan, 1.0f, true, true, true);
     EXPECT_EQ(nullptr, object.GetActor());
     physics->CreateSphere(object, Vector3(), 1.0e9f, 1.0f, true, true, true);
@@ -247,33 +250,41 @@ TEST_F(PhysicsSystemTest, CookingLeavesOutUnusableTrianglesAndKeepsTheRest) {
     EXPECT_EQ(nullptr, levelObject.GetActor());
 }
 
-TEST_F(PhysicsSystemTest, ContactsGiveObjectStatesAndPartners) {
+TEST_F(PhysicsSystemTest, ContactsTellBothObjectsOfEachOtherAndALoneObjectOfTheLevel) {
     CookFloor();
-    GameObject a;
-    GameObject b;
-    GameObject earlier;
+    TestObject a;
+    TestObject b;
     physics->CreateSphere(a, Vector3(0.0f, 10.0f, 0.0f), 10.0f, 1.0f, true, true, true);
     physics->CreateSphere(b, Vector3(0.0f, 100.0f, 0.0f), 10.0f, 1.0f, true, true, true);
-    a.SetContactPartner(&earlier);
     Tick(5);
-    EXPECT_TRUE(a.HasState(GameObject::STATE_TOUCHED_LEVEL));
-    EXPECT_EQ(&earlier, a.GetContactPartner());  // a touch of the level keeps the partner
+    EXPECT_GE(a.CountTouches(nullptr), 1);
+    EXPECT_TRUE(b.touches.empty());
     Tick(60);
-    EXPECT_TRUE(a.HasState(GameObject::STATE_TOUCHED_OBJECT));
-    EXPECT_TRUE(b.HasState(GameObject::STATE_TOUCHED_OBJECT));
-    EXPECT_EQ(&b, a.GetContactPartner());
-    EXPECT_EQ(&a, b.GetContactPartner());
-    // Each state is held once however often it is reported.
-    EXPECT_EQ(2u, a.GetStates().size());
+    EXPECT_GE(a.CountTouches(&b), 1);
+    // Each report of the pair tells both of them.
+    EXPECT_EQ(a.CountTouches(&b), b.CountTouches(&a));
     physics->ReleaseObject(a);
     physics->ReleaseObject(b);
+}
+
+TEST_F(PhysicsSystemTest, TheStartAndTheEndOfATouchAreEachATouch) {
+    TestObject still;
+    TestObject moving;
+    physics->CreateSphere(still, Vector3(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, false, true, true);
+    physics->CreateSphere(moving, Vector3(-100.0f, 0.0f, 0.0f), 10.0f, 1.0f, false, true, true);
+    moving.SetLinearVelocity(Vector3(100.0f, 0.0f, 0.0f));
+    Tick(120);
+    EXPECT_EQ(std::vector<const PhysicsObject*>(2, &moving), still.touches);
+    EXPECT_EQ(std::vector<const PhysicsObject*>(2, &still), moving.touches);
+    physics->ReleaseObject(still);
+    physics->ReleaseObject(moving);
 }
 
 TEST_F(PhysicsSystemTest, ATouchStartsAndEndsOnceEach) {
     RecordingContactReport report;
     physics->GetScene()->SetContactReport(&report);
-    GameObject still;
-    GameObject moving;
+    TestObject still;
+    TestObject moving;
     physics->CreateSphere(still, Vector3(0.0f, 0.0f, 0.0f), 10.0f, 1.0f, false, true, true);
     physics->CreateSphere(moving, Vector3(-100.0f, 0.0f, 0.0f), 10.0f, 1.0f, false, true, true);
     moving.SetLinearVelocity(Vector3(100.0f, 0.0f, 0.0f));
@@ -290,8 +301,8 @@ TEST_F(PhysicsSystemTest, ReleasingWhileTouchingLeavesNoReportForTheObject) {
     CookFloor();
     RecordingContactReport report;
     physics->GetScene()->SetContactReport(&report);
-    auto resting = std::make_unique<GameObject>();
-    GameObject other;
+    auto resting = std::make_unique<TestObject>();
+    TestObject other;
     physics->CreateBox(*resting, Vector3(0.0f, 20.0f, 0.0f), Vector3(40.0f, 40.0f, 40.0f), 1.0f, true, true, true);
     physics->CreateSphere(other, Vector3(0.0f, 100.0f, 0.0f), 10.0f, 1.0f, true, true, true);
     Tick(40);
@@ -308,30 +319,26 @@ TEST_F(PhysicsSystemTest, ReleasingWhileTouchingLeavesNoReportForTheObject) {
     physics->ReleaseObject(other);
 }
 
-TEST_F(PhysicsSystemTest, ControllerTouchesBecomeStatesUnlessThePlayerIsDead) {
+TEST_F(PhysicsSystemTest, ControllerTouchesReachBothObjectsUnlessTheMoverMakesNone) {
     CookFloor();
-    GameObject player;
-    GameObject crate;
-    crate.SetKind(GameObject::KIND_LEVEL_OBJECT);
+    TestObject player;
+    TestObject crate;
     physics->CreateController(player, Vector3(0.0f, 51.0f, 0.0f), Vector3(20.0f, 50.0f, 20.0f), 1.0f, true, true, true);
     physics->CreateBox(crate, Vector3(100.0f, 50.0f, 0.0f), Vector3(40.0f, 100.0f, 40.0f), 1.0f, true, true, false);
     Walk(player, Vector3(), 20);
-    EXPECT_TRUE(player.HasState(GameObject::STATE_TOUCHED_LEVEL));
-    EXPECT_FALSE(player.HasState(GameObject::STATE_TOUCHED_OBJECT));
+    EXPECT_GE(player.CountTouches(nullptr), 1);
+    EXPECT_EQ(0, player.CountTouches(&crate));
     Walk(player, Vector3(3.75f, 0.0f, 0.0f), 30);
     EXPECT_NEAR(60.0f, player.GetControllerPosition().x, 0.2f);
-    EXPECT_TRUE(player.HasState(GameObject::STATE_TOUCHED_OBJECT));
-    EXPECT_EQ(&crate, player.GetContactPartner());
-    EXPECT_EQ(&player, crate.GetContactPartner());
+    EXPECT_GE(player.CountTouches(&crate), 1);
+    EXPECT_EQ(player.CountTouches(&crate), crate.CountTouches(&player));
 
-    player.ClearStates();
-    crate.ClearStates();
-    crate.SetContactPartner(nullptr);
-    player.SetHealth(0.0f);
+    player.touches.clear();
+    crate.touches.clear();
+    player.makesControllerTouches = false;
     Walk(player, Vector3(3.75f, 0.0f, 0.0f), 5);
-    EXPECT_TRUE(player.GetStates().empty());
-    EXPECT_TRUE(crate.GetStates().empty());
-    EXPECT_EQ(nullptr, crate.GetContactPartner());
+    EXPECT_TRUE(player.touches.empty());
+    EXPECT_TRUE(crate.touches.empty());
     physics->ReleaseObject(player);
     physics->ReleaseObject(crate);
 }
@@ -346,7 +353,7 @@ public:
 
 TEST_F(PhysicsSystemTest, DebugRenderHandsTheShapesToTheDrawTarget) {
     CookFloor();
-    GameObject crate;
+    TestObject crate;
     physics->CreateBox(crate, Vector3(0.0f, 100.0f, 0.0f), Vector3(20.0f, 20.0f, 20.0f), 1.0f, true, true, true);
     RecordingDrawTarget target;
     physics->DebugRender();  // no target: nothing to draw on

@@ -1,6 +1,7 @@
 #include "PhysicsTestScene.h"
 
-#include "Network/Server.h"
+#include <algorithm>
+
 #include "Utility/Singleton.h"
 
 int RecordingContactReport::Count(uint32_t kind, const Platform::Actor* a, const Platform::Actor* b) const {
@@ -21,6 +22,10 @@ bool RecordingContactReport::Mentions(const Platform::Actor* actor) const {
         }
     }
     return false;
+}
+
+int TestObject::CountTouches(const PhysicsObject* other) const {
+    return static_cast<int>(std::count(touches.begin(), touches.end(), other));
 }
 
 float HeightBelow(float x, float z) {
@@ -56,8 +61,10 @@ void TestLevel::AddFloor(float halfSize, float y) {
 }
 
 void PhysicsSceneTest::SetUp() {
-    Singleton<Server>::Get()->SetTickStep(TICK);
-    Singleton<Server>::Get()->SetNoClip(false);
+    Singleton<ServerHost>::Create();
+    server = Singleton<ServerHost>::Find();
+    server->SetTickStep(TICK);
+    server->SetNoClip(false);
     physics = Singleton<Physics>::Get();
     physics->Initialize();
     ASSERT_NE(nullptr, physics->GetScene());
@@ -66,7 +73,7 @@ void PhysicsSceneTest::SetUp() {
 void PhysicsSceneTest::TearDown() {
     physics->ReleaseObject(levelObject);
     Singleton<Physics>::Destroy();
-    Singleton<Server>::Destroy();
+    Singleton<ServerHost>::Destroy();
 }
 
 void PhysicsSceneTest::Cook(const TestLevel& level) {
@@ -81,7 +88,7 @@ void PhysicsSceneTest::Tick(int count) {
     }
 }
 
-void PhysicsSceneTest::Walk(GameObject& object, const Vector3& displacement, int ticks) {
+void PhysicsSceneTest::Walk(PhysicsObject& object, const Vector3& displacement, int ticks) {
     for (int i = 0; i < ticks; ++i) {
         object.ApplyGravity(TICK);
         object.MoveController(displacement, TICK);

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "Network/GameObject.h"
 #include "Physics/Physics.h"
 #include "Physics/PhysicsObject.h"
 #include "Platform/Math/Math.h"
 #include "Platform/Physics/PhysicsSdk.h"
+#include "System/ServerHost.h"
 
 // Level geometry as the level hands it to the cooking: vertex positions and index triples.
 struct TestLevel {
@@ -49,8 +49,24 @@ float HeightBelow(float x, float z);
 // The level's holder of the static actor, as the Map is.
 class TestLevelObject : public PhysicsObject {};
 
-// A started Physics system on its own (no server running), with the server's tick step set
-// to 1/120 s; the level is cooked by the test.
+// An object of the test scenes: a tag the tests' ray filters read, and every touch it is told
+// of, in order (null for the level).
+class TestObject : public PhysicsObject {
+public:
+    void OnTouchLevel() override { touches.push_back(nullptr); }
+    void OnTouchObject(PhysicsObject& other) override { touches.push_back(&other); }
+    bool MakesControllerTouches() const override { return makesControllerTouches; }
+
+    // How many of the touches were of the given object (null: the level).
+    int CountTouches(const PhysicsObject* other) const;
+
+    int tag = 0;
+    bool makesControllerTouches = true;
+    std::vector<const PhysicsObject*> touches;
+};
+
+// A started Physics system beside a bare server host (no game server), whose tick step is
+// 1/120 s and no-clip off; the level is cooked by the test.
 class PhysicsSceneTest : public ::testing::Test {
 public:
     static constexpr float TICK = 1.0f / 120.0f;
@@ -63,8 +79,9 @@ protected:
     // Runs the physics system's update this many times.
     void Tick(int count);
     // Applies the controller gravity and moves by the displacement, as a walking player does.
-    void Walk(GameObject& object, const Vector3& displacement, int ticks);
+    void Walk(PhysicsObject& object, const Vector3& displacement, int ticks);
 
+    ServerHost* server = nullptr;
     Physics* physics = nullptr;
     TestLevelObject levelObject;
 };

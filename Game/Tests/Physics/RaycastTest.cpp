@@ -1,56 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <vector>
 
 #include "Physics/Raycast.h"
 #include "PhysicsTestScene.h"
 
 namespace {
 
-class LavaMarker : public AiRecord {
-public:
-    explicit LavaMarker(uint32_t word) : word(word) {}
-    uint32_t GetTypeWord() const override { return word; }
+// What the tests' objects are, for their filters.
+enum Tag : int { CRATE = 0, ENEMY = 1, PASSABLE = 2 };
 
-private:
-    uint32_t word;
-};
+int TagOf(PhysicsObject* object) {
+    return static_cast<TestObject*>(object)->tag;
+}
 
-TEST(RaycastFilters, IgnoreWhatTheirQueriesDoNotCountAsBlocking) {
-    GameObject livePlayer;
-    GameObject deadPlayer;
-    deadPlayer.SetHealth(0.0f);
-    GameObject enemy;
-    enemy.SetKind(GameObject::KIND_ENEMY);
-    GameObject lava;
-    lava.SetKind(GameObject::KIND_LEVEL_OBJECT);
-    lava.SetAiRecord(std::make_unique<LavaMarker>(1));
-    GameObject spawner;
-    spawner.SetKind(GameObject::KIND_LEVEL_OBJECT);
-    spawner.SetAiRecord(std::make_unique<LavaMarker>(0));
-    GameObject crate;
-    crate.SetKind(GameObject::KIND_LEVEL_OBJECT);
-    GameObject shot;
-    shot.SetKind(GameObject::KIND_PROJECTILE);
-
-    // Whether each filter ignores: the level, live player, dead player, enemy, lava marker,
-    // spawner, crate, shot.
-    GameObject* const objects[] = {nullptr, &livePlayer, &deadPlayer, &enemy, &lava, &spawner, &crate, &shot};
-    const struct {
-        const char* name;
-        RaycastFilter filter;
-        bool ignores[8];
-    } cases[] = {
-        {"level only", &LevelOnlyFilter, {false, true, true, true, true, true, true, true}},
-        {"live players", &LivePlayersFilter, {true, false, true, true, true, true, true, true}},
-        {"lava marker", &LavaMarkerFilter, {true, true, true, true, false, true, true, true}},
-        {"path", &PathFilter, {false, true, true, false, false, false, false, true}},
-    };
-    for (const auto& testCase : cases) {
-        for (int i = 0; i < 8; ++i) {
-            EXPECT_EQ(testCase.ignores[i], testCase.filter(objects[i])) << testCase.name << ", object " << i;
-        }
-    }
+TEST(RaycastFilters, LevelOnlyIgnoresEveryObject) {
+    TestObject object;
+    EXPECT_FALSE(LevelOnlyFilter(nullptr));
+    EXPECT_TRUE(LevelOnlyFilter(&object));
 }
 
 TEST(RaycastReport, PassesOverHitsAtDistanceZeroAndIgnoredHits) {
@@ -61,8 +28,8 @@ TEST(RaycastReport, PassesOverHitsAtDistanceZeroAndIgnoredHits) {
 }
 
 TEST(Raycast, FindsNothingWithoutAScene) {
-    GameObject sentinel;
-    GameObject* hit = &sentinel;
+    TestObject sentinel;
+    PhysicsObject* hit = &sentinel;
     EXPECT_FALSE(Raycast(Vector3(0, 0, 0), Vector3(100, 0, 0), &LevelOnlyFilter, &hit));
     EXPECT_EQ(nullptr, hit);
     EXPECT_TRUE(LineOfSight(Vector3(0, 0, 0), Vector3(100, 0, 0)));
@@ -79,8 +46,8 @@ protected:
         Cook(level);
         physics->CreateBox(far, Vector3(200, 0, 0), Vector3(20, 100, 100), 1.0f, true, true, false);
         physics->CreateBox(near, Vector3(100, 0, 0), Vector3(20, 100, 100), 1.0f, true, true, false);
-        near.SetKind(GameObject::KIND_ENEMY);
-        far.SetKind(GameObject::KIND_LEVEL_OBJECT);
+        near.tag = ENEMY;
+        far.tag = CRATE;
     }
     void TearDown() override {
         physics->ReleaseObject(near);
@@ -88,19 +55,22 @@ protected:
         PhysicsSceneTest::TearDown();
     }
 
-    GameObject near;
-    GameObject far;
+    TestObject near;
+    TestObject far;
 };
 
-bool AcceptEverything(GameObject*) {
+bool AcceptEverything(PhysicsObject*) {
     return false;
 }
-bool IgnoreEnemies(GameObject* object) {
-    return object != nullptr && object->GetKind() == GameObject::KIND_ENEMY;
+bool IgnoreEnemies(PhysicsObject* object) {
+    return object != nullptr && TagOf(object) == ENEMY;
+}
+bool IgnorePassable(PhysicsObject* object) {
+    return object != nullptr && TagOf(object) == PASSABLE;
 }
 
 TEST_F(RaycastTest, FindsTheNearestAcceptedHit) {
-    GameObject* hit = nullptr;
+    PhysicsObject* hit = nullptr;
     EXPECT_TRUE(Raycast(Vector3(0, 0, 0), Vector3(400, 0, 0), &AcceptEverything, &hit));
     EXPECT_EQ(&near, hit);
     EXPECT_TRUE(Raycast(Vector3(0, 0, 0), Vector3(400, 0, 0), &IgnoreEnemies, &hit));
@@ -157,44 +127,44 @@ TEST_F(RaycastTest, LineOfSightIsBlockedByTheLevelOnly) {
     EXPECT_TRUE(LineOfSight(Vector3(0, 200, 0), Vector3(400, 200, 0)));
 }
 
-TEST_F(RaycastTest, ClearPathIgnoresPlayersShotsAndItsOwnObject) {
-    GameObject asker;
-    asker.SetKind(GameObject::KIND_ENEMY);
+TEST_F(RaycastTest, ClearPathIgnoresWhatItsFilterIgnoresAndItsOwnObject) {
+    TestObject asker;
+    asker.tag = ENEMY;
     physics->CreateBox(asker, Vector3(0, 0, 0), Vector3(20, 20, 20), 1.0f, true, true, false);
     // The enemy box at 100 and the crate at 200 block a path through them.
-    EXPECT_FALSE(ClearPath(asker, Vector3(150, 0, 0), 41.0f));
-    near.SetKind(GameObject::KIND_PLAYER);
-    EXPECT_TRUE(ClearPath(asker, Vector3(150, 0, 0), 41.0f));
-    EXPECT_FALSE(ClearPath(asker, Vector3(250, 0, 0), 41.0f));
-    far.SetKind(GameObject::KIND_PROJECTILE);
-    EXPECT_TRUE(ClearPath(asker, Vector3(250, 0, 0), 41.0f));
-    EXPECT_FALSE(ClearPath(asker, Vector3(400, 0, 0), 41.0f));  // the level
+    EXPECT_FALSE(ClearPath(asker, Vector3(150, 0, 0), 41.0f, &IgnorePassable));
+    near.tag = PASSABLE;
+    EXPECT_TRUE(ClearPath(asker, Vector3(150, 0, 0), 41.0f, &IgnorePassable));
+    EXPECT_FALSE(ClearPath(asker, Vector3(250, 0, 0), 41.0f, &IgnorePassable));
+    far.tag = PASSABLE;
+    EXPECT_TRUE(ClearPath(asker, Vector3(250, 0, 0), 41.0f, &IgnorePassable));
+    EXPECT_FALSE(ClearPath(asker, Vector3(400, 0, 0), 41.0f, &IgnorePassable));  // the level
     // Beside the level box: one ray passes it, the other does not.
-    EXPECT_FALSE(ClearPath(asker, Vector3(400, 0, 60), 41.0f));
-    EXPECT_TRUE(ClearPath(asker, Vector3(400, 0, 200), 41.0f));
+    EXPECT_FALSE(ClearPath(asker, Vector3(400, 0, 60), 41.0f, &IgnorePassable));
+    EXPECT_TRUE(ClearPath(asker, Vector3(400, 0, 200), 41.0f, &IgnorePassable));
     physics->ReleaseObject(asker);
 }
 
 TEST_F(RaycastTest, OnlyItsOwnCastPassesOverTheIgnoredObject) {
-    GameObject asker;
-    asker.SetKind(GameObject::KIND_ENEMY);
+    TestObject asker;
+    asker.tag = ENEMY;
     physics->CreateBox(asker, Vector3(0, 0, 0), Vector3(20, 20, 20), 1.0f, true, true, false);
     const Platform::RaycastHit onAsker{&asker.GetActor()->GetShape(), 5.0f};
     const Platform::RaycastHit onNear{&near.GetActor()->GetShape(), 90.0f};
-    RaycastReport own(&PathFilter, &asker);
+    RaycastReport own(&IgnorePassable, &asker);
     EXPECT_TRUE(own.OnHit(onAsker));
     EXPECT_FALSE(own.HasHit());
     EXPECT_FALSE(own.OnHit(onNear));
     EXPECT_EQ(&near, own.GetHitObject());
-    RaycastReport other(&PathFilter);
+    RaycastReport other(&IgnorePassable);
     EXPECT_FALSE(other.OnHit(onAsker));
     EXPECT_EQ(&asker, other.GetHitObject());
     // A path asked for before leaves nothing ignored behind for the next cast.
-    EXPECT_TRUE(ClearPath(asker, Vector3(0, 0, 60), 41.0f));
-    GameObject* hit = nullptr;
-    EXPECT_TRUE(Raycast(Vector3(-50, 0, 0), Vector3(50, 0, 0), &PathFilter, &hit));
+    EXPECT_TRUE(ClearPath(asker, Vector3(0, 0, 60), 41.0f, &IgnorePassable));
+    PhysicsObject* hit = nullptr;
+    EXPECT_TRUE(Raycast(Vector3(-50, 0, 0), Vector3(50, 0, 0), &IgnorePassable, &hit));
     EXPECT_EQ(&asker, hit);
-    EXPECT_FALSE(Raycast(Vector3(-50, 0, 0), Vector3(50, 0, 0), &PathFilter, &hit, &asker));
+    EXPECT_FALSE(Raycast(Vector3(-50, 0, 0), Vector3(50, 0, 0), &IgnorePassable, &hit, &asker));
     EXPECT_EQ(nullptr, hit);
     physics->ReleaseObject(asker);
 }
