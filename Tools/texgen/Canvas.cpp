@@ -12,7 +12,7 @@ void Canvas::Text(const std::string& text, float cx, float cy, float scale, cons
     chars.push_back('\0');
     static char buffer[200000];
     const int quads = stb_easy_font_print(0, 0, chars.data(), nullptr, buffer, sizeof(buffer));
-    const float textWidth = static_cast<float>(stb_easy_font_width(chars.data())) * scale;
+    const float textWidth = TextWidth(text, scale);
     const float textHeight = 7.0f * scale;
     const float left = cx - textWidth / 2.0f;
     const float top = cy - textHeight / 2.0f;
@@ -25,6 +25,12 @@ void Canvas::Text(const std::string& text, float cx, float cy, float scale, cons
         const float y1 = v[9] * scale + top;
         Rect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), color);
     }
+}
+
+float Canvas::TextWidth(const std::string& text, float scale) {
+    std::vector<char> chars(text.begin(), text.end());
+    chars.push_back('\0');
+    return static_cast<float>(stb_easy_font_width(chars.data())) * scale;
 }
 
 bool Canvas::Save(const std::filesystem::path& path) const {

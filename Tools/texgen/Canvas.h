@@ -91,6 +91,22 @@ public:
 
     // Text in the blocky easy font, each font unit `scale` pixels, centred on (cx, cy).
     void Text(const std::string& text, float cx, float cy, float scale, const Rgba& color);
+    // The width of such a line, in pixels.
+    static float TextWidth(const std::string& text, float scale);
+
+    // Copies a picture over this one with its top-left corner at (left, top), clipped to this one.
+    void Paste(const Canvas& picture, int left, int top) {
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const int tx = left + x;
+                const int ty = top + y;
+                if (tx >= 0 && ty >= 0 && tx < width && ty < height) {
+                    pixels[static_cast<size_t>(ty) * width + tx] =
+                        picture.pixels[static_cast<size_t>(y) * picture.width + x];
+                }
+            }
+        }
+    }
 
     // Writes the pixels as an RGBA PNG file, making its folder; false when it cannot.
     bool Save(const std::filesystem::path& path) const;

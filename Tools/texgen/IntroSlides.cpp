@@ -1,10 +1,14 @@
 // The intro's thirteen story panels. In order they tell how the player comes to Quelmarvik, is
 // taken at its gate and wakes in a cell under it, and what lies between the cell and the open
 // sky: the lava hall, the spiky wall, the boulders, the Banshee caves and the Boss. Each panel
-// is a painted scene above a caption band, in a thin frame; the twelfth (the way out under a
+// is a caption band over a painted scene, in a thin frame; the twelfth (the way out under a
 // dawn sky) is also the credits' picture, so its sky stays dark where the credits are written.
 //
-// Panels are 640 x 512: the loading screen draws them 980 x 785, the same shape.
+// Panels are 640 x 512: the loading screen draws them 980 x 785, the same shape, drifting by up
+// to 185 layout units on each axis, with its bar and its skip prompt across the screen's lower
+// part. Over a drift those cover the pictures' lower fifth, from about 90 to 930 of the 980
+// across, so no letters go there: the captions stand in a band at the top, and the scenes keep
+// their words (the title) high.
 
 #include "IntroSlides.h"
 
@@ -22,9 +26,13 @@ namespace texgen {
 
 namespace {
 
-constexpr int PANEL_WIDTH = 640;
-constexpr int PANEL_HEIGHT = 512;
-constexpr float PICTURE_BOTTOM = 440.0f;  // the caption band lies below
+constexpr int PANEL_WIDTH = INTRO_PANEL_WIDTH;
+constexpr int PANEL_HEIGHT = INTRO_PANEL_HEIGHT;
+// The caption band across the top; each scene is painted in its own coordinates, 640 x 440, and
+// set below it.
+constexpr int CAPTION_BAND = 72;
+constexpr int SCENE_HEIGHT = PANEL_HEIGHT - CAPTION_BAND;
+constexpr float PICTURE_BOTTOM = SCENE_HEIGHT;  // the scene's lower edge
 constexpr float W = PANEL_WIDTH;
 constexpr float PI_F = 3.14159265f;
 
@@ -57,9 +65,8 @@ float Random(uint32_t n, uint32_t seed) {
 // The picture's backdrop from top to bottom colour (with a little noise so it is not flat).
 void Backdrop(Canvas& c, const Rgba& top, const Rgba& bottom, int seed) {
     c.Fill([&](float x, float y) {
-        const float py = y * PANEL_HEIGHT / PICTURE_BOTTOM;
-        Rgba p = Mix(top, bottom, std::clamp(py, 0.0f, 1.0f));
-        const float n = 0.04f * Noise(x * W, y * PANEL_HEIGHT, 90.0f, 3, seed);
+        Rgba p = Mix(top, bottom, y);
+        const float n = 0.04f * Noise(x * W, y * PICTURE_BOTTOM, 90.0f, 3, seed);
         return Rgba{p.r + n, p.g + n, p.b + n, 1.0f};
     });
 }
@@ -226,7 +233,7 @@ void Torch(Canvas& c, float x, float y) {
 
 // Scenes.
 
-void TitleScene(Canvas& c, const Lettering& letters) {
+void TitleScene(Canvas& c) {
     Backdrop(c, Color3(0.02f, 0.02f, 0.08f), Color3(0.25f, 0.08f, 0.05f), 1);
     Stars(c, 180, 250, 11);
     FillEllipse(c, 572, 66, 26, 26, Color3(0.95f, 0.93f, 0.8f));
@@ -243,11 +250,9 @@ void TitleScene(Canvas& c, const Lettering& letters) {
         return Mix(Color3(0.6f, 0.1f, 0.0f), Color3(1.0f, 0.75f, 0.2f), n);
     });
     Glow(c, 320, 420, 140, Color3(1.0f, 0.35f, 0.05f, 0.3f));
-    letters.DrawCentred(c, "QUELMARVIK", 323, 108, 70, Color3(0, 0, 0, 0.6f));
-    letters.DrawCentred(c, "QUELMARVIK", 320, 105, 70, Color3(0.98f, 0.86f, 0.55f));
 }
 
-void ArrivalScene(Canvas& c, const Lettering&) {
+void ArrivalScene(Canvas& c) {
     Backdrop(c, Color3(0.35f, 0.18f, 0.35f), Color3(0.95f, 0.55f, 0.3f), 2);
     Glow(c, 120, 300, 120, Color3(1.0f, 0.8f, 0.5f, 0.5f));
     FillPolygon(c, Ridge(300, 120, 140, 7), Color3(0.35f, 0.2f, 0.3f));
@@ -265,7 +270,7 @@ void ArrivalScene(Canvas& c, const Lettering&) {
     Figure(c, 185, 410, 120, Color3(0.07f, 0.05f, 0.07f), walking);
 }
 
-void CaptureScene(Canvas& c, const Lettering&) {
+void CaptureScene(Canvas& c) {
     Backdrop(c, Color3(0.06f, 0.05f, 0.1f), Color3(0.12f, 0.08f, 0.08f), 3);
     StoneWall(c, 0, 0, W, 400, 64, Color3(0.32f, 0.28f, 0.3f), 3, [](float x, float y) {
         return 0.35f + 0.9f * std::exp(-std::pow((x - 320) / 260.0f, 2.0f) - std::pow((y - 150) / 300.0f, 2.0f));
@@ -303,7 +308,7 @@ void CaptureScene(Canvas& c, const Lettering&) {
     Glow(c, 452, 327, 14, Color3(0.6f, 0.9f, 1.0f, 0.6f));
 }
 
-void CellScene(Canvas& c, const Lettering&) {
+void CellScene(Canvas& c) {
     Backdrop(c, Color3(0.04f, 0.04f, 0.06f), Color3(0.05f, 0.05f, 0.06f), 4);
     const auto light = [](float x, float y) {
         return 0.25f + 0.8f * std::exp(-std::pow((x - 430) / 200.0f, 2.0f) - std::pow((y - 120) / 200.0f, 2.0f));
@@ -338,7 +343,7 @@ void CellScene(Canvas& c, const Lettering&) {
     Glow(c, 298, 245, 12, Color3(0.6f, 0.9f, 1.0f, 0.5f));
 }
 
-void BreakoutScene(Canvas& c, const Lettering&) {
+void BreakoutScene(Canvas& c) {
     Backdrop(c, Color3(0.04f, 0.04f, 0.06f), Color3(0.05f, 0.05f, 0.06f), 5);
     StoneWall(c, 0, 0, W, 350, 56, Color3(0.35f, 0.33f, 0.32f), 5, [](float x, float y) {
         return 0.3f + 0.8f * std::exp(-std::pow((x - 420) / 220.0f, 2.0f) - std::pow((y - 200) / 180.0f, 2.0f));
@@ -372,7 +377,7 @@ void BreakoutScene(Canvas& c, const Lettering&) {
     SoundRings(c, 262, 245, 30, 24, 6, -0.8f, 0.8f, 0.0f, 0.14f, 0.85f);
 }
 
-void LavaHallScene(Canvas& c, const Lettering&) {
+void LavaHallScene(Canvas& c) {
     Backdrop(c, Color3(0.1f, 0.03f, 0.02f), Color3(0.45f, 0.12f, 0.03f), 6);
     // The hall's far wall and columns, lit from below.
     StoneWall(c, 0, 0, W, 230, 70, Color3(0.38f, 0.2f, 0.14f), 6,
@@ -412,7 +417,7 @@ void LavaHallScene(Canvas& c, const Lettering&) {
     }
 }
 
-void SpikyWallScene(Canvas& c, const Lettering&) {
+void SpikyWallScene(Canvas& c) {
     Backdrop(c, Color3(0.05f, 0.05f, 0.07f), Color3(0.1f, 0.09f, 0.09f), 7);
     // The corridor seen from the side: its back wall, ceiling and floor, and at its far end the
     // way on, lit.
@@ -453,7 +458,7 @@ void SpikyWallScene(Canvas& c, const Lettering&) {
     }
 }
 
-void BouldersScene(Canvas& c, const Lettering&) {
+void BouldersScene(Canvas& c) {
     Backdrop(c, Color3(0.08f, 0.07f, 0.08f), Color3(0.2f, 0.17f, 0.14f), 8);
     // A long hall sloping down from the right.
     FillPolygon(c, {{0, 0}, {W, 0}, {W, 160}, {0, 300}}, [](float x, float y) {
@@ -523,7 +528,7 @@ void CaveWalls(Canvas& c, int seed) {
     });
 }
 
-void BansheeCavesScene(Canvas& c, const Lettering&) {
+void BansheeCavesScene(Canvas& c) {
     CaveWalls(c, 9);
     Banshee(c, 420, 170, 1.3f, 0.55f, -1.0f);
     Banshee(c, 540, 120, 0.8f, 0.7f, -1.0f);
@@ -536,7 +541,7 @@ void BansheeCavesScene(Canvas& c, const Lettering&) {
     Figure(c, 130, 405, 120, Color3(0.02f, 0.03f, 0.05f), wary);
 }
 
-void ResonanceScene(Canvas& c, const Lettering&) {
+void ResonanceScene(Canvas& c) {
     CaveWalls(c, 10);
     // The staff answers in the Banshee's own pitch: a beam of the same colour, and the Banshee
     // coming apart where it strikes.
@@ -566,7 +571,7 @@ void ResonanceScene(Canvas& c, const Lettering&) {
     }
 }
 
-void BossScene(Canvas& c, const Lettering&) {
+void BossScene(Canvas& c) {
     Backdrop(c, Color3(0.08f, 0.02f, 0.03f), Color3(0.25f, 0.05f, 0.04f), 11);
     // The arena's pillars.
     for (float x = 30; x < W; x += 115) {
@@ -606,19 +611,19 @@ void BossScene(Canvas& c, const Lettering&) {
     // Glowing seams in the armour.
     StrokePath(c, {{280, 160}, {330, 200}, {380, 160}}, 3, Color3(1.0f, 0.35f, 0.1f, 0.8f));
     StrokePath(c, {{300, 260}, {330, 240}, {360, 260}}, 3, Color3(1.0f, 0.35f, 0.1f, 0.8f));
-    // The player, small before it.
+    // The player, small before it, where the floor meets the pillars: the foreground is where
+    // the loading screen's prompt passes.
     Pose facing;
     facing.staffAngle = 0.5f;
-    Figure(c, 330, 430, 70, Color3(0.02f, 0.01f, 0.01f), facing);
+    Figure(c, 160, 356, 86, Color3(0.02f, 0.01f, 0.01f), facing);
 }
 
-void EscapeScene(Canvas& c, const Lettering&) {
+void EscapeScene(Canvas& c) {
     // A deep night sky paling to dawn only low down, where the credits are not written.
     c.Fill([](float x, float y) {
-        const float py = y * PANEL_HEIGHT / PICTURE_BOTTOM;
-        Rgba p = Mix(Color3(0.02f, 0.02f, 0.07f), Color3(0.08f, 0.06f, 0.2f), SmoothStep(0.0f, 0.7f, py));
-        p = Mix(p, Color3(0.95f, 0.55f, 0.3f), SmoothStep(0.62f, 0.9f, py) * 0.8f);
-        const float n = 0.02f * Noise(x * W, y * PANEL_HEIGHT, 90.0f, 3, 12);
+        Rgba p = Mix(Color3(0.02f, 0.02f, 0.07f), Color3(0.08f, 0.06f, 0.2f), SmoothStep(0.0f, 0.7f, y));
+        p = Mix(p, Color3(0.95f, 0.55f, 0.3f), SmoothStep(0.62f, 0.9f, y) * 0.8f);
+        const float n = 0.02f * Noise(x * W, y * PICTURE_BOTTOM, 90.0f, 3, 12);
         return Rgba{p.r + n, p.g + n, p.b + n, 1};
     });
     Stars(c, 160, 230, 121);
@@ -643,7 +648,7 @@ void EscapeScene(Canvas& c, const Lettering&) {
     Figure(c, 350, 425, 110, Color3(0.03f, 0.02f, 0.03f), walking);
 }
 
-void AwakeningScene(Canvas& c, const Lettering&) {
+void AwakeningScene(Canvas& c) {
     // The cell again, seen from where the player lies: the bars of the door, the staff in hand,
     // ringing.
     Backdrop(c, Color3(0.03f, 0.03f, 0.05f), Color3(0.06f, 0.06f, 0.07f), 13);
@@ -675,21 +680,13 @@ void AwakeningScene(Canvas& c, const Lettering&) {
     SoundRings(c, 420, 100, 35, 20, 4, -PI_F, 0.0f, 0.5f, 0.05f, 0.5f);
 }
 
-// The band under the picture, with the caption lettered on it, and the panel's frame.
-void CaptionAndFrame(Canvas& c, const Lettering& letters, const std::string& caption) {
-    FillPolygon(c, {{0, PICTURE_BOTTOM}, {W, PICTURE_BOTTOM}, {W, PANEL_HEIGHT}, {0, PANEL_HEIGHT}},
-                [](float, float y) {
-                    return Mix(Color3(0.09f, 0.07f, 0.05f), Color3(0.03f, 0.02f, 0.02f),
-                               (y - PICTURE_BOTTOM) / (PANEL_HEIGHT - PICTURE_BOTTOM));
-                });
+// The band across the top and the panel's frame.
+void CaptionBandAndFrame(Canvas& c) {
+    FillPolygon(c, {{0, 0}, {W, 0}, {W, CAPTION_BAND}, {0, CAPTION_BAND}}, [](float, float y) {
+        return Mix(Color3(0.03f, 0.02f, 0.02f), Color3(0.09f, 0.07f, 0.05f), y / CAPTION_BAND);
+    });
     const Rgba gold = Color3(0.78f, 0.62f, 0.35f);
-    Rect(c, 0, PICTURE_BOTTOM, W, PICTURE_BOTTOM + 2, gold);
-    // One line, high enough in the band to stay on screen where the twelfth panel is the
-    // credits' picture (drawn over 1280 x 1024 layout units of a 960-unit screen).
-    constexpr float LETTER_HEIGHT = 24.0f;
-    constexpr float BASELINE = 471.0f;
-    letters.DrawCentred(c, caption, W / 2 + 1.5f, BASELINE + 1.5f, LETTER_HEIGHT, Color3(0, 0, 0, 0.8f));
-    letters.DrawCentred(c, caption, W / 2, BASELINE, LETTER_HEIGHT, Color3(0.96f, 0.9f, 0.76f));
+    Rect(c, 0, CAPTION_BAND - 2, W, CAPTION_BAND, gold);
     // The frame: a dark edge and a thin gold line inside it.
     Rect(c, 0, 0, W, 5, Color3(0.03f, 0.02f, 0.02f));
     Rect(c, 0, PANEL_HEIGHT - 5, W, PANEL_HEIGHT, Color3(0.03f, 0.02f, 0.02f));
@@ -701,36 +698,102 @@ void CaptionAndFrame(Canvas& c, const Lettering& letters, const std::string& cap
     Rect(c, W - 7, 5, W - 5, PANEL_HEIGHT - 5, gold);
 }
 
+// A line lettered on a panel, centred on x, in the panel's pixels, over its shadow.
+struct PanelLine {
+    std::string text;
+    float x;
+    float baseline;
+    float height;
+    Rgba color;
+    float shadowOffset;  // down and to the right
+    Rgba shadow;
+};
+
+// The caption: one line in the middle of the band.
+constexpr float CAPTION_HEIGHT = 24.0f;
+constexpr float CAPTION_BASELINE = 45.0f;
+// The title over the first scene's sky.
+const char* const TITLE = "QUELMARVIK";
+constexpr float TITLE_HEIGHT = 70.0f;
+constexpr float TITLE_BASELINE = CAPTION_BAND + 105.0f;
+
 struct Panel {
-    void (*scene)(Canvas&, const Lettering&);
+    void (*scene)(Canvas&);
     const char* caption;
+    bool titled;
 };
 
 const Panel PANELS[INTRO_SLIDE_COUNT] = {
-    {TitleScene, "Quelmarvik, the keep of singing stone, above a sea of fire."},
-    {ArrivalScene, "You came to hear its stones sing, a tuning staff in your hand."},
-    {CaptureScene, "But its wardens feared your staff, and seized you at the gate."},
-    {CellScene, "You woke in a cell deep below the keep, your staff beside you."},
-    {BreakoutScene, "Strike the right note and the stone gives way. Find an escape!"},
-    {LavaHallScene, "First the lava hall: keep to the stones, or the fire takes you."},
-    {SpikyWallScene, "Then the spiky wall grinds after you. Do not stop running."},
-    {BouldersScene, "In the boulder hall the stones roll down without end."},
-    {BansheeCavesScene, "Below lie the Banshee caves. Each Banshee wails in its own pitch."},
-    {ResonanceScene, "Answer a Banshee in its own pitch, and its cry turns on it."},
-    {BossScene, "At the last gate waits the Boss, the warden of Quelmarvik."},
-    {EscapeScene, "Strike it in tune as it attacks, and the open sky is yours."},
-    {AwakeningScene, "Now wake, prisoner. Find an escape!"},
+    {TitleScene, "Quelmarvik, the keep of singing stone, above a sea of fire.", true},
+    {ArrivalScene, "You came to hear its stones sing, a tuning staff in your hand.", false},
+    {CaptureScene, "But its wardens feared your staff, and seized you at the gate.", false},
+    {CellScene, "You woke in a cell deep below the keep, your staff beside you.", false},
+    {BreakoutScene, "Strike the right note and the stone gives way. Find an escape!", false},
+    {LavaHallScene, "First the lava hall: keep to the stones, or the fire takes you.", false},
+    {SpikyWallScene, "Then the spiky wall grinds after you. Do not stop running.", false},
+    {BouldersScene, "In the boulder hall the stones roll down without end.", false},
+    {BansheeCavesScene, "Below lie the Banshee caves. Each Banshee wails in its own pitch.", false},
+    {ResonanceScene, "Answer a Banshee in its own pitch, and its cry turns on it.", false},
+    {BossScene, "At the last gate waits the Boss, the warden of Quelmarvik.", false},
+    {EscapeScene, "Strike it in tune as it attacks, and the open sky is yours.", false},
+    {AwakeningScene, "Now wake, prisoner. Find an escape!", false},
 };
 
+std::vector<PanelLine> LinesOf(const Panel& panel) {
+    std::vector<PanelLine> lines = {{panel.caption, W / 2, CAPTION_BASELINE, CAPTION_HEIGHT, Color3(0.96f, 0.9f, 0.76f),
+                                     1.5f, Color3(0, 0, 0, 0.8f)}};
+    if (panel.titled) {
+        lines.push_back(
+            {TITLE, W / 2, TITLE_BASELINE, TITLE_HEIGHT, Color3(0.98f, 0.86f, 0.55f), 3.0f, Color3(0, 0, 0, 0.6f)});
+    }
+    return lines;
+}
+
+void Letter(Canvas& c, const Lettering& letters, const PanelLine& line) {
+    letters.DrawCentred(c, line.text, line.x + line.shadowOffset, line.baseline + line.shadowOffset, line.height,
+                        line.shadow);
+    letters.DrawCentred(c, line.text, line.x, line.baseline, line.height, line.color);
+}
+
+TextBox BoxOf(const Lettering& letters, const PanelLine& line) {
+    const float left = line.x - letters.Width(line.text, line.height) / 2.0f;
+    const TextBox box = letters.Box(line.text, left, line.baseline, line.height);
+    const TextBox shadow =
+        letters.Box(line.text, left + line.shadowOffset, line.baseline + line.shadowOffset, line.height);
+    return {std::min(box.left, shadow.left), std::min(box.top, shadow.top), std::max(box.right, shadow.right),
+            std::max(box.bottom, shadow.bottom)};
+}
+
 }  // namespace
+
+std::string IntroCaptionFont() {
+    return CAPTION_FONT_FILE;
+}
+
+std::vector<TextBox> IntroSlideLettering(int number, const std::string& captionFont) {
+    std::vector<TextBox> boxes;
+    if (number < 1 || number > INTRO_SLIDE_COUNT) {
+        return boxes;
+    }
+    const Lettering letters(captionFont);
+    for (const PanelLine& line : LinesOf(PANELS[number - 1])) {
+        boxes.push_back(BoxOf(letters, line));
+    }
+    return boxes;
+}
 
 bool WriteIntroSlides(const std::filesystem::path& root, const std::string& captionFont) {
     const Lettering letters(captionFont);
     for (int number = 1; number <= INTRO_SLIDE_COUNT; ++number) {
-        Canvas canvas(PANEL_WIDTH, PANEL_HEIGHT);
         const Panel& panel = PANELS[number - 1];
-        panel.scene(canvas, letters);
-        CaptionAndFrame(canvas, letters, panel.caption);
+        Canvas scene(PANEL_WIDTH, SCENE_HEIGHT);
+        panel.scene(scene);
+        Canvas canvas(PANEL_WIDTH, PANEL_HEIGHT);
+        canvas.Paste(scene, 0, CAPTION_BAND);
+        CaptionBandAndFrame(canvas);
+        for (const PanelLine& line : LinesOf(panel)) {
+            Letter(canvas, letters, line);
+        }
         const std::filesystem::path file = root / "Intro" / ("Intro Screen " + std::to_string(number) + ".png");
         if (!canvas.Save(file)) {
             return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace texgen {
@@ -15,6 +16,11 @@ namespace {
 // Each pixel row is sampled on this many lines for the coverage of polygon edges.
 constexpr int SUBROWS = 4;
 constexpr float TWO_PI = 6.28318531f;
+// The blocky font's letters are 7 of its units tall, drawn centred on their middle, and a line
+// of the pixel height spans 9 units; its tails reach at most 3 units below the baseline.
+constexpr float BLOCKY_UNITS = 9.0f;
+constexpr float BLOCKY_HALF_HEIGHT = 3.5f;
+constexpr float BLOCKY_TAIL = 3.0f;
 
 struct Crossing {
     float x;
@@ -31,6 +37,47 @@ void AddSpan(std::vector<float>& coverage, int left, float a, float b, float wei
         const float overlap = std::min(x0 + 1.0f, b) - std::max(x0, a);
         if (overlap > 0.0f) {
             coverage[static_cast<size_t>(i)] += overlap * weight;
+        }
+    }
+}
+
+// Where a glyph of a line goes: its bitmap's size and top-left pixel, and the scale and the
+// pen's fraction of a pixel it is rendered at.
+struct GlyphPlace {
+    int codepoint;
+    float scale;
+    float shift;
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// Walks the line's glyphs from x along the baseline, advancing and kerning as the face says, and
+// hands over every glyph that has pixels.
+void ForEachGlyph(const stbtt_fontinfo& face, const std::string& text, float x, float baseline, float pixelHeight,
+                  const std::function<void(const GlyphPlace&)>& visit) {
+    const float scale = stbtt_ScaleForPixelHeight(&face, pixelHeight);
+    float pen = x;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int codepoint = static_cast<unsigned char>(text[i]);
+        int advance = 0;
+        int bearing = 0;
+        stbtt_GetCodepointHMetrics(&face, codepoint, &advance, &bearing);
+        const float shift = pen - std::floor(pen);
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        stbtt_GetCodepointBitmapBoxSubpixel(&face, codepoint, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
+        if (x1 > x0 && y1 > y0) {
+            visit({codepoint, scale, shift, static_cast<int>(std::floor(pen)) + x0,
+                   static_cast<int>(std::lround(baseline)) + y0, x1 - x0, y1 - y0});
+        }
+        pen += static_cast<float>(advance) * scale;
+        if (i + 1 < text.size()) {
+            pen += scale * static_cast<float>(stbtt_GetCodepointKernAdvance(&face, codepoint,
+                                                                            static_cast<unsigned char>(text[i + 1])));
         }
     }
 }
@@ -210,7 +257,7 @@ Lettering::Lettering(const std::string& fontFile) {
 
 float Lettering::Width(const std::string& text, float pixelHeight) const {
     if (!HasFace()) {
-        return 6.0f * static_cast<float>(text.size()) * pixelHeight / 9.0f;
+        return Canvas::TextWidth(text, pixelHeight / BLOCKY_UNITS);
     }
     const float scale = stbtt_ScaleForPixelHeight(face.get(), pixelHeight);
     float width = 0.0f;
@@ -231,46 +278,40 @@ float Lettering::Width(const std::string& text, float pixelHeight) const {
 void Lettering::Draw(Canvas& canvas, const std::string& text, float x, float baseline, float pixelHeight,
                      const Rgba& color) const {
     if (!HasFace()) {
-        const float scale = pixelHeight / 9.0f;
-        canvas.Text(text, x + Width(text, pixelHeight) / 2.0f, baseline - 3.5f * scale, scale, color);
+        const float scale = pixelHeight / BLOCKY_UNITS;
+        canvas.Text(text, x + Width(text, pixelHeight) / 2.0f, baseline - BLOCKY_HALF_HEIGHT * scale, scale, color);
         return;
     }
-    const float scale = stbtt_ScaleForPixelHeight(face.get(), pixelHeight);
-    float pen = x;
     std::vector<unsigned char> glyph;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int codepoint = static_cast<unsigned char>(text[i]);
-        int advance = 0;
-        int bearing = 0;
-        stbtt_GetCodepointHMetrics(face.get(), codepoint, &advance, &bearing);
-        const float shift = pen - std::floor(pen);
-        int x0 = 0;
-        int y0 = 0;
-        int x1 = 0;
-        int y1 = 0;
-        stbtt_GetCodepointBitmapBoxSubpixel(face.get(), codepoint, scale, scale, shift, 0.0f, &x0, &y0, &x1, &y1);
-        const int w = x1 - x0;
-        const int h = y1 - y0;
-        if (w > 0 && h > 0) {
-            glyph.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-            stbtt_MakeCodepointBitmapSubpixel(face.get(), glyph.data(), w, h, w, scale, scale, shift, 0.0f, codepoint);
-            const int left = static_cast<int>(std::floor(pen)) + x0;
-            const int top = static_cast<int>(std::lround(baseline)) + y0;
-            for (int gy = 0; gy < h; ++gy) {
-                for (int gx = 0; gx < w; ++gx) {
-                    const unsigned char value = glyph[static_cast<size_t>(gy) * static_cast<size_t>(w) + gx];
-                    if (value != 0) {
-                        canvas.Blend(left + gx, top + gy, color, static_cast<float>(value) / 255.0f);
-                    }
+    ForEachGlyph(*face, text, x, baseline, pixelHeight, [&](const GlyphPlace& place) {
+        glyph.assign(static_cast<size_t>(place.width) * static_cast<size_t>(place.height), 0);
+        stbtt_MakeCodepointBitmapSubpixel(face.get(), glyph.data(), place.width, place.height, place.width, place.scale,
+                                          place.scale, place.shift, 0.0f, place.codepoint);
+        for (int gy = 0; gy < place.height; ++gy) {
+            for (int gx = 0; gx < place.width; ++gx) {
+                const unsigned char value = glyph[static_cast<size_t>(gy) * static_cast<size_t>(place.width) + gx];
+                if (value != 0) {
+                    canvas.Blend(place.left + gx, place.top + gy, color, static_cast<float>(value) / 255.0f);
                 }
             }
         }
-        pen += static_cast<float>(advance) * scale;
-        if (i + 1 < text.size()) {
-            pen += scale * static_cast<float>(stbtt_GetCodepointKernAdvance(face.get(), codepoint,
-                                                                            static_cast<unsigned char>(text[i + 1])));
-        }
+    });
+}
+
+TextBox Lettering::Box(const std::string& text, float x, float baseline, float pixelHeight) const {
+    if (!HasFace()) {
+        const float scale = pixelHeight / BLOCKY_UNITS;
+        return {x, baseline - 2.0f * BLOCKY_HALF_HEIGHT * scale, x + Width(text, pixelHeight),
+                baseline + BLOCKY_TAIL * scale};
     }
+    TextBox box{x, baseline, x, baseline};
+    ForEachGlyph(*face, text, x, baseline, pixelHeight, [&box](const GlyphPlace& place) {
+        box.left = std::min(box.left, static_cast<float>(place.left));
+        box.top = std::min(box.top, static_cast<float>(place.top));
+        box.right = std::max(box.right, static_cast<float>(place.left + place.width));
+        box.bottom = std::max(box.bottom, static_cast<float>(place.top + place.height));
+    });
+    return box;
 }
 
 void Lettering::DrawCentred(Canvas& canvas, const std::string& text, float x, float baseline, float pixelHeight,

@@ -49,6 +49,14 @@ float Noise(float x, float y, float scale, int octaves, int seed);
 // A circle's arc from angle a0 to a1 (radians, 0 along +x, clockwise on the picture).
 std::vector<Point> Arc(float cx, float cy, float radius, float a0, float a1, int segments = 32);
 
+// The box a line of letters covers, in the canvas's pixels.
+struct TextBox {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+};
+
 // Letters in a TrueType face; without the face file, in the blocky built-in font.
 class Lettering {
 public:
@@ -64,6 +72,8 @@ public:
     // Draws a line centred on x.
     void DrawCentred(Canvas& canvas, const std::string& text, float x, float baseline, float pixelHeight,
                      const Rgba& color) const;
+    // Where Draw puts a line's letters: every pixel it may touch lies inside.
+    TextBox Box(const std::string& text, float x, float baseline, float pixelHeight) const;
 
 private:
     std::vector<unsigned char> fontData;

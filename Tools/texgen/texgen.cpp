@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     if (!WriteHudTextures(root)) {
         return 1;
     }
-    if (!WriteIntroSlides(root, CAPTION_FONT_FILE)) {
+    if (!WriteIntroSlides(root, IntroCaptionFont())) {
         std::fprintf(stderr, "texgen: cannot write the intro slides\n");
         return 1;
     }

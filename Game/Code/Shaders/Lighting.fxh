@@ -44,27 +44,63 @@ void AddPointLight(vec3 lightPosition, vec3 color, vec3 position, vec3 normal, v
     }
 }
 
+// Where several lights meet, their sum is brought into range: above a knee it is rolled off
+// towards a ceiling, so four shots close to a wall still show its texture instead of washing it
+// out. One light from a moderate distance (a white one from about 110 units or more) stays under
+// the knee and keeps its look; the curve leaves the knee at the slope it meets it with, so no
+// edge shows where sums cross it.
+const float LIGHT_KNEE = 1.0;
+const float LIGHT_CEILING = 1.6;
+
+float RolledOff(float light) {
+    if (light <= LIGHT_KNEE) {
+        return light;
+    }
+    float over = light - LIGHT_KNEE;
+    return LIGHT_KNEE + over / (1.0 + over / (LIGHT_CEILING - LIGHT_KNEE));
+}
+
+// One light's colour as it reaches a point, whichever way the surface there faces.
+vec3 Reaching(vec3 lightPosition, vec3 color, vec3 position) {
+    float distance = length(lightPosition - position);
+    return distance < LIGHT_RANGE ? color * Attenuation(distance) : vec3(0.0);
+}
+
 // The four point lights at a surface point with the normal: their diffuse light and their
-// Blinn-Phong highlights for the shininess. An empty slot costs nothing.
+// Blinn-Phong highlights for the shininess. Both sums are scaled by one factor, the curve's on
+// the brightest channel of all the light reaching the point: the lights keep their colours, and
+// since the factor does not follow the normal map, the relief and the highlights keep their
+// contrast (a curve on the sums themselves would flatten them). An empty slot costs nothing.
 void PointLights(vec3 position, vec3 normal, float shininess, out vec3 diffuse, out vec3 specular) {
     diffuse = vec3(0.0);
     specular = vec3(0.0);
+    vec3 reaching = vec3(0.0);
     vec3 viewer = TowardsViewer();
     if (lightIntensity0 > 0.0) {
-        AddPointLight(lightPos0.xyz, lightColor0.rgb * lightIntensity0, position, normal, viewer, shininess, diffuse,
-                      specular);
+        vec3 color = lightColor0.rgb * lightIntensity0;
+        AddPointLight(lightPos0.xyz, color, position, normal, viewer, shininess, diffuse, specular);
+        reaching += Reaching(lightPos0.xyz, color, position);
     }
     if (lightIntensity1 > 0.0) {
-        AddPointLight(lightPos1.xyz, lightColor1.rgb * lightIntensity1, position, normal, viewer, shininess, diffuse,
-                      specular);
+        vec3 color = lightColor1.rgb * lightIntensity1;
+        AddPointLight(lightPos1.xyz, color, position, normal, viewer, shininess, diffuse, specular);
+        reaching += Reaching(lightPos1.xyz, color, position);
     }
     if (lightIntensity2 > 0.0) {
-        AddPointLight(lightPos2.xyz, lightColor2.rgb * lightIntensity2, position, normal, viewer, shininess, diffuse,
-                      specular);
+        vec3 color = lightColor2.rgb * lightIntensity2;
+        AddPointLight(lightPos2.xyz, color, position, normal, viewer, shininess, diffuse, specular);
+        reaching += Reaching(lightPos2.xyz, color, position);
     }
     if (lightIntensity3 > 0.0) {
-        AddPointLight(lightPos3.xyz, lightColor3.rgb * lightIntensity3, position, normal, viewer, shininess, diffuse,
-                      specular);
+        vec3 color = lightColor3.rgb * lightIntensity3;
+        AddPointLight(lightPos3.xyz, color, position, normal, viewer, shininess, diffuse, specular);
+        reaching += Reaching(lightPos3.xyz, color, position);
+    }
+    float peak = max(reaching.r, max(reaching.g, reaching.b));
+    if (peak > LIGHT_KNEE) {
+        float scale = RolledOff(peak) / peak;
+        diffuse *= scale;
+        specular *= scale;
     }
 }
 

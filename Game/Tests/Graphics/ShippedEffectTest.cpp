@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -184,5 +186,129 @@ INSTANTIATE_TEST_SUITE_P(Effects, ShippedEffectTest, ::testing::ValuesIn(SHIPPED
                          [](const ::testing::TestParamInfo<ShippedEffect>& info) {
                              return std::string(info.param.name);
                          });
+
+// The point lights' sum at a surface point, through a probe that includes the shipped lighting:
+// the diffuse light of the four slots at the origin, which faces them, halved into the colour.
+const char* const LIGHT_SUM_PROBE = R"(
+parameter float4x4 ModelViewProj
+parameter float4 viewVector
+parameter float4 lightPos0
+parameter float4 lightPos1
+parameter float4 lightPos2
+parameter float4 lightPos3
+parameter float lightIntensity0
+parameter float lightIntensity1
+parameter float lightIntensity2
+parameter float lightIntensity3
+parameter float4 lightColor0
+parameter float4 lightColor1
+parameter float4 lightColor2
+parameter float4 lightColor3
+include Lighting.fxh
+vertex V
+void main() { gl_Position = inPosition; }
+end
+fragment F
+out vec4 color;
+void main() {
+    vec3 diffuse;
+    vec3 specular;
+    PointLights(vec3(0.0), vec3(0.0, 0.0, -1.0), 0.0, diffuse, specular);
+    color = vec4(diffuse * 0.5, 1.0);
+}
+end
+technique Probe
+pass Only
+state ZEnable false
+state CullMode None
+programs V F
+)";
+
+// The rule the lighting keeps: each light falls off to nothing at 520 units from 1.6 times its
+// colour, and a sum brighter than 1 in its brightest channel is scaled as a whole so that
+// channel rolls off towards 1.6.
+float Attenuation(float distance) {
+    const float reach = std::clamp(1.0f - distance / 520.0f, 0.0f, 1.0f);
+    return reach * reach * 1.6f;
+}
+
+float RolledOff(float light) {
+    return light <= 1.0f ? light : 1.0f + (light - 1.0f) / (1.0f + (light - 1.0f) / 0.6f);
+}
+
+struct LightSumCase {
+    const char* name;
+    int lights;
+    float distance;  // of each light, straight in front of the point
+    Vector3 color;
+};
+
+const LightSumCase LIGHT_SUMS[] = {
+    {"OneLightFromAfarAsItIs", 1, 200.0f, {1.0f, 1.0f, 1.0f}},
+    {"OneColouredLightCloseByAsItIs", 1, 10.0f, {0.6f, 0.3f, 0.0f}},
+    {"TwoLightsPastTheKneeRolledOff", 2, 150.0f, {1.0f, 1.0f, 1.0f}},
+    {"FourLightsCloseByUnderTheCeiling", 4, 10.0f, {1.0f, 1.0f, 1.0f}},
+    {"FourYellowLightsCloseByStayYellow", 4, 10.0f, {1.0f, 1.0f, 0.0f}},
+    {"FourOrangeLightsCloseByStayOrange", 4, 20.0f, {1.0f, 0.5f, 0.0f}},
+};
+
+class ShippedLighting : public GraphicsFixture {
+protected:
+    void PrepareDirectory() override {
+        GraphicsFixture::PrepareDirectory();
+        fs::create_directories("Code/Debug Output");
+        fs::create_directory("probe");
+        fs::copy_file(GameDirectory() / "Code" / "Shaders" / "Lighting.fxh", "probe/Lighting.fxh");
+    }
+};
+
+TEST_F(ShippedLighting, TheSumOfThePointLightsIsRolledOffAboveTheKneeAndKeepsItsColour) {
+    WriteTextFile("probe/LightSum.fx", LIGHT_SUM_PROBE);
+    PostProcessShader shader;
+    shader.SetFilename("probe/LightSum.fx");
+    shader.Load();
+    ASSERT_NE(nullptr, shader.GetEffect());
+    ASSERT_NE(nullptr, shader.GetTechnique());
+    Gfx::Effect& effect = *shader.GetEffect();
+    Gfx::Device* device = graphics->GetDevice();
+    for (const LightSumCase& c : LIGHT_SUMS) {
+        for (int slot = 0; slot < 4; ++slot) {
+            const std::string digit = std::to_string(slot);
+            effect.SetVector("lightPos" + digit, {0.0f, 0.0f, -c.distance, 0.0f});
+            effect.SetFloat("lightIntensity" + digit, slot < c.lights ? 1.0f : 0.0f);
+            effect.SetVector("lightColor" + digit, {c.color.x, c.color.y, c.color.z, 1.0f});
+        }
+        device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetVertexDeclaration(shader.GetDeclaration());
+        ASSERT_EQ(Gfx::OK, effect.SetTechnique(shader.GetTechnique()));
+        uint32_t passes = 0;
+        ASSERT_EQ(Gfx::OK, effect.Begin(passes, 0));
+        ASSERT_EQ(Gfx::OK, effect.BeginPass(0));
+        const PostProcessVertex screen[4] = {
+            {-1, 1, 0.5f, 1, 0, 0}, {1, 1, 0.5f, 1, 1, 0}, {1, -1, 0.5f, 1, 1, 1}, {-1, -1, 0.5f, 1, 0, 1}};
+        ASSERT_EQ(Gfx::OK, device->DrawPrimitiveUP(Gfx::PT_TRIANGLEFAN, 2, screen, sizeof(PostProcessVertex)));
+        effect.EndPass();
+        effect.End();
+        device->EndScene();
+        uint32_t width = 0;
+        uint32_t height = 0;
+        const auto pixels = ReadBack(width, height);
+        const uint32_t middle = pixels[static_cast<size_t>(height / 2) * width + width / 2];
+
+        const float sum = static_cast<float>(c.lights) * Attenuation(c.distance);
+        const float peak = sum * std::max(c.color.x, std::max(c.color.y, c.color.z));
+        const float scale = RolledOff(peak) / peak;
+        const float expected[3] = {sum * c.color.x * scale, sum * c.color.y * scale, sum * c.color.z * scale};
+        const float drawn[3] = {static_cast<float>((middle >> 16) & 0xFF), static_cast<float>((middle >> 8) & 0xFF),
+                                static_cast<float>(middle & 0xFF)};
+        for (int channel = 0; channel < 3; ++channel) {
+            // Halved into a byte.
+            EXPECT_NEAR(expected[channel], drawn[channel] / 255.0f * 2.0f, 1.5f / 255.0f * 2.0f)
+                << c.name << ", channel " << channel;
+            EXPECT_LE(drawn[channel] / 255.0f * 2.0f, 1.6f + 1.0f / 255.0f) << c.name;
+        }
+    }
+}
 
 }  // namespace

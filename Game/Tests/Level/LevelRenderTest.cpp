@@ -1,6 +1,7 @@
 // The level drawn as the game draws it, on Mesa's software GL: the shipped levels against the
 // reference pictures per display mode and render path, the lava's flow, the batches, the light
-// slots, the fall to the fixed-function path, and a screenshot of a drawn frame.
+// slots, four shots' lights on a brick wall, the fall to the fixed-function path, and a
+// screenshot of a drawn frame.
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,31 @@ TEST_F(LevelRenderTest, TheLightSlotsTakeTheNearestDynamicLightsAndEmptySlotsGoD
     shaders->GetMapShader()->GetEffect()->SetInt("show", 1);
     frame = DrawFrame();
     EXPECT_EQ(0x008000u, middle());  // slot 0's green at half; slots 2 and 3 black
+}
+
+// Four shots' lights just in front of the south wall of the intro level's cell, where the player
+// starts: added up without bound they washed the bricks and the floor out to flat yellow.
+TEST_F(LevelRenderTest, FourShotLightsCloseToABrickWallStillShowTheBricks) {
+    ASSERT_TRUE(LoadShipped("quelmarvik.qmp"));
+    LookFrom({0, -40, 110}, {0, -256, 40});
+    constexpr Color SHOT_AT_PITCH_0_2 = 0xFFFFFF00;  // yellow
+    const Vector3 shots[] = {{-30, -230, 120}, {15, -230, 135}, {35, -230, 100}, {-10, -230, 95}};
+    for (const Vector3& shot : shots) {
+        auto light = std::make_unique<Light>();
+        light->SetPosition(FileToEngine(shot.x, shot.y, shot.z));
+        light->SetColor(SHOT_AT_PITCH_0_2);
+        Singleton<LightManager>::Get()->AddLight(std::move(light), LightManager::DYNAMIC_LIGHTS);
+    }
+    const Gfx::Image frame = DrawFrame();
+    // Washed out: red and green both at full, flat yellow or white.
+    size_t washed = 0;
+    for (size_t at = 0; at < frame.rgba.size(); at += 4) {
+        washed += frame.rgba[at] >= 250 && frame.rgba[at + 1] >= 250 ? 1 : 0;
+    }
+    const size_t pixels = frame.rgba.size() / 4;
+    EXPECT_LT(washed, pixels / 8) << washed << " of " << pixels << " pixels washed out";
+    const ReferenceComparison comparison = CompareWithReference("Level_quelmarvik_CellWall_FourShotLights", frame);
+    EXPECT_TRUE(comparison.matches) << comparison.explanation;
 }
 
 TEST_F(LevelRenderTest, AMapEffectWithoutAValidTechniqueSwitchesToTheFixedFunctionPathForGood) {

@@ -1,15 +1,18 @@
 // Level loads behind their loading screens on a real device (Mesa, headless): each screen draws
 // on its worker thread through the device's second context, the intro's screen ends on Space
 // once the level has loaded, the loader joins the worker before it returns, and the loader's
-// wait costs next to no processor time. The screens' pieces are compared with kept pictures.
+// wait costs next to no processor time. The screens' pieces are compared with kept pictures, and
+// no intro slide has letters where the prompt or the bar pass over it as it drifts.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +24,7 @@
 #include "Graphics/Map.h"
 #include "Interface/Font/FontManager.h"
 #include "Interface/Interface.h"
+#include "IntroSlides.h"
 #include "LevelTestSupport.h"
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowNative.h"
@@ -229,7 +233,7 @@ TEST_F(LoadingScreens, ASlideIsDrawnAtItsAlphaOverBlack) {
         // The sum of the channels over the picture's lava, which is bright.
         double sum = 0.0;
         for (int x = 100; x < 1200; x += 50) {
-            const uint32_t pixel = PixelAt(x, 780);
+            const uint32_t pixel = PixelAt(x, 900);
             sum += ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
         }
         return sum;
@@ -240,6 +244,88 @@ TEST_F(LoadingScreens, ASlideIsDrawnAtItsAlphaOverBlack) {
     EXPECT_EQ(0.0, brightness(0.0f));
     // An alpha beyond the range is drawn as its nearest end.
     EXPECT_EQ(full, brightness(1.7f));
+}
+
+// A rectangle, in layout units or in a picture's pixels.
+struct Box {
+    float left = std::numeric_limits<float>::max();
+    float top = std::numeric_limits<float>::max();
+    float right = std::numeric_limits<float>::lowest();
+    float bottom = std::numeric_limits<float>::lowest();
+
+    void Take(float x, float y) { Take(x, y, x, y); }
+    void Take(float x0, float y0, float x1, float y1) {
+        left = std::min(left, x0);
+        top = std::min(top, y0);
+        right = std::max(right, x1);
+        bottom = std::max(bottom, y1);
+    }
+    bool Overlaps(const Box& other) const {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+};
+
+TEST_F(LoadingScreens, NoSlideHasLettersWhereThePromptOrTheBarPassOverItAsItDrifts) {
+    // What the prompt and the full bar cover, in layout units: every lit pixel whole.
+    Gfx::Device* device = graphics->GetDevice();
+    device->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+    device->BeginScene();
+    DrawLoadingBar(1.0f);
+    DrawSkipPrompt();
+    device->EndScene();
+    const std::vector<uint32_t> pixels = Frame();
+    ASSERT_EQ(static_cast<size_t>(FRAME_WIDTH * FRAME_HEIGHT), pixels.size());
+    const float unitsX = 1280.0f / FRAME_WIDTH;
+    const float unitsY = 960.0f / FRAME_HEIGHT;
+    Box covered;
+    for (int y = 0; y < FRAME_HEIGHT; ++y) {
+        for (int x = 0; x < FRAME_WIDTH; ++x) {
+            if (pixels[static_cast<size_t>(y) * FRAME_WIDTH + static_cast<size_t>(x)] != 0) {
+                covered.Take(x * unitsX, y * unitsY, (x + 1) * unitsX, (y + 1) * unitsY);
+            }
+        }
+    }
+    ASSERT_LT(covered.left, covered.right);
+
+    // Where each slide's corner goes while it is current, with the loading screen's timing.
+    IntroSequence* sequence = Singleton<Interface>::Get()->GetIntroSequence();
+    const Vector3 size{980.0f, 785.0f, 0.0f};
+    sequence->Start(0.3f, 0.55f, 0.15f, 60.0f, 13, size);
+    std::vector<Box> drift(static_cast<size_t>(sequence->GetSlideCount()));
+    const auto note = [&](int index) {
+        const Vector3 corner = sequence->GetSlide(index)->position;
+        drift[static_cast<size_t>(index)].Take(corner.x, corner.y);
+    };
+    for (int index = 0; index < sequence->GetSlideCount(); ++index) {
+        note(index);
+    }
+    while (sequence->GetElapsed() <= 60.0f) {
+        sequence->Advance(0.02f);
+        note(sequence->GetCurrentIndex());
+    }
+
+    ASSERT_EQ(texgen::INTRO_SLIDE_COUNT, sequence->GetSlideCount());
+    const float pictureX = texgen::INTRO_PANEL_WIDTH / size.x;
+    const float pictureY = texgen::INTRO_PANEL_HEIGHT / size.y;
+    for (int number = 1; number <= texgen::INTRO_SLIDE_COUNT; ++number) {
+        const Box& corner = drift[static_cast<size_t>(number - 1)];
+        // The part of the picture, in its pixels, that comes under the prompt or the bar at some
+        // point of the drift: part of every picture does.
+        Box under;
+        under.Take((covered.left - corner.right) * pictureX, (covered.top - corner.bottom) * pictureY,
+                   (covered.right - corner.left) * pictureX, (covered.bottom - corner.top) * pictureY);
+        EXPECT_LT(under.top, texgen::INTRO_PANEL_HEIGHT) << "intro" << number;
+        const std::vector<texgen::TextBox> lettering = texgen::IntroSlideLettering(number, texgen::IntroCaptionFont());
+        ASSERT_FALSE(lettering.empty()) << "intro" << number;
+        for (const texgen::TextBox& line : lettering) {
+            Box letters;
+            letters.Take(line.left, line.top, line.right, line.bottom);
+            EXPECT_FALSE(letters.Overlaps(under))
+                << "intro" << number << ": letters at (" << line.left << ", " << line.top << ")-(" << line.right << ", "
+                << line.bottom << ") of the picture, which passes under (" << under.left << ", " << under.top << ")-("
+                << under.right << ", " << under.bottom << ")";
+        }
+    }
 }
 
 }  // namespace
