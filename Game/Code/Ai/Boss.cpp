@@ -7,7 +7,7 @@
 #include "Ai/WaypointGraph.h"
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
-#include "Interface/Hud/AmmoGraph.h"
+#include "Graphics/PitchColor.h"
 #include "Network/ServerFunctors.h"
 #include "Physics/Raycast.h"
 #include "Scripting/ScriptManager.h"
@@ -72,8 +72,8 @@ bool NoticesPlayer(GameObject& boss, const Vector3& position, const Vector3& pla
            IsWithinRange(position, player, NOTICE_RANGE);
 }
 
-Color PitchColor(const BossRecord& record) {
-    return AmmoGraph::ValueToColor(record.pitch);
+Color ColorOf(const BossRecord& record) {
+    return PitchColor(record.pitch);
 }
 
 ParticleManager* Particles() {
@@ -165,7 +165,7 @@ void Attack(GameObject& boss, BossRecord& record, float now) {
     if (now < record.stateTime + CHARGE_TIME && record.charge) {
         record.charge = false;
         if (ParticleManager* particles = Particles()) {
-            particles->CreateStreamEmitter(boss.GetPosition(), PitchColor(record), nullptr);
+            particles->CreateStreamEmitter(boss.GetPosition(), ColorOf(record), nullptr);
         }
     }
     if (record.stateTime + CHARGE_TIME < now && !record.charge) {
@@ -196,7 +196,7 @@ void DriftPitch(GameObject& boss, BossRecord& record, float now) {
     }
     record.pitchTime = now;
     if (ParticleManager* particles = Particles()) {
-        particles->CreatePuffEmitter(boss.GetPosition(), PitchColor(record), nullptr);
+        particles->CreatePuffEmitter(boss.GetPosition(), ColorOf(record), nullptr);
     }
     record.pitch += PITCH_STEP;
     if (record.pitch > 1.0f) {

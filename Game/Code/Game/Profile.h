@@ -2,12 +2,16 @@
 
 #include <string>
 
+#include "Network/PlayerProfile.h"
 #include "System/Event/MessageListener.h"
+#include "Utility/Singleton.h"
 
 // The local player's name, kept in "Profile.txt" in the working directory: the file's first
 // word. The client sends it when it joins a server; the player renames by editing the file.
-class Profile : public MessageListener {
+class Profile : public MessageListener, public PlayerProfile {
 public:
+    using SingletonInterfaces = SingletonInterfaceList<PlayerProfile>;
+
     static constexpr const char* FILE_NAME = "Profile.txt";
     // The longest name kept; a longer first word is cut to it.
     static constexpr size_t MAXIMUM_NAME_LENGTH = 255;
@@ -23,7 +27,7 @@ public:
     // Writes the name and a line end; false when the file does not open.
     bool Save() const;
 
-    const char* GetPlayerName() const { return playerName.c_str(); }
+    const char* GetPlayerName() const override { return playerName.c_str(); }
 
 private:
     std::string fileName = FILE_NAME;

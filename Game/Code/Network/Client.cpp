@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "Game/Profile.h"
 #include "Network/ClientPacketRouter.h"
 #include "Network/NetworkConfig.h"
 #include "Network/NetworkManager.h"
 #include "Network/Packet.h"
 #include "Network/PacketBody.h"
 #include "Network/PacketRouter.h"
+#include "Network/PlayerProfile.h"
 #include "Platform/Clock/Clock.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageIds.h"
@@ -95,8 +95,9 @@ void Client::Initialize() {
         handlers.Bind(HANDLER_BINDINGS);
     }
     FillActionTable();
-    if (Singleton<Profile>::Exists() && Singleton<Profile>::Get()->GetPlayerName()[0] != '\0') {
-        playerName = Singleton<Profile>::Get()->GetPlayerName();
+    const PlayerProfile* profile = Singleton<PlayerProfile>::Find();
+    if (profile != nullptr && profile->GetPlayerName()[0] != '\0') {
+        playerName = profile->GetPlayerName();
     }
 }
 

@@ -11,17 +11,15 @@
 #include "Graphics/Light.h"
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
+#include "Graphics/PitchColor.h"
 #include "Graphics/ShaderManager.h"
 #include "Input/InputFocus.h"
 #include "Input/KeyMap.h"
-#include "Interface/Hud/AmmoGraph.h"
-#include "Interface/Hud/Hud.h"
-#include "Interface/Interface.h"
-#include "Interface/Widgets/Widgets.h"
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Network/PacketBody.h"
 #include "Network/PacketMessage.h"
+#include "Network/PlayerDisplay.h"
 #include "Network/Server.h"
 #include "Sound/SoundManager.h"
 #include "System/Application.h"
@@ -100,8 +98,9 @@ void Client::HandleKey(const Message& message, bool press) {
         return;
     }
     if (IsMovementAction(action)) {
-        Hud* hud = Singleton<Hud>::Get();
-        hud->SetHeldMovementCount(hud->GetHeldMovementCount() + (press ? 1 : -1));
+        if (PlayerDisplay* display = Singleton<PlayerDisplay>::Find()) {
+            display->SetHeldMovementCount(display->GetHeldMovementCount() + (press ? 1 : -1));
+        }
     }
     // A game left while the key was held hears nothing of its release.
     if (connected) {
@@ -192,8 +191,12 @@ bool Client::Shoot(float cost, uint32_t type) {
     if (player == nullptr || !(player->GetHealth() > 0.0f)) {
         return false;
     }
-    const float selection = Singleton<Hud>::Get()->GetAmmoDisplay().selection;
-    if (!Singleton<AmmoGraph>::Get()->Consume(selection, cost)) {
+    PlayerDisplay* display = Singleton<PlayerDisplay>::Find();
+    if (display == nullptr) {
+        return false;
+    }
+    const float selection = display->GetSelectedPitch();
+    if (!display->ConsumeAmmunition(selection, cost)) {
         return false;
     }
     SendRequest(BuildFloatPacket(type, clientId, selection));
@@ -204,12 +207,16 @@ void Client::ActionCast() {
     if (!pressed) {
         return;
     }
+    PlayerDisplay* display = Singleton<PlayerDisplay>::Find();
+    if (display == nullptr) {
+        return;
+    }
     // The cost falls with the cube of the pitch: 0.3 at pitch 0, 0.02 at pitch 1.
-    const long double selection = Singleton<Hud>::Get()->GetAmmoDisplay().selection;
+    const long double selection = display->GetSelectedPitch();
     const float cost = static_cast<float>(static_cast<long double>(CAST_COST) -
                                           selection * selection * selection * static_cast<long double>(CAST_COST_FALL));
     if (Shoot(cost, PKT_CAST)) {
-        Singleton<Hud>::Get()->PlayShootAnimation(3);
+        display->PlayShootAnimation(3);
     }
 }
 
@@ -223,7 +230,9 @@ void Client::SelectPitch(float selection, uint32_t type) {
     if (!pressed) {
         return;
     }
-    Singleton<Hud>::Get()->GetAmmoDisplay().selection = selection;
+    if (PlayerDisplay* display = Singleton<PlayerDisplay>::Find()) {
+        display->SelectPitch(selection);
+    }
     SendRequest(BuildPacket(type, clientId));
 }
 
@@ -252,7 +261,9 @@ void Client::ActionScoreboard() {
     if (IsHostingGame() && Singleton<Server>::Get()->GetMode() == Server::MODE_LOCAL) {
         return;
     }
-    Singleton<Hud>::Get()->SetScoreboardVisible(pressed);
+    if (PlayerDisplay* display = Singleton<PlayerDisplay>::Find()) {
+        display->SetScoreboardVisible(pressed);
+    }
 }
 
 void Client::OnWelcome(const Message& message) {
@@ -292,7 +303,7 @@ void Client::OnSpawnEntity(const Message& message) {
     }
     auto entity = std::make_unique<ClientEntity>(body.kind, body.position);
     entity->SetName(body.name);
-    const Color pitchColor = AmmoGraph::ValueToColor(body.pitch);
+    const Color pitchColor = PitchColor(body.pitch);
     ClientEntityManager* entities = Singleton<ClientEntityManager>::Get();
     switch (body.kind) {
         case ClientEntity::KIND_PLAYER: {

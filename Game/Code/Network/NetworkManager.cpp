@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "Game/Profile.h"
 #include "Graphics/ClientEntityManager.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
@@ -13,6 +12,7 @@
 #include "Network/NetworkConfig.h"
 #include "Network/Packet.h"
 #include "Network/PacketBody.h"
+#include "Network/PlayerProfile.h"
 #include "Network/Server.h"
 #include "Network/ServerPacketRouter.h"
 #include "System/Event/ConsoleMessages.h"
@@ -234,8 +234,9 @@ void NetworkManager::ConnectToHostedServer(Server& server, Client& client) {
     info.players = static_cast<uint32_t>(server.GetClientCount());
     info.ping = 0.0f;
     client.SetServerInfo(info);
-    if (Singleton<Profile>::Exists() && Singleton<Profile>::Get()->GetPlayerName()[0] != '\0') {
-        client.SetPlayerName(Singleton<Profile>::Get()->GetPlayerName());
+    const PlayerProfile* profile = Singleton<PlayerProfile>::Find();
+    if (profile != nullptr && profile->GetPlayerName()[0] != '\0') {
+        client.SetPlayerName(profile->GetPlayerName());
     }
     if (const std::optional<Packet> join = BuildTextPacket(PKT_JOIN, 0, client.GetPlayerName())) {
         client.Send(*join, info.address);

@@ -8,6 +8,7 @@
 #include "Ai/EnemyThink.h"
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
+#include "Graphics/PitchColor.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Network/ServerEntityManager.h"
 #include "Scripting/ScriptManager.h"
@@ -184,7 +185,7 @@ TEST_F(BossBehaviour, AnAttackChargesThenThrowsAWeakGrenadeThatExplodesAtOnce) {
     // The charge: a stream in the colour of its pitch, once.
     Step();
     ASSERT_EQ(1u, Emitters().size());
-    EXPECT_EQ(AmmoGraph::ValueToColor(0.5f), Emitters()[0]->GetSettings().startColor);
+    EXPECT_EQ(PitchColor(0.5f), Emitters()[0]->GetSettings().startColor);
     EXPECT_EQ(10, Emitters()[0]->GetSettings().burstSize);
     EXPECT_FALSE(Record().charge);
 
@@ -252,7 +253,7 @@ TEST_F(BossBehaviour, ItsPitchClimbsWhileItWalksChasesOrStompsAndStandsStillOthe
         EXPECT_NEAR(c.after, Record().pitch, 1e-6f) << c.state << " " << c.before;
         ASSERT_EQ(emitters + (c.puff ? 1u : 0u), Emitters().size()) << c.state;
         if (c.puff) {
-            EXPECT_EQ(AmmoGraph::ValueToColor(c.before), Emitters().back()->GetSettings().startColor);
+            EXPECT_EQ(PitchColor(c.before), Emitters().back()->GetSettings().startColor);
             EXPECT_EQ(5, Emitters().back()->GetSettings().burstSize);
         }
         // Not again within the tenth of a second.

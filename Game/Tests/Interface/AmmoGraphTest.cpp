@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Graphics/GraphicsFixture.h"
+#include "Graphics/PitchColor.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Support/AppCore.h"
 #include "Utility/Timer.h"
@@ -97,7 +98,7 @@ TEST(AmmoGraph, EveryDataPointRecoversFifteenFrameTimesItsRateUpToFull) {
     EXPECT_FLOAT_EQ(1.0f, graph.GetReserve(15));
 }
 
-TEST(AmmoGraph, ValueToColorRunsThroughTheSpectrum) {
+TEST(PitchColor, RunsThroughTheSpectrum) {
     const struct {
         float value;
         Color color;
@@ -107,7 +108,7 @@ TEST(AmmoGraph, ValueToColorRunsThroughTheSpectrum) {
         {0.9f, 0xFF8000FF},  {1.0f, 0xFFFF00FF}, {7.0f, 0xFFFF00FF}, {NOT_A_NUMBER, 0xFFFF0000},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.color, AmmoGraph::ValueToColor(c.value)) << c.value;
+        EXPECT_EQ(c.color, PitchColor(c.value)) << c.value;
     }
 }
 
@@ -174,7 +175,7 @@ TEST(AmmoGraph, TheStripPairsABlackBaselineWithTheColoredCurve) {
     // In a unit box a vertex's x is its pitch: the curve takes the pitch's color.
     const std::vector<AmmoGraph::StripVertex> unit = graph.BuildStrip(0.0f, 0.0f, 1.0f, 1.0f, 8);
     for (size_t j = 1; j < unit.size(); j += 2) {
-        EXPECT_EQ(AmmoGraph::ValueToColor(unit[j].x), unit[j].color) << j;
+        EXPECT_EQ(PitchColor(unit[j].x), unit[j].color) << j;
     }
     EXPECT_FLOAT_EQ(100.0f, strip[0].x);
     EXPECT_FLOAT_EQ(200.0f, strip[1].y);  // full at pitch 0: the whole height

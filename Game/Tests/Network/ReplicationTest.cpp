@@ -8,6 +8,7 @@
 #include "Graphics/Light.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
+#include "Graphics/PitchColor.h"
 #include "Level/LevelTestSupport.h"
 #include "Network/ClientSideFixture.h"
 #include "Sound/SoundManager.h"
@@ -111,8 +112,8 @@ TEST_F(Replication, SpawnsMakeTheReplicaOfEachKind) {
     const ClientEntity* enemy = entities->GetEnemy(0);
     ASSERT_NE(nullptr, enemy);
     EXPECT_EQ("Banshee", enemy->GetModelKey());
-    EXPECT_EQ(AmmoGraph::ValueToColor(0.4f), enemy->GetColor());
-    EXPECT_EQ(AmmoGraph::ValueToColor(0.2f), entities->GetLevelObject(0)->GetColor());
+    EXPECT_EQ(PitchColor(0.4f), enemy->GetColor());
+    EXPECT_EQ(PitchColor(0.2f), entities->GetLevelObject(0)->GetColor());
     EXPECT_EQ("Crate", entities->GetLevelObject(1)->GetModelKey());
     EXPECT_EQ(ClientEntity::WHITE, entities->GetLevelObject(1)->GetColor());
     app->GetMessageBus()->Dispatch();
@@ -141,7 +142,7 @@ TEST_F(Replication, AShotsSizeColorAndToneFollowItsPitch) {
         EXPECT_EQ("Sphere", projectile->GetModelKey());
         EXPECT_EQ(shot.name, projectile->GetName());
         EXPECT_FLOAT_EQ(shot.scale, projectile->GetScale()) << shot.name << " " << shot.pitch;
-        EXPECT_EQ(AmmoGraph::ValueToColor(shot.pitch), projectile->GetColor());
+        EXPECT_EQ(PitchColor(shot.pitch), projectile->GetColor());
         EXPECT_EQ(shot.tone, ToneFrequency()) << shot.name << " " << shot.pitch;
     }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Graphics/Graphics.h"
+#include "Graphics/PitchColor.h"
 #include "Platform/Gfx/Device.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "System/Application.h"
@@ -162,7 +163,7 @@ std::vector<AmmoGraph::StripVertex> AmmoGraph::BuildStrip(float left, float bott
             const Vector2 point = BezierPoint(points, 3 * segment, t);
             const float screenX = left + width * point.x;
             strip.push_back({screenX, bottom, 0.0f, 1.0f, BASELINE_COLOR});
-            strip.push_back({screenX, bottom - height * point.y, 0.0f, 1.0f, ValueToColor(point.x)});
+            strip.push_back({screenX, bottom - height * point.y, 0.0f, 1.0f, PitchColor(point.x)});
         }
     }
     return strip;
@@ -197,29 +198,4 @@ void AmmoGraph::Draw(float left, float bottom, float width, float height, int sa
     device->DrawPrimitive(Gfx::PT_TRIANGLESTRIP, 0, static_cast<uint32_t>(strip.size() - 2));
     // The stream must not keep pointing at the buffer that goes now.
     device->SetStreamSource(0, nullptr, 0, 0);
-}
-
-Color AmmoGraph::ValueToColor(float value) {
-    const float held = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
-    const int n = static_cast<int>(held * 1280.0f);
-    uint32_t red = 0;
-    uint32_t green = 0;
-    uint32_t blue = 0;
-    if (n < 256) {
-        red = 255;
-        green = static_cast<uint32_t>(n);
-    } else if (n < 512) {
-        red = static_cast<uint32_t>(255 - (n - 256));
-        green = 255;
-    } else if (n < 768) {
-        green = 255;
-        blue = static_cast<uint32_t>(n - 512);
-    } else if (n < 1024) {
-        green = static_cast<uint32_t>(255 - (n - 768));
-        blue = 255;
-    } else {
-        red = static_cast<uint32_t>(std::min(n - 1024, 255));
-        blue = 255;
-    }
-    return ColorArgb(255, red, green, blue);
 }

@@ -51,10 +51,6 @@ public:
     // The point at t of the cubic segment that starts at point index start.
     static Vector2 BezierPoint(const std::vector<Vector2>& points, int start, float t);
 
-    // The spectrum colour of a value held to 0 to 1 (not a number counts as 0): red, yellow,
-    // green, cyan, blue, magenta at 0, 0.2, 0.4, 0.6, 0.8, 1.0. Opaque ARGB.
-    static Color ValueToColor(float value);
-
     int GetDataPointCount() const { return dataPointCount; }
     // The reserve of data point k (0 outside the curve), and setting it (held to 0 to 1).
     float GetReserve(int k) const;

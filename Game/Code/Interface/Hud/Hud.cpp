@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include "Interface/Hud/AmmoGraph.h"
 
 #include "Graphics/Actor.h"
 #include "Graphics/AnimationCallbacks.h"
@@ -144,6 +145,10 @@ void Hud::ForgetFirstPersonModel() {
     if (firstPersonModel && Singleton<AnimationCallbacks>::Exists()) {
         Singleton<AnimationCallbacks>::Get()->Forget(firstPersonModel.get());
     }
+}
+
+bool Hud::ConsumeAmmunition(float pitch, float cost) {
+    return Singleton<AmmoGraph>::Get()->Consume(pitch, cost);
 }
 
 void Hud::PlayShootAnimation(int32_t) {

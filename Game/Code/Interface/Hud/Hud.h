@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "Interface/Hud/AmmoDisplay.h"
+#include "Network/PlayerDisplay.h"
 #include "Platform/Math/Math.h"
 #include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageListener.h"
 #include "System/System.h"
+#include "Utility/Singleton.h"
 
 class AnimatedModelInstance;
 class ClientEntity;
@@ -39,8 +41,10 @@ struct StatLine {
 // overlay and the arms are drawn only while the App's active-system mask is the in-game 16.
 // The own player is the Client's (the player list's entry at the client id), asked for anew
 // every frame.
-class Hud : public ClientSystem, public MessageListener {
+class Hud : public ClientSystem, public MessageListener, public PlayerDisplay {
 public:
+    using SingletonInterfaces = SingletonInterfaceList<PlayerDisplay>;
+
     static constexpr const char* WALK_ANIMATION = "ZilpaPerspectiveWalk";
     static constexpr const char* SHOOT_ANIMATION = "ZilpaPerspectiveShoot";
     // The shader the arms draw with, and the effect key of their draw.
@@ -82,16 +86,20 @@ public:
     void RenderGun();
 
     AmmoDisplay& GetAmmoDisplay() { return ammoDisplay; }
-    void SetScoreboardVisible(bool visible) { scoreboardVisible = visible; }
+    void SetScoreboardVisible(bool visible) override { scoreboardVisible = visible; }
     bool IsScoreboardVisible() const { return scoreboardVisible; }
     void SetStatLinesVisible(bool visible) { statLinesVisible = visible; }
-    int32_t GetHeldMovementCount() const { return heldMovementCount; }
-    void SetHeldMovementCount(int32_t count) { heldMovementCount = count; }
+    int32_t GetHeldMovementCount() const override { return heldMovementCount; }
+    void SetHeldMovementCount(int32_t count) override { heldMovementCount = count; }
+    // The ammunition display's selection, and the curve's reserves behind it.
+    float GetSelectedPitch() const override { return ammoDisplay.selection; }
+    void SelectPitch(float pitch) override { ammoDisplay.selection = pitch; }
+    bool ConsumeAmmunition(float pitch, float cost) override;
 
     // Restarts the shoot clip on the first-person model and has the walk clip come back when
     // it ends (a second shot meanwhile restarts the shoot clip and keeps that one handover).
     // The argument is not used.
-    void PlayShootAnimation(int32_t unused);
+    void PlayShootAnimation(int32_t unused) override;
     // The key of the clip the first-person model was last set to.
     const std::string& GetGunAnimation() const { return gunAnimation; }
     AnimatedModelInstance* GetFirstPersonModel() const { return firstPersonModel.get(); }
