@@ -271,7 +271,8 @@ function CreateOptionsMenu()
 end
 
 -- ---------------------------------------------------------------------------------------------
--- Controls: a click on an action's key, then the new key or mouse button.
+-- Controls: each action shows its key and its mouse button; a click on it, then the new key or
+-- mouse button. The key map moves the action there, off the key and the button it had.
 
 ActionNames = {
     {1, "Forward"}, {2, "Back"}, {3, "Strafe left"}, {4, "Strafe right"}, {5, "Crouch"}, {6, "Jump"},
@@ -318,6 +319,24 @@ local function ControlButtonName(action)
     return "ControlsKey" .. action
 end
 
+-- The key and the mouse button of an action (GetKeyMap answers a button only when no key holds
+-- the action).
+local function BindingText(action)
+    local names = {}
+    local key = GetKeyMap(action)
+    if key and key >= 0 then
+        names[#names + 1] = KeyName(key)
+    end
+    local button = GetMouseButtonMap(action)
+    if button and button ~= -1001 then
+        names[#names + 1] = KeyName(button)
+    end
+    if #names == 0 then
+        return KeyName(-1001)
+    end
+    return table.concat(names, " / ")
+end
+
 local function ShowBinding(action)
     local name = ControlButtonName(action)
     local _, _, x, y = GetText(name, "Label")
@@ -325,7 +344,7 @@ local function ShowBinding(action)
         return
     end
     local left, top, right, bottom = GetButtonPosition(name)
-    local text = KeyName(GetKeyMap(action))
+    local text = BindingText(action)
     if ListeningFor == action then
         text = "press a key..."
     end
@@ -339,7 +358,7 @@ local function ShowBindings()
     for _, entry in ipairs(ActionNames) do
         ShowBinding(entry[1])
     end
-    local prompt = "Click an action's key, then press the new key or mouse button."
+    local prompt = "Click an action, then press its new key or mouse button."
     if ListeningFor then
         prompt = "Press the new key or mouse button; Escape keeps the old one."
     end

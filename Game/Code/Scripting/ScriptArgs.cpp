@@ -7,6 +7,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "Scripting/ScriptLimits.h"
+
 ScriptArgs::ScriptArgs(lua_State* state) : state(state), count(state != nullptr ? lua_gettop(state) : 0) {}
 
 bool ScriptArgs::IsNumber(int i) const {
@@ -34,7 +36,9 @@ bool ScriptArgs::ReadString(std::string& value, int i) {
     if (!IsString(index)) {
         return false;
     }
-    // Converting a copy leaves a number argument a number for later reads.
+    // Converting a copy leaves a number argument a number for later reads. The conversion may
+    // allocate, and a binding's frame must never be left by a memory error.
+    const ScriptLimits::HostWork hostWork(state);
     lua_pushvalue(state, index + 1);
     size_t length = 0;
     const char* text = lua_tolstring(state, -1, &length);
@@ -74,6 +78,7 @@ void ScriptPushNumber(lua_State* state, double value) {
 
 void ScriptPushString(lua_State* state, const char* value) {
     if (state != nullptr) {
+        const ScriptLimits::HostWork hostWork(state);
         lua_pushstring(state, value != nullptr ? value : "");
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -11,6 +12,9 @@ extern "C" {
 
 #include "Platform/Path/Path.h"
 #include "Scripting/ScriptArgs.h"
+#include "Scripting/ScriptLimits.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
 
 namespace {
 
@@ -55,10 +59,24 @@ int AssignGlobal(lua_State* state) {
 // fills without reaching for the singleton.
 const char* const HOST_KEY = "ScriptManager";
 
+// A state this full is collected before a run begins, so that garbage a stopped script left
+// does not stop the next one.
+const size_t NEARLY_FULL = ScriptLimits::MEMORY_CAP - ScriptLimits::MEMORY_CAP / 8;
+
+// What a value on the return stack holds outside the Lua state, counted against the cap.
+size_t HeldBytes(const ScriptReturnValue& value) {
+    return sizeof(ScriptReturnValue) + value.text.size();
+}
+
+int CollectAll(lua_State* state) {
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
 }  // namespace
 
-ScriptManager::ScriptManager() {
-    state = luaL_newstate();
+ScriptManager::ScriptManager() : limits(std::make_unique<ScriptLimits>()) {
+    state = limits->OpenState();
     if (state == nullptr) {
         return;
     }
@@ -112,36 +130,114 @@ bool ScriptManager::PreloadScript(const std::string& fileName) {
 }
 
 bool ScriptManager::RunScript(const std::string& fileName) {
-    returnStack.clear();
+    ClearReturnStack();
     if (state == nullptr) {
         return false;
     }
+    BeginRun();
     const int top = lua_gettop(state);
+    const uint64_t refusalsBefore = limits->GetRefusals();
     const auto cached = scriptCache.find(fileName);
-    if (cached != scriptCache.end()) {
-        const std::string chunkName = "@" + fileName;
-        return RunLoaded(luaL_loadbuffer(state, cached->second.data(), cached->second.size(), chunkName.c_str()), top);
+    const std::string chunkName = "@" + fileName;
+    const std::string path = Platform::NativePath(fileName);
+    int loaded = 0;
+    {
+        // Loading is the host's own work: a state the scripts filled still takes the next script.
+        ScriptLimits::HostWork hostWork(state);
+        loaded = cached != scriptCache.end()
+                     ? luaL_loadbuffer(state, cached->second.data(), cached->second.size(), chunkName.c_str())
+                     : luaL_loadfile(state, path.c_str());
     }
-    return RunLoaded(luaL_loadfile(state, Platform::NativePath(fileName).c_str()), top);
+    return FinishRun(loaded, top, refusalsBefore);
 }
 
 bool ScriptManager::RunString(const std::string& text) {
-    returnStack.clear();
+    ClearReturnStack();
     if (state == nullptr) {
         return false;
     }
+    BeginRun();
     const int top = lua_gettop(state);
-    return RunLoaded(luaL_loadbuffer(state, text.data(), text.size(), text.c_str()), top);
+    const uint64_t refusalsBefore = limits->GetRefusals();
+    int loaded = 0;
+    {
+        ScriptLimits::HostWork hostWork(state);
+        loaded = luaL_loadbuffer(state, text.data(), text.size(), text.c_str());
+    }
+    return FinishRun(loaded, top, refusalsBefore);
 }
 
-bool ScriptManager::RunLoaded(int loadResult, int top) {
+void ScriptManager::BeginRun() {
+    if (runDepth++ > 0) {
+        return;
+    }
+    // No host work is under way when an outermost run begins.
+    limits->CloseHostWork();
+    limits->RestartBudget(state);
+    stopReported = false;
+    if (limits->GetMemoryInUse() + limits->GetHeldOutside() > NEARLY_FULL) {
+        CollectGarbage();
+    }
+}
+
+bool ScriptManager::FinishRun(int loadResult, int top, uint64_t refusalsBefore) {
     bool succeeded = false;
     if (loadResult == 0) {
         succeeded = lua_pcall(state, 0, LUA_MULTRET, 0) == 0;
     }
-    // Results and error messages are dropped: callers report failures in their own words.
+    if (!succeeded) {
+        const bool outOfMemory = limits->GetRefusals() != refusalsBefore;
+        if (limits->IsBudgetSpent() || outOfMemory) {
+            ReportStop(outOfMemory);
+        }
+    }
+    // Results and other error messages are dropped: callers report failures in their own words.
     lua_settop(state, top);
+    // Lua code the host calls between runs (a metatable's, a finalizer's) has a budget as well.
+    if (--runDepth == 0) {
+        limits->RestartBudget(state);
+    }
     return succeeded;
+}
+
+void ScriptManager::ReportStop(bool outOfMemory) {
+    if (!stopReported) {
+        stopReported = true;
+        std::string line = "Script stopped: ";
+        if (lua_type(state, -1) == LUA_TSTRING) {
+            size_t length = 0;
+            const char* message = lua_tolstring(state, -1, &length);
+            line.append(message, length);
+        } else {
+            line += limits->IsBudgetSpent()
+                        ? "ran past " + std::to_string(ScriptLimits::INSTRUCTION_BUDGET) + " instructions"
+                        : std::string("not enough memory");
+        }
+        if (outOfMemory && !limits->IsBudgetSpent()) {
+            line += " (scripts may hold " + std::to_string(ScriptLimits::MEMORY_CAP >> 20) + " MB)";
+        }
+        if (Singleton<DebugOutput>::Exists()) {
+            Singleton<DebugOutput>::Get()->ConsoleLine(line);
+        }
+    }
+    // A stopped run hands nothing back, and what it built and let go of is freed at once: Lua
+    // does not collect by itself when an allocation is refused.
+    ClearReturnStack();
+    if (outOfMemory) {
+        CollectGarbage();
+    }
+}
+
+void ScriptManager::CollectGarbage() {
+    ScriptLimits::HostWork hostWork(state);
+    const int top = lua_gettop(state);
+    lua_cpcall(state, &CollectAll, nullptr);
+    lua_settop(state, top);
+}
+
+void ScriptManager::ClearReturnStack() {
+    returnStack.clear();
+    limits->ReleaseAll();
 }
 
 void ScriptManager::SetGlobalString(const std::string& name, const std::string& value) {
@@ -149,6 +245,7 @@ void ScriptManager::SetGlobalString(const std::string& name, const std::string& 
         return;
     }
     GlobalAssignment assignment{&name, &value, 0.0, false};
+    ScriptLimits::HostWork hostWork(state);
     const int top = lua_gettop(state);
     lua_cpcall(state, &AssignGlobal, &assignment);
     lua_settop(state, top);
@@ -161,6 +258,7 @@ void ScriptManager::SetGlobalNumber(const std::string& name, double value) {
     char text[64];
     std::snprintf(text, sizeof(text), "%.12g", value);
     GlobalAssignment assignment{&name, nullptr, std::strtod(text, nullptr), true};
+    ScriptLimits::HostWork hostWork(state);
     const int top = lua_gettop(state);
     lua_cpcall(state, &AssignGlobal, &assignment);
     lua_settop(state, top);
@@ -171,6 +269,7 @@ bool ScriptManager::PopNumber(double& value) {
         return false;
     }
     value = returnStack.back().number;
+    limits->Release(HeldBytes(returnStack.back()));
     returnStack.pop_back();
     return true;
 }
@@ -182,9 +281,14 @@ int ScriptManager::ReturnToCpp(lua_State* state) {
     ScriptManager* host =
         lua_islightuserdata(state, -1) ? static_cast<ScriptManager*>(lua_touserdata(state, -1)) : nullptr;
     lua_pop(state, 1);
-    if (host == nullptr) {
+    if (host == nullptr || host->HandBack(state)) {
         return 0;
     }
+    // Raised from a frame that holds no C++ object: the values' copies are already gone.
+    return luaL_error(state, "not enough memory");
+}
+
+bool ScriptManager::HandBack(lua_State* state) {
     ScriptArgs args(state);
     for (int i = args.Count() - 1; i >= 0; --i) {
         ScriptReturnValue value;
@@ -195,7 +299,10 @@ int ScriptManager::ReturnToCpp(lua_State* state) {
         } else {
             continue;
         }
-        host->returnStack.push_back(std::move(value));
+        if (!limits->Hold(HeldBytes(value))) {
+            return false;
+        }
+        returnStack.push_back(std::move(value));
     }
-    return 0;
+    return true;
 }

@@ -80,10 +80,10 @@ protected:
         event.motion.yrel = dy;
         ASSERT_EQ(1, SDL_PushEvent(&event));
     }
-    void PushButton(bool down) {
+    void PushButton(bool down, Uint8 button = SDL_BUTTON_LEFT) {
         SDL_Event event{};
         event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.button = SDL_BUTTON_LEFT;
+        event.button.button = button;
         event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         ASSERT_EQ(1, SDL_PushEvent(&event));
     }

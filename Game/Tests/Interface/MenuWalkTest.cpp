@@ -100,6 +100,33 @@ TEST_F(MenuWalk, OptionsAndAReboundKeyAreSavedAndEveryMenuOpensAndCloses) {
               run->ReadFile("keymap.ini"));
 }
 
+TEST_F(MenuWalk, ControlsShowEachActionsMouseButtonAndAPressedButtonIsSavedInTheMouseSection) {
+    const auto label = [&](const std::string& button) {
+        return Lua("(select(2, GetText('" + button + "', 'Label')))").results;
+    };
+    ClickButtonTo("MainControls", "'controls'");
+    EXPECT_EQ(std::vector<std::string>{"'F / Right Mouse'"}, label("ControlsKey9"));
+    EXPECT_EQ(std::vector<std::string>{"'Left Mouse'"}, label("ControlsKey7"));
+
+    // The fire action, clicked, takes the middle button pressed next.
+    ClickButton("ControlsKey7", [] { return Singleton<MenuController>::Get()->IsListening(); });
+    PushButton(true, SDL_BUTTON_MIDDLE);
+    Frame();
+    PushButton(false, SDL_BUTTON_MIDDLE);
+    ASSERT_TRUE(FramesUntil([] { return Singleton<KeyMap>::Get()->FindMouseButton(7) == 2; }, STEP_SECONDS));
+    EXPECT_FALSE(Singleton<MenuController>::Get()->IsListening());
+    ASSERT_TRUE(
+        FramesUntil([&] { return label("ControlsKey7") == std::vector<std::string>{"'Middle Mouse'"}; }, STEP_SECONDS));
+    MoveCursorTo(700, 860);
+    ExpectScreen("ControlsMenuFireOnTheMiddleButton");
+
+    ClickButtonTo("ControlsBack", "'main'");
+    ClickButton("MainQuit", [&] { return !app->IsRunning(); });
+    EndGame();
+    EXPECT_EQ("2 10\n3 11\n4 12\n5 13\n6 14\n15 15\n17 1\n29 5\n30 3\n31 2\n32 4\n33 9\n57 6\n-1 -1\n1 9\n2 7\n",
+              run->ReadFile("keymap.ini"));
+}
+
 TEST_F(MenuWalk, PlayOpensTheLevelWhoseMenuResumesAndLeaves) {
     // The quick level keeps the test short; "Play" opens whatever DefaultLevel names.
     ASSERT_TRUE(Singleton<ScriptManager>::Get()->RunString("DefaultLevel = 'vask2'"));

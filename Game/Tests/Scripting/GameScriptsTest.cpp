@@ -187,7 +187,13 @@ TEST_F(GameScripts, TheLevelsMenuResumesLeavesOrQuits) {
 TEST_F(GameScripts, AClickedActionTakesTheNextKeyOrButtonAndEscapeKeepsTheOldOne) {
     Click("MainControls");
     MenuController* controller = Singleton<MenuController>::Get();
-    EXPECT_EQ((Results{"'W'"}), CallLua(Scripts(), "(select(2, GetText('ControlsKey1', 'Label')))").results);
+    const auto label = [&](const std::string& button) {
+        return CallLua(Scripts(), "(select(2, GetText('" + button + "', 'Label')))").results;
+    };
+    // Each action shows its key and its mouse button: the grenade has both.
+    EXPECT_EQ((Results{"'W'"}), label("ControlsKey1"));
+    EXPECT_EQ((Results{"'Left Mouse'"}), label("ControlsKey7"));
+    EXPECT_EQ((Results{"'F / Right Mouse'"}), label("ControlsKey9"));
     Click("ControlsKey1");
     EXPECT_TRUE(controller->IsListening());
     EXPECT_EQ((Results{"'press a key...'"}),
@@ -200,10 +206,22 @@ TEST_F(GameScripts, AClickedActionTakesTheNextKeyOrButtonAndEscapeKeepsTheOldOne
     EXPECT_EQ(18u, Singleton<KeyMap>::Get()->FindKey(1));
     EXPECT_EQ((Results{"'E'"}), CallLua(Scripts(), "(select(2, GetText('ControlsKey1', 'Label')))").results);
 
+    // The right button moves to the fire action, off the grenade, which keeps its key.
     Click("ControlsKey7");
     KeyDown(-2);
     EXPECT_EQ(1u, Singleton<KeyMap>::Get()->FindMouseButton(7));
-    EXPECT_EQ((Results{"'Right Mouse'"}), CallLua(Scripts(), "(select(2, GetText('ControlsKey7', 'Label')))").results);
+    EXPECT_EQ((Results{"'Right Mouse'"}), label("ControlsKey7"));
+    EXPECT_EQ((Results{"'F'"}), label("ControlsKey9"));
+    // A key moves an action off its key and its button alike.
+    Click("ControlsKey9");
+    KeyDown(34);
+    EXPECT_EQ((Results{"'G'"}), label("ControlsKey9"));
+    Click("ControlsKey7");
+    KeyDown(33);
+    EXPECT_EQ((Results{"'F'"}), label("ControlsKey7"));
+    Click("ControlsKey15");
+    KeyDown(-3);
+    EXPECT_EQ((Results{"'Middle Mouse'"}), label("ControlsKey15"));
 
     Click("ControlsKey6");
     Escape();

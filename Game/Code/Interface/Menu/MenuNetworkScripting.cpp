@@ -153,6 +153,20 @@ int GetKeyMap(lua_State* state) {
     return 1;
 }
 
+// GetMouseButtonMap(action): the mouse button bound to the action as -1, -2, -3, and -1001 when
+// no button holds it, whether or not a key holds it as well; GetKeyMap names a key first, so
+// the controls menu reads the button here to show both.
+int GetMouseButtonMap(lua_State* state) {
+    ScriptArgs args(state);
+    int action = 0;
+    if (!args.ReadInteger(action) || action <= 0 || action >= static_cast<int>(KeyMap::ACTION_COUNT)) {
+        return 0;
+    }
+    const uint32_t button = Singleton<KeyMap>::Get()->FindMouseButton(static_cast<uint32_t>(action));
+    ScriptPushNumber(state, -static_cast<double>(button) - 1.0);
+    return 1;
+}
+
 int AcknowledgeEscapeRequest(lua_State*) {
     Singleton<Application>::Get()->AcknowledgeEscapeRequest();
     return 0;
@@ -240,6 +254,7 @@ const ScriptBinding MENU_BINDINGS[] = {
     {&GetSpecularMapping, "GetSpecularMapping"},
     {&SetKeyMap, "SetKeyMap"},
     {&GetKeyMap, "GetKeyMap"},
+    {&GetMouseButtonMap, "GetMouseButtonMap"},
     {&AcknowledgeEscapeRequest, "AcknowledgeEscapeRequest"},
 };
 
