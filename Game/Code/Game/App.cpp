@@ -25,9 +25,9 @@
 
 namespace {
 
+// A setting's line in the file; the value held without a valid file is the Application's.
 struct SettingDefault {
     const char* key;
-    int value;    // held in memory on a run without a valid file
     int written;  // what the first-run file says
     const char* indent;
 };
@@ -37,12 +37,12 @@ const char* const FIVE_TABS = "\t\t\t\t\t";
 
 // TEXTURE_DETAIL runs at 512 although the first-run file says 256.
 const SettingDefault SETTING_DEFAULTS[App::SETTING_COUNT] = {
-    {"WIDTHDEFAULT", 1280, 1280, ""},          {"HEIGHTDEFAULT", 960, 960, TWENTY_BLANKS},
-    {"WIDTHSAVED", 1024, 1024, TWENTY_BLANKS}, {"HEIGHTSAVED", 768, 768, TWENTY_BLANKS},
-    {"WINDOWED", 1, 1, TWENTY_BLANKS},         {"REFRESHINTERVAL", 1, 1, TWENTY_BLANKS},
-    {"GAME_STATE", 1, 1, TWENTY_BLANKS},       {"PARALLAX_MAPPING", 1, 1, TWENTY_BLANKS},
-    {"NORMAL_MAPPING", 1, 1, TWENTY_BLANKS},   {"SPECULAR_MAPPING", 1, 1, TWENTY_BLANKS},
-    {"TEXTURE_DETAIL", 512, 256, FIVE_TABS},
+    {"WIDTHDEFAULT", 1280, ""},           {"HEIGHTDEFAULT", 960, TWENTY_BLANKS},
+    {"WIDTHSAVED", 1024, TWENTY_BLANKS},  {"HEIGHTSAVED", 768, TWENTY_BLANKS},
+    {"WINDOWED", 1, TWENTY_BLANKS},       {"REFRESHINTERVAL", 1, TWENTY_BLANKS},
+    {"GAME_STATE", 1, TWENTY_BLANKS},     {"PARALLAX_MAPPING", 1, TWENTY_BLANKS},
+    {"NORMAL_MAPPING", 1, TWENTY_BLANKS}, {"SPECULAR_MAPPING", 1, TWENTY_BLANKS},
+    {"TEXTURE_DETAIL", 256, FIVE_TABS},
 };
 
 // The sizes the layout scale and the aspect ratio divide by.
@@ -168,12 +168,7 @@ void App::Shutdown() {
 }
 
 void App::LoadSettings() {
-    const auto useDefaults = [this] {
-        for (int i = 0; i < SETTING_COUNT; ++i) {
-            settings[i] = SETTING_DEFAULTS[i].value;
-        }
-    };
-    useDefaults();
+    UseDefaultSettings();
     FILE* file = std::fopen(SETTINGS_FILE, "r");
     if (file == nullptr) {
         WriteDefaultSettingsFile();
@@ -201,13 +196,13 @@ void App::LoadSettings() {
     // A file that opens but cannot be read (a folder of that name, a failing disk) counts as a
     // missing one.
     if (unreadable) {
-        useDefaults();
+        UseDefaultSettings();
         WriteDefaultSettingsFile();
         return;
     }
     for (int i = 0; i < SETTING_COUNT; ++i) {
         if (IsDivisorSetting(i) && settings[i] <= 0) {
-            settings[i] = SETTING_DEFAULTS[i].value;
+            settings[i] = GetDefaultSetting(i);
         }
     }
 }

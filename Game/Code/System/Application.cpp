@@ -20,6 +20,23 @@ void Application::DestroyCoreObjects() {
     systemHandler.reset();
 }
 
+namespace {
+
+// TEXTURE_DETAIL runs at 512 (the first-run file says 256).
+constexpr int DEFAULT_SETTINGS[Application::SETTING_COUNT] = {1280, 960, 1024, 768, 1, 1, 1, 1, 1, 1, 512};
+
+}  // namespace
+
+int Application::GetDefaultSetting(int index) {
+    return index >= 0 && index < SETTING_COUNT ? DEFAULT_SETTINGS[index] : 0;
+}
+
+void Application::UseDefaultSettings() {
+    for (int i = 0; i < SETTING_COUNT; ++i) {
+        settings[static_cast<size_t>(i)] = DEFAULT_SETTINGS[i];
+    }
+}
+
 int Application::GetSetting(int index) const {
     return index >= 0 && index < SETTING_COUNT ? settings[index] : 0;
 }

@@ -43,6 +43,10 @@ public:
     // A setting by index 0 to 10; other indexes read 0 and write nothing.
     int GetSetting(int index) const;
     void SetSetting(int index, int value);
+    // The value a setting holds on a run without a valid settings file (0 outside 0 to 10).
+    static int GetDefaultSetting(int index);
+    // Every setting at its default.
+    void UseDefaultSettings();
 
     // Stores the mask, then stops the systems it excludes and starts those it includes.
     void SetActiveSystems(uint32_t mask);
