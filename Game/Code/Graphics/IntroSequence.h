@@ -53,6 +53,8 @@ public:
     float GetHoldTime() const { return holdTime; }
     float GetFadeOutTime() const { return fadeOutTime; }
     float GetTimePerSlide() const { return timePerSlide; }
+    // The sequence's own clock (a test drives it instead of waiting for real seconds).
+    Timer& GetTimer() { return *timer; }
 
 private:
     float fadeInTime = 0.0f;

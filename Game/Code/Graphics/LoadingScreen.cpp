@@ -163,28 +163,32 @@ void DrawSkipPrompt() {
 }
 
 void LoadScreenNoComicProcedure(ThreadData* data) {
-    auto& loading = *static_cast<LoadingScreenData*>(data);
-    const Timer timer;
+    RunLoadScreenNoComic(*static_cast<LoadingScreenData*>(data), Timer());
+}
+
+void LoadScreenProcedure(ThreadData* data) {
+    RunLoadScreen(*static_cast<LoadingScreenData*>(data), Timer());
+}
+
+void RunLoadScreenNoComic(LoadingScreenData& loading, const Timer& clock) {
     TimerMark start;
-    timer.Mark(start);
+    clock.Mark(start);
     double lastCreep = 0.0;
     while (loading.IsRunning()) {
         BeginFrame();
-        CreepProgress(loading, timer.SecondsSince(start), lastCreep, NO_CREEP_LIMIT);
+        CreepProgress(loading, clock.SecondsSince(start), lastCreep, NO_CREEP_LIMIT);
         DrawLoadingBar(loading.GetProgress());
         Platform::SleepMilliseconds(FRAME_MILLISECONDS);
         EndFrame();
     }
 }
 
-void LoadScreenProcedure(ThreadData* data) {
-    auto& loading = *static_cast<LoadingScreenData*>(data);
+void RunLoadScreen(LoadingScreenData& loading, const Timer& clock) {
     std::unique_ptr<IntroSequence> ownSequence;
     IntroSequence& sequence = SlidesToShow(ownSequence);
     sequence.Start(SLIDE_FADE_IN, SLIDE_HOLD, SLIDE_FADE_OUT, INTRO_SEQUENCE_SECONDS, INTRO_SLIDES, SLIDE_SIZE);
-    const Timer timer;
     TimerMark start;
-    timer.Mark(start);
+    clock.Mark(start);
     double lastCreep = 0.0;
     uint32_t skipPressesSeen = SkipKeyPresses();
     while (loading.IsRunning()) {
@@ -198,7 +202,7 @@ void LoadScreenProcedure(ThreadData* data) {
         if (const IntroSlide* slide = sequence.GetCurrentSlide()) {
             DrawIntroSlide(*slide, sequence.GetSlideSize());
         }
-        CreepProgress(loading, timer.SecondsSince(start), lastCreep, INTRO_CREEP_LIMIT);
+        CreepProgress(loading, clock.SecondsSince(start), lastCreep, INTRO_CREEP_LIMIT);
         progress = loading.GetProgress();
         if (progress > SKIPPABLE_PROGRESS) {
             DrawSkipPrompt();

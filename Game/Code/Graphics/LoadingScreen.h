@@ -1,5 +1,6 @@
 #pragma once
 
+class Timer;
 struct IntroSlide;
 struct LoadingScreenData;
 struct ThreadData;
@@ -20,6 +21,11 @@ void LoadScreenNoComicProcedure(ThreadData* data);
 // text, when Space or Enter is pressed after the load or the 60-second sequence has run; the
 // creep stops at 0.99.
 void LoadScreenProcedure(ThreadData* data);
+
+// The two screens' loops, timing the creep on the clock given: the procedures run them on the
+// performance counter; a test moves a clock of its own instead of waiting for real seconds.
+void RunLoadScreenNoComic(LoadingScreenData& loading, const Timer& clock);
+void RunLoadScreen(LoadingScreenData& loading, const Timer& clock);
 
 // Between the loader's stages the progress creeps: at a frame `now` seconds into the screen,
 // once more than a second has passed since `lastCreep`, it grows by 0.01 up to `limit` and

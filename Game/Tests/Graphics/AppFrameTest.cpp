@@ -139,7 +139,11 @@ protected:
 };
 
 TEST_F(AppFrameFullScreen, WithWindowedOffTheTitleIsNeverUpdated) {
-    EXPECT_FALSE(RunFor(0.5));
+    // The frames run until the two presses end the loop: each has passed where a windowed game
+    // shows its frame time in the title.
+    PushToWindow(EscapeDown());
+    PushToWindow(EscapeDown());
+    EXPECT_TRUE(RunFor(10.0));
     EXPECT_EQ("Quelmarvik", Platform::GetWindowTitle(GameWindow()));
 }
 

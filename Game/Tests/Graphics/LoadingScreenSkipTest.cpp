@@ -41,40 +41,55 @@ void PushSpace(Platform::WindowHandle window, Uint32 type) {
     Platform::PumpWindowEvents();
 }
 
-TEST(IntroLoadingScreen, SpaceSkipsThePicturesOnlyOnceTheLevelHasLoaded) {
-    setenv("QUELMARVIK_TEST_RUN", "1", 0);
-    Platform::WindowHandle window = Platform::CreateGameWindow("Loading", 0, 0, 64, 48, &IgnoreMessages);
-    ASSERT_NE(nullptr, window);
-    auto* data = static_cast<LoadingScreenData*>(
-        Singleton<ThreadManager>::Get()->StartThread("LoadScreen", LoadScreenProcedure));
-    data->progress = 0.5f;
+// The intro's screen on its worker thread with a window to take the keys; the worker is stopped
+// and joined whatever the test found.
+class IntroLoadingScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QUELMARVIK_TEST_RUN", "1", 0);
+        window = Platform::CreateGameWindow("Loading", 0, 0, 64, 48, &IgnoreMessages);
+        ASSERT_NE(nullptr, window);
+        data = static_cast<LoadingScreenData*>(
+            Singleton<ThreadManager>::Get()->StartThread("LoadScreen", LoadScreenProcedure));
+        ASSERT_NE(nullptr, data);
+    }
+
+    void TearDown() override {
+        if (data != nullptr) {
+            data->Stop();
+            data->Join();
+        }
+        if (window != nullptr) {
+            PushSpace(window, SDL_KEYUP);
+            Platform::DestroyWindow(window);
+        }
+    }
+
+    Platform::WindowHandle window = nullptr;
+    LoadingScreenData* data = nullptr;
+};
+
+TEST_F(IntroLoadingScreen, SpaceSkipsThePicturesOnlyOnceTheLevelHasLoaded) {
+    data->SetProgress(0.5f);
     PushSpace(window, SDL_KEYDOWN);
     // The screen's own creep of the progress shows that it has run its frames with Space held;
     // still loading, the key has not ended it.
-    ASSERT_TRUE(WaitFor(3.0, [&] { return data->progress > 0.505f || !data->running; }));
-    EXPECT_TRUE(data->running);
-    data->progress = 1.0f;
-    EXPECT_TRUE(WaitFor(3.0, [&] { return !data->running; }));
-    PushSpace(window, SDL_KEYUP);
-    Platform::DestroyWindow(window);
+    ASSERT_TRUE(WaitFor(3.0, [&] { return data->GetProgress() > 0.505f || !data->IsRunning(); }));
+    EXPECT_TRUE(data->IsRunning());
+    data->SetProgress(1.0f);
+    EXPECT_TRUE(WaitFor(3.0, [&] { return !data->IsRunning(); }));
 }
 
-TEST(IntroLoadingScreen, ATapOfSpaceThatGoesUpBeforeTheScreenLooksStillSkips) {
-    setenv("QUELMARVIK_TEST_RUN", "1", 0);
-    Platform::WindowHandle window = Platform::CreateGameWindow("Loading", 0, 0, 64, 48, &IgnoreMessages);
-    ASSERT_NE(nullptr, window);
-    auto* data = static_cast<LoadingScreenData*>(
-        Singleton<ThreadManager>::Get()->StartThread("LoadScreen", LoadScreenProcedure));
-    data->progress = 0.5f;
-    ASSERT_TRUE(WaitFor(3.0, [&] { return data->progress > 0.505f || !data->running; }));
-    data->progress = 1.0f;
+TEST_F(IntroLoadingScreen, ATapOfSpaceThatGoesUpBeforeTheScreenLooksStillSkips) {
+    data->SetProgress(0.5f);
+    ASSERT_TRUE(WaitFor(3.0, [&] { return data->GetProgress() > 0.505f || !data->IsRunning(); }));
+    data->SetProgress(1.0f);
     // Down and up reach one drain of the queue: the key is never seen held.
     QueueSpace(window, SDL_KEYDOWN);
     QueueSpace(window, SDL_KEYUP);
     Platform::PumpWindowEvents();
     ASSERT_FALSE(Platform::IsWatchedKeyDown(Platform::WatchedKey::SPACE));
-    EXPECT_TRUE(WaitFor(3.0, [&] { return !data->running; }));
-    Platform::DestroyWindow(window);
+    EXPECT_TRUE(WaitFor(3.0, [&] { return !data->IsRunning(); }));
 }
 
 }  // namespace

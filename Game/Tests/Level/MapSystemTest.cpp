@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,12 +13,15 @@
 #include "Graphics/LightmapAtlas.h"
 #include "Graphics/LoadingScreen.h"
 #include "Harness/GameRun.h"
+#include "Interface/Interface.h"
 #include "LevelTestSupport.h"
 #include "Platform/Clock/Clock.h"
+#include "Support/DrivenClock.h"
 #include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageBus.h"
 #include "Utility/Singleton.h"
 #include "Utility/ThreadManager.h"
+#include "Utility/Timer.h"
 
 namespace {
 
@@ -168,28 +173,109 @@ TEST(LoadingScreen, TheIntroScreenStopsCreepingAt099) {
                        });
 }
 
-// The threads themselves creep their records by that rule.
-TEST(LoadingScreen, BothThreadsCreepTheirRecords) {
-    ThreadManager* threads = Singleton<ThreadManager>::Get();
-    LoadingScreenData* screens[] = {
-        static_cast<LoadingScreenData*>(threads->StartThread("LoadScreenNoComic", &LoadScreenNoComicProcedure)),
-        static_cast<LoadingScreenData*>(threads->StartThread("LoadScreen", &LoadScreenProcedure)),
-    };
-    for (LoadingScreenData* screen : screens) {
-        ASSERT_NE(nullptr, screen);
-        screen->SetProgress(0.5f);
-    }
-    const auto crept = [&] { return screens[0]->GetProgress() > 0.505f && screens[1]->GetProgress() > 0.505f; };
+// Waits up to ten seconds for the condition; whether it holds.
+bool WaitUntil(const std::function<bool()>& condition) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!crept() && std::chrono::steady_clock::now() < end) {
-        Platform::SleepMilliseconds(10);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+        Platform::SleepMilliseconds(1);
     }
-    EXPECT_TRUE(crept());
-    for (LoadingScreenData* screen : screens) {
-        EXPECT_TRUE(screen->IsRunning());
-        screen->Stop();
-        screen->Join();
+    return condition();
+}
+
+// A screen's loop on a worker thread, its clocks (its own and the slides') moved by the test:
+// each step moves them on and waits for the frame that creeps the progress, or for the end.
+class DrivenScreen {
+public:
+    using Run = void (*)(LoadingScreenData&, const Timer&);
+
+    DrivenScreen(Run run, float progress) : loading(nullptr) {
+        loading.SetProgress(progress);
+        clock.Drive(timer);
+        if (IntroSequence* slides = Slides()) {
+            clock.Drive(slides->GetTimer());
+        }
+        worker = std::thread([this, run] { run(loading, timer); });
+        // The screen measures from its first reads of the clock.
+        WaitUntil([this] { return clock.GetReadCount() >= 2; });
     }
+
+    ~DrivenScreen() {
+        loading.Stop();
+        worker.join();
+        if (IntroSequence* slides = Slides()) {
+            slides->GetTimer().SetCounterSource({});
+        }
+    }
+
+    // The progress once the screen has seen the seconds pass: changed by a creep, or as it was
+    // when the screen has ended.
+    float Step(double seconds) {
+        const float before = loading.GetProgress();
+        clock.Advance(seconds);
+        WaitUntil([&] { return loading.GetProgress() != before || !loading.IsRunning(); });
+        return loading.GetProgress();
+    }
+
+    bool WaitForTheEnd() {
+        return WaitUntil([this] { return !loading.IsRunning(); });
+    }
+
+    bool IsRunning() const { return loading.IsRunning(); }
+
+private:
+    // The Interface's slides, which the intro's screen shows when there are any.
+    static IntroSequence* Slides() {
+        Interface* front = Singleton<Interface>::Find();
+        return front != nullptr ? front->GetIntroSequence() : nullptr;
+    }
+
+    LoadingScreenData loading;
+    DrivenClock clock;
+    Timer timer;
+    std::thread worker;
+};
+
+TEST_F(MapSystem, ThePlainScreenCreepsOnceASecondPastTheEndAndNeverEndsItself) {
+    DrivenScreen screen(&RunLoadScreenNoComic, 1.5f);
+    // However long the wait, one creep in the first frame more than a second after the last;
+    // nothing caps it past the end of the bar.
+    EXPECT_FLOAT_EQ(1.51f, screen.Step(5.0));
+    EXPECT_FLOAT_EQ(1.52f, screen.Step(70.0));
+    EXPECT_FLOAT_EQ(1.53f, screen.Step(1.1));
+    EXPECT_TRUE(screen.IsRunning());
+}
+
+TEST_F(MapSystem, TheIntroScreenCreepsTo099AndEndsItselfOnceItsSlidesHaveRunSixtySeconds) {
+    // The Interface with its slides, for this test alone.
+    struct StartedInterface {
+        StartedInterface() {
+            Singleton<Interface>::Create();
+            Singleton<Interface>::Get()->Start();
+        }
+        ~StartedInterface() { Singleton<Interface>::Destroy(); }
+    } front;
+    {
+        DrivenScreen screen(&RunLoadScreen, 0.0f);
+        float progress = 0.0f;
+        // 55 s, then 59.9 s: each step creeps once, and the screen goes on.
+        for (int step = 0; step < 12; ++step) {
+            progress += 0.01f;
+            EXPECT_FLOAT_EQ(progress, screen.Step(step < 11 ? 5.0 : 4.9)) << step;
+            ASSERT_TRUE(screen.IsRunning()) << step;
+        }
+        EXPECT_EQ(1000.0f, GetMap().GetObjectiveTimer());
+        // 61 s: the frame that sees the time creeps, and the next ends the screen.
+        EXPECT_FLOAT_EQ(progress + 0.01f, screen.Step(1.1));
+        EXPECT_TRUE(screen.WaitForTheEnd());
+    }
+    EXPECT_GT(Singleton<Interface>::Get()->GetIntroSequence()->GetElapsed(), 60.0f);
+    EXPECT_EQ(0.0f, GetMap().GetObjectiveTimer());
+
+    // Past 0.99 the creep stops: the frame that sees 70 s pass leaves the progress.
+    DrivenScreen held(&RunLoadScreen, 0.985f);
+    EXPECT_FLOAT_EQ(0.995f, held.Step(5.0));
+    EXPECT_FLOAT_EQ(0.995f, held.Step(70.0));
+    EXPECT_TRUE(held.WaitForTheEnd());
 }
 
 TEST_F(MapSystem, UnloadReleasesTheLevelAndIsSafeTwice) {

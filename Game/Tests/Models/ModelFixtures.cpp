@@ -12,7 +12,7 @@ std::string Material(const std::optional<std::string>& texture) {
     return text + "}\n";
 }
 
-std::string ArmText(const std::string& lowerBone) {
+std::string ArmText(const std::string& lowerBone, const std::optional<std::string>& texture) {
     return std::string(HEADER) +
            "Frame Root {\n"
            " FrameTransformMatrix {\n  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n"
@@ -28,7 +28,7 @@ std::string ArmText(const std::string& lowerBone) {
            "  MeshNormals {\n   1;\n   0.0;0.0;-1.0;;\n   2;\n   3;0,0,0;,\n   3;0,0,0;;\n  }\n"
            "  MeshTextureCoords {\n   4;\n   0.0;1.0;,\n   1.0;1.0;,\n   0.0;0.0;,\n   1.0;0.0;;\n  }\n"
            "  MeshMaterialList {\n   1;\n   2;\n   0,\n   0;\n" +
-           Material(std::string("C:\\Art\\arm.tga")) +
+           Material(texture) +
            "  }\n"
            "  XSkinMeshHeader {\n   1;\n   3;\n   2;\n  }\n"
            "  SkinWeights {\n   \"Upper\";\n   2;\n   0,\n   1;\n   1.0,\n   1.0;\n"
@@ -49,26 +49,40 @@ std::string ArmText(const std::string& lowerBone) {
            "}\n";
 }
 
-}  // namespace
-
-std::string ArmModelText() {
-    return ArmText("Lower");
-}
-
-std::string ArmWithUnboundBoneText() {
-    return ArmText("Elsewhere");
-}
-
-std::string PropModelText(const std::optional<std::string>& firstTexture,
-                          const std::optional<std::string>& secondTexture) {
+// The quad of (0, 0, 0) to (2, 2, 0); its materials list and face materials as the format writes
+// them.
+std::string QuadText(const std::string& materialList) {
     return std::string(HEADER) +
            "Mesh Quad {\n"
            " 4;\n 0.0;0.0;0.0;,\n 2.0;0.0;0.0;,\n 0.0;2.0;0.0;,\n 2.0;2.0;0.0;;\n"
            " 2;\n 3;0,2,3;,\n 3;0,3,1;;\n"
            " MeshNormals {\n  1;\n  0.0;0.0;-1.0;;\n  2;\n  3;0,0,0;,\n  3;0,0,0;;\n }\n"
            " MeshTextureCoords {\n  4;\n  0.0;1.0;,\n  1.0;1.0;,\n  0.0;0.0;,\n  1.0;0.0;;\n }\n"
-           " MeshMaterialList {\n  2;\n  2;\n  0,\n  1;\n" +
-           Material(firstTexture) + Material(secondTexture) +
+           " MeshMaterialList {\n" +
+           materialList +
            " }\n"
            "}\n";
+}
+
+}  // namespace
+
+std::string ArmModelText() {
+    return ArmText("Lower", std::string("C:\\Art\\arm.tga"));
+}
+
+std::string ArmWithUnboundBoneText() {
+    return ArmText("Elsewhere", std::string("C:\\Art\\arm.tga"));
+}
+
+std::string ArmWithoutTexturesText() {
+    return ArmText("Lower", std::nullopt);
+}
+
+std::string PropModelText(const std::optional<std::string>& firstTexture,
+                          const std::optional<std::string>& secondTexture) {
+    return QuadText("  2;\n  2;\n  0,\n  1;\n" + Material(firstTexture) + Material(secondTexture));
+}
+
+std::string PanelModelText() {
+    return QuadText("  1;\n  2;\n  0,\n  0;\n" + Material(std::nullopt));
 }

@@ -14,6 +14,11 @@ std::string ArmModelText();
 // A unit quad with two materials, each naming the texture file given (none when empty).
 std::string PropModelText(const std::optional<std::string>& firstTexture,
                           const std::optional<std::string>& secondTexture);
+// The same quad, (0, 0, 0) to (2, 2, 0), with both triangles on its one material, which names no
+// texture.
+std::string PanelModelText();
 
 // The arm with its skin naming a frame that does not exist instead of Lower.
 std::string ArmWithUnboundBoneText();
+// The arm with a material that names no texture file.
+std::string ArmWithoutTexturesText();

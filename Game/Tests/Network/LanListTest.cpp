@@ -1,3 +1,5 @@
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "Network/NetworkManagerFixture.h"
@@ -10,9 +12,28 @@ class LanList : public NetworkManagerFixture {
 protected:
     void SetUp() override {
         NetworkManagerFixture::SetUp();
+        const std::string group = ProcessLanGroup(254, 7);
+        const uint16_t lanPort = FreePort();
+        ASSERT_TRUE(Platform::ParseSocketAddress(group, lanPort, groupAddress));
         StartNetworkManager("127.0.0.1 master\n0 master port\n127.0.0.1 local server\n" + std::to_string(FreePort()) +
-                            " local port\n0 client port\n" + ProcessLanGroup(254, 7) + " LAN group\n" +
-                            std::to_string(FreePort()) + " LAN port\n");
+                            " local port\n0 client port\n" + group + " LAN group\n" + std::to_string(lanPort) +
+                            " LAN port\n");
+        listener = std::make_unique<GroupListener>(group, lanPort);
+    }
+
+    // Frames until the group has carried the count of announcements more: the client's LAN
+    // socket holds them too, since a group's datagram reaches all its members at once.
+    void FramesUntilAnnounced(int count) {
+        while (listener->TakeWaiting()) {
+        }
+        int heard = 0;
+        EXPECT_TRUE(RunUntil([this] { Frame(); },
+                             [&] {
+                                 while (const std::optional<Packet> packet = listener->TakeWaiting()) {
+                                     heard += packet->type == PKT_LAN_ANNOUNCE ? 1 : 0;
+                                 }
+                                 return heard >= count;
+                             }));
     }
 
     // A frame of the App with a LAN game of this process that the Network Manager does not
@@ -24,6 +45,10 @@ protected:
         app->GetMessageBus()->Dispatch();
         network->Update();
     }
+
+    Platform::SocketAddress groupAddress;
+    // Hears the group as the client's LAN socket does.
+    std::unique_ptr<GroupListener> listener;
 };
 
 TEST_F(LanList, AnAnnouncedGameEntersTheListOnceAndIsJoinedFromIt) {
@@ -34,14 +59,24 @@ TEST_F(LanList, AnAnnouncedGameEntersTheListOnceAndIsJoinedFromIt) {
     ServerRecordingListener joins;
     joins.ListenTo(MSG_SV_JOIN, MSG_SV_JOIN);
     EXPECT_TRUE(RunUntil([this] { Frame(); }, [this] { return !network->GetLanServers().empty(); }));
-    RunFor([this] { Frame(); }, 150);  // several more announcements
-    ASSERT_EQ(1u, network->GetLanServers().size());
+    FramesUntilAnnounced(3);
+    // Another game announced after them: once it is listed, the three have been read.
+    Platform::SocketAddress other;
+    ASSERT_TRUE(Platform::ParseSocketAddress("127.0.0.2", 27960, other));
+    Peer otherGame;
+    SendToGroupOverLoopback(
+        otherGame, BuildServerInfoPacket(PKT_LAN_ANNOUNCE, -1, {"Other-vask2.qmp", other, 0, 8}).value(), groupAddress);
+    EXPECT_TRUE(RunUntil([this] { Frame(); }, [this] { return network->GetLanServers().size() == 2; }));
+    ASSERT_EQ(2u, network->GetLanServers().size());
     const ServerInfo& entry = *network->GetLanServers()[0];
     EXPECT_EQ("Default Quelmarvik Server", entry.name);
     EXPECT_EQ("vask2.qmp", entry.map);
     EXPECT_EQ(8u, entry.maximum);
     EXPECT_TRUE(Platform::SameEndpoint(server->GetAddress(), entry.address));
-    EXPECT_EQ(1u, changes.Take().size());
+    EXPECT_EQ("Other", network->GetLanServers()[1]->name);
+    // One change for each game, none for a game heard again.
+    app->GetMessageBus()->Dispatch();
+    EXPECT_EQ(2u, changes.Take().size());
 
     client->SetPlayerName("Wren");
     Post(ValueMessage(0), MSG_JOIN_LAN_SERVER);
@@ -74,7 +109,9 @@ TEST_F(LanList, HostingALanGameReadsItsTextAndHearsNotItsOwnAnnouncements) {
         EXPECT_EQ(host.map, server->GetMapName()) << host.text;
         EXPECT_EQ(host.maximum, server->GetMaxClients()) << host.text;
         EXPECT_EQ(Platform::ResolveOwnAddress(), Platform::FormatAddress(server->GetAddress()));
-        RunFor([this] { Frame(); }, 120);
+        // The game's own announcements reach the client, which lists none of them.
+        FramesUntilAnnounced(2);
+        Frame();
         EXPECT_TRUE(network->GetLanServers().empty()) << host.text;
         Post(ValueMessage(0), MSG_CLOSE_GAME);
         Frame();

@@ -6,36 +6,11 @@
 #include "Network/NetworkConfig.h"
 #include "Network/PacketBody.h"
 #include "Network/Server.h"
+#include "Support/DrivenClock.h"
 
 // Every test here multicasts: they run only inside the test suite's network namespace, where
 // the group is routed through loopback.
 namespace {
-
-// A socket that listens to the group at the LAN port, as game programs' LAN sockets do.
-class GroupListener {
-public:
-    GroupListener(const std::string& group, uint16_t port) {
-        EXPECT_TRUE(Platform::ParseSocketAddress(group, port, this->group));
-        EXPECT_TRUE(socket.Open());
-        EXPECT_TRUE(socket.SetReuseAddress(true));
-        EXPECT_TRUE(socket.SetNonBlocking(true));
-        EXPECT_TRUE(socket.Bind(Platform::AnyAddress(port)));
-        EXPECT_TRUE(socket.JoinMulticastGroup(this->group, Platform::AnyAddress(0)));
-    }
-    std::optional<Packet> TakeWaiting() {
-        uint8_t buffer[2048];
-        const Platform::ReceiveResult result = socket.ReceiveFrom(buffer, sizeof(buffer), sender);
-        if (result.status != Platform::ReceiveStatus::DATAGRAM) {
-            return std::nullopt;
-        }
-        const std::unique_ptr<Packet> packet =
-            PacketRouter::DecodeDatagram(std::span<const uint8_t>(buffer, result.length));
-        return packet ? std::optional<Packet>(*packet) : std::nullopt;
-    }
-    Platform::UdpSocket socket;
-    Platform::SocketAddress group;
-    Platform::SocketAddress sender;
-};
 
 class LanTest : public ClientFixture {
 protected:
@@ -100,11 +75,35 @@ TEST_F(LanTest, ALanGameWithoutALanPortIsRefusedWithOneLine) {
     StartServer(Server::MODE_LOCAL);
 }
 
-TEST_F(LanTest, ALocalGameNeverAnnouncesItself) {
-    GroupListener listener(group, lanPort);
-    StartServer(Server::MODE_LOCAL);
-    RunFor([this] { server->Tick(); }, 120);
-    EXPECT_FALSE(listener.TakeWaiting().has_value());
+TEST_F(LanTest, OnlyALanGameAnnouncesItselfAndALocalOneNever) {
+    const struct {
+        int mode;
+        size_t announcements;
+    } cases[] = {{Server::MODE_LAN, 5}, {Server::MODE_LOCAL, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        GroupListener listener(group, lanPort);
+        StartServer(c.mode);
+        // Five ticks, each longer than the time between announcements.
+        DrivenClock clock;
+        clock.Drive(*server->GetTimer());
+        for (int tick = 0; tick < 5; ++tick) {
+            clock.Advance(2 * Server::ANNOUNCEMENT_INTERVAL);
+            server->Tick();
+        }
+        // Whatever the ticks sent reaches the group before a datagram sent after them.
+        Peer sentinel;
+        SendToGroupOverLoopback(sentinel, BuildPacket(PKT_ENTER_GAME, -1), listener.group);
+        size_t announcements = 0;
+        EXPECT_TRUE(RunUntil([] {},
+                             [&] {
+                                 const std::optional<Packet> heard = listener.TakeWaiting();
+                                 announcements += heard && heard->type == PKT_LAN_ANNOUNCE ? 1 : 0;
+                                 return heard && heard->type == PKT_ENTER_GAME;
+                             }));
+        EXPECT_EQ(c.announcements, announcements);
+        server->Stop();
+    }
 }
 
 TEST_F(LanTest, EveryProgramListeningOnTheLanPortHearsTheAnnouncement) {
@@ -124,17 +123,12 @@ TEST_F(LanTest, EveryProgramListeningOnTheLanPortHearsTheAnnouncement) {
 
 TEST_F(LanTest, TheClientsLanSocketTakesAnnouncementsAndNothingElse) {
     StartClient();
-    // A server packet sent to the group reaches the LAN socket, which only takes announcements.
+    // A server packet sent to the group reaches the LAN socket, which only takes announcements:
+    // of it and the announcement that comes after it, only the announcement is taken.
     Peer intruder;
-    ASSERT_TRUE(intruder.socket.SetMulticastInterface(Loopback(0)));
-    ASSERT_TRUE(intruder.socket.SetMulticastTimeToLive(1));
     Platform::SocketAddress groupAddress;
     ASSERT_TRUE(Platform::ParseSocketAddress(group, lanPort, groupAddress));
-    intruder.Send(BuildPacket(PKT_ENTER_GAME, -1), groupAddress);
-    Platform::SleepMilliseconds(20);
-    client->ReceivePending();
-    EXPECT_EQ(0u, client->GetPacketRouter()->GetIncomingCount());
-
+    SendToGroupOverLoopback(intruder, BuildPacket(PKT_ENTER_GAME, -1), groupAddress);
     StartServer(Server::MODE_LAN);
     EXPECT_TRUE(RunUntil(
         [&] {
@@ -142,6 +136,7 @@ TEST_F(LanTest, TheClientsLanSocketTakesAnnouncementsAndNothingElse) {
             client->ReceivePending();
         },
         [&] { return client->GetPacketRouter()->GetIncomingCount() > 0; }));
+    EXPECT_EQ(1u, client->GetPacketRouter()->GetIncomingCount());
     Frame();  // the router handles and frees what came
     EXPECT_EQ(0u, client->GetPacketRouter()->GetIncomingCount());
     EXPECT_FALSE(client->IsInGame());

@@ -223,8 +223,13 @@ TEST_F(NetworkManagerTest, TheMastersListIsTakenOnlyFromTheMaster) {
     const std::optional<Packet> entry =
         BuildServerInfoPacket(PKT_INTERNET_SERVER, -1, ServerInfoBody{"Fake-vask2.qmp", impostor.Address(), 0, 8});
     impostor.Send(*entry, clientAddress);
-    RunFor([this] { NetworkFrame(); }, 30);
-    EXPECT_TRUE(network->GetInternetServers().empty());
+    // The master's own entry, sent after it, shows once listed that the impostor's was read.
+    Platform::SocketAddress listed;
+    ASSERT_TRUE(Platform::ParseSocketAddress("127.0.0.2", 27960, listed));
+    standInMaster.SendEntry(ServerInfoBody{"Listed-vask2.qmp", listed, 0, 8}, clientAddress);
+    NetworkFramesUntil([this] { return !network->GetInternetServers().empty(); });
+    ASSERT_EQ(1u, network->GetInternetServers().size());
+    EXPECT_EQ("Listed", network->GetInternetServers()[0]->name);
 }
 
 TEST_F(NetworkManagerTest, HostingALocalGameStartsTheServerAndJoinsItsOwnClient) {

@@ -105,6 +105,40 @@ private:
     Platform::SocketAddress lastSender;
 };
 
+// A socket that listens to the group at the LAN port, as game programs' LAN sockets do.
+class GroupListener {
+public:
+    GroupListener(const std::string& group, uint16_t port) {
+        EXPECT_TRUE(Platform::ParseSocketAddress(group, port, this->group));
+        EXPECT_TRUE(socket.Open());
+        EXPECT_TRUE(socket.SetReuseAddress(true));
+        EXPECT_TRUE(socket.SetNonBlocking(true));
+        EXPECT_TRUE(socket.Bind(Platform::AnyAddress(port)));
+        EXPECT_TRUE(socket.JoinMulticastGroup(this->group, Platform::AnyAddress(0)));
+    }
+    std::optional<Packet> TakeWaiting() {
+        uint8_t buffer[2048];
+        const Platform::ReceiveResult result = socket.ReceiveFrom(buffer, sizeof(buffer), sender);
+        if (result.status != Platform::ReceiveStatus::DATAGRAM) {
+            return std::nullopt;
+        }
+        const std::unique_ptr<Packet> packet =
+            PacketRouter::DecodeDatagram(std::span<const uint8_t>(buffer, result.length));
+        return packet ? std::optional<Packet>(*packet) : std::nullopt;
+    }
+    Platform::UdpSocket socket;
+    Platform::SocketAddress group;
+    Platform::SocketAddress sender;
+};
+
+// Sends the packet to the multicast group through loopback only, with a time-to-live of one, as
+// another program of this machine announcing a game would.
+inline void SendToGroupOverLoopback(Peer& peer, const Packet& packet, const Platform::SocketAddress& group) {
+    EXPECT_TRUE(peer.socket.SetMulticastInterface(Loopback(0)));
+    EXPECT_TRUE(peer.socket.SetMulticastTimeToLive(1));
+    peer.Send(packet, group);
+}
+
 // Calls the step every millisecond until the condition holds or the time runs out.
 inline bool RunUntil(const std::function<void()>& step, const std::function<bool()>& condition,
                      unsigned milliseconds = 2000) {

@@ -47,11 +47,15 @@ int StandInMaster::Serve() {
 
 void StandInMaster::Answer(const Platform::SocketAddress& requester) {
     for (const ServerInfoBody& body : registrations) {
-        const std::optional<Packet> entry = BuildServerInfoPacket(PKT_INTERNET_SERVER, -1, body);
-        if (!entry) {
-            continue;
-        }
-        const std::vector<uint8_t> coded = PacketRouter::EncodePacket(*entry);
-        socket.SendTo(coded.data(), coded.size(), requester);
+        SendEntry(body, requester);
     }
+}
+
+void StandInMaster::SendEntry(const ServerInfoBody& body, const Platform::SocketAddress& to) {
+    const std::optional<Packet> entry = BuildServerInfoPacket(PKT_INTERNET_SERVER, -1, body);
+    if (!entry) {
+        return;
+    }
+    const std::vector<uint8_t> coded = PacketRouter::EncodePacket(*entry);
+    socket.SendTo(coded.data(), coded.size(), to);
 }

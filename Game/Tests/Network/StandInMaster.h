@@ -20,6 +20,8 @@ public:
 
     // Handles every datagram waiting; returns how many it took.
     int Serve();
+    // Sends one entry of the Internet list to the address, as the answer to a list request does.
+    void SendEntry(const ServerInfoBody& body, const Platform::SocketAddress& to);
 
     const std::vector<ServerInfoBody>& GetRegistrations() const { return registrations; }
     size_t GetListRequestCount() const { return listRequests; }
