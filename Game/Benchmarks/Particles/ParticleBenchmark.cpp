@@ -12,13 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "Game/App.h"
 #include "Graphics/ClientEntity.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/ParticleManager.h"
 #include "Graphics/TextureManager.h"
 #include "Support/AppCore.h"
 #include "Support/TestSupport.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -31,8 +31,8 @@ class ParticleScene {
 public:
     ParticleScene() {
         std::filesystem::create_directory_symlink(GameDirectory() / "Art Assets", "Art Assets");
-        App* app = GetApp();
-        app->LoadSettings();
+        Application* app = Singleton<Application>::Get();
+        app->UseDefaultSettings();
         Singleton<TextureManager>::Create();
         Singleton<Graphics>::Create();
         Singleton<TextureManager>::Get()->Start();

@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "Game/App.h"
 #include "Graphics/Camera.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
@@ -23,6 +22,7 @@
 #include "Interface/Interface.h"
 #include "Support/AppCore.h"
 #include "Support/TestSupport.h"
+#include "System/Application.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 
@@ -76,13 +76,13 @@ public:
         fs::create_directory_symlink(GameDirectory() / "Code" / "Shaders", "Code/Shaders");
         fs::copy_file(GameDirectory() / "Art Assets" / "Maps" / start.level, fs::path("Art Assets/Maps") / "level.qmp");
         core = std::make_unique<ScopedAppCore>();
-        App* app = GetApp();
-        app->LoadSettings();
-        app->SetSetting(App::WIDTHSAVED, 1024);
-        app->SetSetting(App::HEIGHTSAVED, 768);
-        app->SetSetting(App::PARALLAX_MAPPING, quality.parallax);
-        app->SetSetting(App::SPECULAR_MAPPING, quality.specular);
-        app->SetSetting(App::NORMAL_MAPPING, quality.normal);
+        Application* app = Singleton<Application>::Get();
+        app->UseDefaultSettings();
+        app->SetSetting(Application::WIDTHSAVED, 1024);
+        app->SetSetting(Application::HEIGHTSAVED, 768);
+        app->SetSetting(Application::PARALLAX_MAPPING, quality.parallax);
+        app->SetSetting(Application::SPECULAR_MAPPING, quality.specular);
+        app->SetSetting(Application::NORMAL_MAPPING, quality.normal);
         Singleton<TextureManager>::Create();
         Singleton<Graphics>::Create();
         Singleton<ShaderManager>::Create();

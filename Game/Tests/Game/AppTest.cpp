@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Game/App.h"
 #include "Support/AppCore.h"
 #include "Support/CountingSystem.h"
 #include "System/System.h"
@@ -11,6 +12,7 @@ namespace {
 constexpr uint32_t CLIENT_GROUP = 0x0000FFFF;
 
 TEST(AppEscape, ASecondUnacknowledgedEscapeStopsEverySystemAndTheLoop) {
+    App* program = Singleton<App>::Get();
     ScopedAppCore app;
     CountingSystem system(CLIENT_GROUP);
     app->GetSystemHandler()->Register(&system);
@@ -21,7 +23,7 @@ TEST(AppEscape, ASecondUnacknowledgedEscapeStopsEverySystemAndTheLoop) {
     EXPECT_FALSE(app->IsRunning());
     EXPECT_EQ(0u, app->GetActiveSystems());
     EXPECT_EQ(1, system.stops);
-    app->Run();  // the loop ends at once
+    program->Run();  // the loop ends at once
     EXPECT_EQ(0, system.updates);
 }
 

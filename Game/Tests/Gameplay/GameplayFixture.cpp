@@ -4,10 +4,10 @@
 
 #include "Ai/EnemyThink.h"
 #include "Ai/WaypointGraph.h"
-#include "Game/App.h"
 #include "Graphics/Map.h"
 #include "Network/ClientRecord.h"
 #include "Support/HostedServer.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 
 Vector3 FromLevelFile(float x, float y, float z) {

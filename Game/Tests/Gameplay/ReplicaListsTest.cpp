@@ -127,7 +127,7 @@ protected:
         client->Send(BuildTextPacket(PKT_JOIN, -1, client->GetPlayerName()).value(), server->GetAddress());
     }
     void Frame() {
-        GetApp()->GetMessageBus()->Dispatch();
+        Singleton<Application>::Get()->GetMessageBus()->Dispatch();
         client->Update();
     }
 

@@ -2,16 +2,13 @@
 
 #include <cmath>
 
-#include "Game/App.h"
 #include "Graphics/Camera.h"
 #include "Graphics/ClientEntityManager.h"
+#include "Graphics/LocalPlayerNumbers.h"
 #include "Input/KeyMap.h"
-#include "Interface/Interface.h"
-#include "Network/Client.h"
-#include "Network/PacketBody.h"
-#include "Network/PacketMessage.h"
 #include "Support/AppCore.h"
 #include "Support/TestSupport.h"
+#include "System/Application.h"
 #include "System/Event/MessageBus.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"
@@ -47,10 +44,8 @@ protected:
 
     void TearDown() override {
         camera.reset();
-        Singleton<Client>::Destroy();
         Singleton<ClientEntityManager>::Destroy();
         Singleton<KeyMap>::Destroy();
-        Singleton<Interface>::Destroy();
         core.reset();
         Singleton<DebugOutput>::Destroy();
     }
@@ -58,14 +53,14 @@ protected:
     void Post(const Message& message, int id) {
         std::unique_ptr<Message> copy = message.Clone();
         copy->SetId(id);
-        GetApp()->GetMessageBus()->Post(std::move(copy));
-        GetApp()->GetMessageBus()->Dispatch();
+        Singleton<Application>::Get()->GetMessageBus()->Post(std::move(copy));
+        Singleton<Application>::Get()->GetMessageBus()->Dispatch();
     }
 
     // A frame of FRAME_SECONDS, so the movements have a step to take.
     float Tick() {
-        GetApp()->GetTimer()->TickBy(FRAME_SECONDS);
-        return static_cast<float>(GetApp()->GetTimer()->GetFrameTime());
+        Singleton<Application>::Get()->GetTimer()->TickBy(FRAME_SECONDS);
+        return static_cast<float>(Singleton<Application>::Get()->GetTimer()->GetFrameTime());
     }
 
     // The planes a point fails, as a bit per plane.
@@ -93,12 +88,13 @@ protected:
 
     // The camera follows the client's own player.
     void FollowPlayer(uint32_t index) {
-        Singleton<Client>::Get()->SetClientId(static_cast<int32_t>(index));
-        Singleton<Client>::Get()->SetOwnPlayerIndex(index);
+        localPlayer.clientId = static_cast<int32_t>(index);
+        localPlayer.ownPlayerIndex = index;
         camera->FollowOwnPlayer();
     }
 
     TemporaryWorkingDirectory directory;
+    LocalPlayerNumbers localPlayer;
     std::unique_ptr<ScopedAppCore> core;
     std::unique_ptr<Camera> camera;
 };
@@ -241,18 +237,16 @@ TEST_F(CameraTest, ThePlayerFollowedStaysTheOwnOneWhenAPlayerBelowItLeaves) {
     AddPlayer({0, 0, 0}, 100.0f);
     AddPlayer({50, 0, 0}, 100.0f);
     AddPlayer({100, 50, 20}, 100.0f);
-    Client* client = Singleton<Client>::Get();
     FollowPlayer(2);
     camera->Update();
     ExpectNear({100, 80, 20}, *camera->GetViewParameters().GetEye());
-    // The first player leaves: the own player is the second one now, and still followed.
-    RemovalBody body;
-    body.kind = ClientEntity::KIND_PLAYER;
-    body.index = 0;
-    client->OnRemoveEntity(PacketMessage(BuildRemovalPacket(-1, body)));
-    EXPECT_EQ(1u, client->GetOwnPlayerIndex());
-    EXPECT_EQ(1, client->GetClientId());
-    Singleton<ClientEntityManager>::Get()->GetPlayer(1)->SetPosition({300, 50, 20});
+    // The first player leaves, and the client moves its numbers down with the list: the own
+    // player is the second one now, and still followed.
+    ClientEntityManager* entities = Singleton<ClientEntityManager>::Get();
+    ASSERT_TRUE(entities->RemoveEntity(ClientEntity::KIND_PLAYER, 0));
+    localPlayer.clientId = 1;
+    localPlayer.ownPlayerIndex = 1;
+    entities->GetPlayer(1)->SetPosition({300, 50, 20});
     camera->Update();
     ExpectNear({300, 80, 20}, *camera->GetViewParameters().GetEye());
 }

@@ -10,15 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/TextureManager.h"
 #include "Input/KeyMap.h"
-#include "Interface/Font/FontManager.h"
-#include "Interface/Interface.h"
 #include "Support/AppCore.h"
 #include "Support/ConsoleRecorder.h"
 #include "Support/TestSupport.h"
+#include "System/Application.h"
 #include "System/Event/MessageBus.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
@@ -35,30 +33,27 @@ protected:
         directory = std::make_unique<TemporaryWorkingDirectory>();
         PrepareDirectory();
         core = std::make_unique<ScopedAppCore>();
-        App* app = GetApp();
-        app->LoadSettings();
-        app->SetSetting(App::TEXTURE_DETAIL, 32);  // small loads keep the tests quick
+        Application* app = Singleton<Application>::Get();
+        app->UseDefaultSettings();
+        app->SetSetting(Application::TEXTURE_DETAIL, 32);  // small loads keep the tests quick
         Configure(*app);
         Singleton<TextureManager>::Create();
         Singleton<Graphics>::Create();
         textures = Singleton<TextureManager>::Get();
         graphics = Singleton<Graphics>::Get();
         textures->Start();
-        if (WithFonts()) {
-            // Before Graphics starts, as in the program, so the fonts are made with the device.
-            Singleton<FontManager>::Create();
-        }
+        // Before Graphics starts, as in the program, so the fonts are made with the device.
+        CreateFrontEnd();
         if (WithDevice()) {
             graphics->Start();
         }
     }
 
     void TearDown() override {
-        Singleton<FontManager>::Destroy();
+        DestroyFrontEnd();
         Singleton<Graphics>::Destroy();
         Singleton<TextureManager>::Destroy();
         Singleton<KeyMap>::Destroy();
-        Singleton<Interface>::Destroy();
         core.reset();
         Singleton<DebugOutput>::Destroy();
         directory.reset();
@@ -70,18 +65,20 @@ protected:
         std::filesystem::create_directory("Screenshots");
     }
     // Settings to change before the systems start.
-    virtual void Configure(App&) {}
+    virtual void Configure(Application&) {}
     // Whether Graphics starts, making its window and device.
     virtual bool WithDevice() const { return true; }
-    // Whether the Font Manager is made, before the device.
-    virtual bool WithFonts() const { return false; }
+    // What the front end above makes before the device (its fonts), and what of it goes first at
+    // the end: nothing in the drawing layer's own tests.
+    virtual void CreateFrontEnd() {}
+    virtual void DestroyFrontEnd() {}
 
     // Hands the message to the bus as a system would and lets it reach the listeners.
     void Post(const Message& message, int id) {
         std::unique_ptr<Message> copy = message.Clone();
         copy->SetId(id);
-        GetApp()->GetMessageBus()->Post(std::move(copy));
-        GetApp()->GetMessageBus()->Dispatch();
+        Singleton<Application>::Get()->GetMessageBus()->Post(std::move(copy));
+        Singleton<Application>::Get()->GetMessageBus()->Dispatch();
     }
 
     std::vector<std::string> ConsoleLines() const { return console.GetLines(); }

@@ -156,8 +156,8 @@ TEST_F(GraphicsSystem, AResolutionChangeResetsTheDeviceAndKeepsDrawingRight) {
     Post(ResolutionMessage(w, h), MSG_SET_RESOLUTION);
     graphics->Update();
     EXPECT_EQ("Resolution successfully changed", LastConsoleLine());
-    EXPECT_EQ(w, GetApp()->GetSetting(App::WIDTHSAVED));
-    EXPECT_EQ(h, GetApp()->GetSetting(App::HEIGHTSAVED));
+    EXPECT_EQ(w, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
+    EXPECT_EQ(h, Singleton<Application>::Get()->GetSetting(Application::HEIGHTSAVED));
     EXPECT_FLOAT_EQ(w / 1280.0f, graphics->GetLayoutScale().x);
     EXPECT_FLOAT_EQ(h / 960.0f, graphics->GetLayoutScale().y);
     EXPECT_FLOAT_EQ(static_cast<float>(w) / h, graphics->GetCamera()->GetViewParameters().GetAspect());
@@ -186,7 +186,7 @@ TEST_F(GraphicsSystem, AResolutionChangeResetsTheDeviceAndKeepsDrawingRight) {
     Post(ResolutionMessage(1234, 567), MSG_SET_RESOLUTION);
     graphics->Update();
     EXPECT_EQ("The desired mode is un-supported by your video hardware", LastConsoleLine());
-    EXPECT_EQ(w, GetApp()->GetSetting(App::WIDTHSAVED));
+    EXPECT_EQ(w, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
 }
 
 TEST_F(GraphicsSystem, OnlyModesOfSixtyHertzOrMoreAreSupported) {
@@ -284,7 +284,7 @@ TEST_F(GraphicsSystem, CollisionDrawTogglesTheFlagAndWindowedChangesTheSetting) 
     Post(FlagMessage(0), MSG_SET_WINDOWED);
     graphics->ProcessQueue();
     EXPECT_EQ("Windowed mode successfully changed", LastConsoleLine());
-    EXPECT_EQ(0, GetApp()->GetSetting(App::WINDOWED));
+    EXPECT_EQ(0, Singleton<Application>::Get()->GetSetting(Application::WINDOWED));
     EXPECT_FALSE(graphics->GetPresentParameters().windowed);
     EXPECT_NE(nullptr, graphics->GetQuadBuffer());
 }
@@ -353,7 +353,7 @@ TEST_F(GraphicsSystem, ThePresetsSetTheirStatesAndRectanglesLeaveTheZBufferOn) {
 
 class GraphicsFullScreen : public GraphicsFixture {
 protected:
-    void Configure(App& app) override { app.SetSetting(App::WINDOWED, 0); }
+    void Configure(Application& app) override { app.SetSetting(Application::WINDOWED, 0); }
 };
 
 TEST_F(GraphicsFullScreen, WithWindowedOffTheDeviceIsMadeFullScreenAtTheSavedSize) {

@@ -23,10 +23,10 @@ constexpr unsigned SEED = 7;
 
 class ParticleDrawing : public GraphicsFixture {
 protected:
-    void Configure(App& app) override {
-        app.SetSetting(App::WIDTHSAVED, WIDTH);
-        app.SetSetting(App::HEIGHTSAVED, HEIGHT);
-        app.SetSetting(App::WINDOWED, 1);
+    void Configure(Application& app) override {
+        app.SetSetting(Application::WIDTHSAVED, WIDTH);
+        app.SetSetting(Application::HEIGHTSAVED, HEIGHT);
+        app.SetSetting(Application::WINDOWED, 1);
     }
     void SetUp() override {
         GraphicsFixture::SetUp();

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "Game/App.h"
 #include "Graphics/ClientEntityManager.h"
 #include "Graphics/ParticleManager.h"
 #include "Harness/InProcessGameFixture.h"
@@ -14,6 +13,7 @@
 #include "Network/Server.h"
 #include "Network/ServerEntityManager.h"
 #include "Support/TestSupport.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 
 namespace {

@@ -120,9 +120,9 @@ protected:
     }
 
     static void SetQuality(int parallax, int specular, int normal) {
-        GetApp()->SetSetting(App::PARALLAX_MAPPING, parallax);
-        GetApp()->SetSetting(App::SPECULAR_MAPPING, specular);
-        GetApp()->SetSetting(App::NORMAL_MAPPING, normal);
+        Singleton<Application>::Get()->SetSetting(Application::PARALLAX_MAPPING, parallax);
+        Singleton<Application>::Get()->SetSetting(Application::SPECULAR_MAPPING, specular);
+        Singleton<Application>::Get()->SetSetting(Application::NORMAL_MAPPING, normal);
     }
 
     int CountInStderr(const std::string& output, const std::string& line) const {
@@ -181,7 +181,7 @@ TEST_F(ShaderManagerTest, AChangedSettingTakesEffectOnlyAtTheNextQualityChoice) 
     SetQuality(0, 0, 0);
     ShaderManager* shaders = StartShaderManager();
     ASSERT_EQ("Model0", shaders->GetCurrentModelEffect());
-    GetApp()->SetSetting(App::SPECULAR_MAPPING, 1);
+    Singleton<Application>::Get()->SetSetting(Application::SPECULAR_MAPPING, 1);
     EXPECT_EQ("Model0", shaders->GetCurrentModelEffect());
     shaders->SelectQuality();
     EXPECT_EQ("Map1", shaders->GetCurrentMapEffect());

@@ -35,16 +35,16 @@ class TextureManagerTest : public GraphicsFixture {};
 
 TEST(TextureManagerSettings, AnInvalidDetailBecomes512AndIsWrittenBack) {
     ScopedAppCore core;
-    core->SetSetting(App::TEXTURE_DETAIL, 300);
+    core->SetSetting(Application::TEXTURE_DETAIL, 300);
     {
         TextureManager manager;
         EXPECT_EQ(512, manager.GetTextureSize());
-        EXPECT_EQ(512, core->GetSetting(App::TEXTURE_DETAIL));
+        EXPECT_EQ(512, core->GetSetting(Application::TEXTURE_DETAIL));
         manager.SetTextureSize(100);
         EXPECT_EQ(512, manager.GetTextureSize());
         manager.SetTextureSize(64);
         EXPECT_EQ(64, manager.GetTextureSize());
-        EXPECT_EQ(64, core->GetSetting(App::TEXTURE_DETAIL));
+        EXPECT_EQ(64, core->GetSetting(Application::TEXTURE_DETAIL));
     }
     Singleton<DebugOutput>::Destroy();
 }

@@ -12,10 +12,10 @@
 #include "Network/NetworkManager.h"
 #include "Network/Server.h"
 #include "Physics/Physics.h"
-#include "Scripting/ScriptFixture.h"
 #include "Scripting/ScriptManager.h"
 #include "Support/AppCore.h"
 #include "Support/HostedServer.h"
+#include "Support/MessageRecorder.h"
 #include "Support/TestSupport.h"
 #include "System/Event/ConsoleMessages.h"
 #include "System/Event/MessageIds.h"
@@ -65,7 +65,7 @@ class ConsoleCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         Singleton<Interface>::Create();
-        console = GetConsole();
+        console = Singleton<Interface>::Get()->GetConsole();
     }
 
     void TearDown() override {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/GraphicsFixture.h"
 #include "Interface/Font/FontManager.h"
+#include "Interface/FrontEndFixture.h"
 #include "Interface/Interface.h"
 #include "Support/ReferenceImage.h"
 #include "System/Event/MessageIds.h"
@@ -17,26 +17,24 @@ namespace {
 constexpr int FRAME_WIDTH = 512;
 constexpr int FRAME_HEIGHT = 384;
 
-class ConsoleDrawing : public GraphicsFixture {
+class ConsoleDrawing : public FrontEndFixture {
 protected:
-    bool WithFonts() const override { return true; }
-
-    void Configure(App& app) override {
-        app.SetSetting(App::WIDTHSAVED, FRAME_WIDTH);
-        app.SetSetting(App::HEIGHTSAVED, FRAME_HEIGHT);
+    void Configure(Application& app) override {
+        app.SetSetting(Application::WIDTHSAVED, FRAME_WIDTH);
+        app.SetSetting(Application::HEIGHTSAVED, FRAME_HEIGHT);
     }
 
     void SetUp() override {
-        GraphicsFixture::SetUp();
+        FrontEndFixture::SetUp();
         ASSERT_NE(nullptr, graphics->GetDevice());
         Singleton<Interface>::Create();
         Singleton<Interface>::Get()->Start();
-        console = GetConsole();
+        console = Singleton<Interface>::Get()->GetConsole();
     }
 
     void TearDown() override {
         Singleton<Interface>::Destroy();
-        GraphicsFixture::TearDown();
+        FrontEndFixture::TearDown();
     }
 
     void Type(const std::string& text) {

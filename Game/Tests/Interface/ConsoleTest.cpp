@@ -30,10 +30,10 @@ constexpr uint32_t ANY_KEY = 0x10;  // a typing key with no rule of its own
 class ConsoleBox : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetApp()->LoadSettings();  // the defaults: a 1280 x 960 reference
+        Singleton<Application>::Get()->UseDefaultSettings();  // the defaults: a 1280 x 960 reference
         Singleton<Interface>::Create();
         Singleton<Interface>::Get()->Start();
-        console = GetConsole();
+        console = Singleton<Interface>::Get()->GetConsole();
     }
 
     void TearDown() override {
@@ -45,8 +45,8 @@ protected:
     void Key(uint32_t scanCode, uint32_t character, bool down = true) {
         auto message = std::make_unique<KeyMessage>(scanCode, character);
         message->SetId(down ? MSG_KEY_DOWN : MSG_KEY_UP);
-        GetApp()->GetMessageBus()->Post(std::move(message));
-        GetApp()->GetMessageBus()->Dispatch();
+        Singleton<Application>::Get()->GetMessageBus()->Post(std::move(message));
+        Singleton<Application>::Get()->GetMessageBus()->Dispatch();
         console->ProcessQueue();
     }
 
@@ -311,6 +311,16 @@ TEST_F(ConsoleBox, BothThreadsPrintingAtOnceKeepTheLimitAndEachThreadsOrder) {
         last = number;
     }
     EXPECT_TRUE(lastLoading == 499 || lastMain == 499);
+}
+
+TEST(Console, KeepsTheLast50Lines) {
+    Console console;
+    for (int i = 0; i < 60; ++i) {
+        console.Print("line " + std::to_string(i));
+    }
+    ASSERT_EQ(50u, console.GetLines().size());
+    EXPECT_EQ("line 10", console.GetLines().front());
+    EXPECT_EQ("line 59", console.GetLines().back());
 }
 
 }  // namespace

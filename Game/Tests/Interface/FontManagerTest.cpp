@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/GraphicsFixture.h"
 #include "Interface/Font/FontManager.h"
+#include "Interface/FrontEndFixture.h"
 #include "Platform/Gfx/Font.h"
 #include "System/Event/ConsoleMessages.h"
 #include "System/Event/MessageIds.h"
@@ -22,12 +22,10 @@ struct Bounds {
 
 // The Font Manager started as the program starts it: Graphics makes the fonts with its device
 // resources, then the handler starts the Font Manager as a system of its own.
-class FontManagerTest : public GraphicsFixture {
+class FontManagerTest : public FrontEndFixture {
 protected:
-    bool WithFonts() const override { return true; }
-
     void SetUp() override {
-        GraphicsFixture::SetUp();
+        FrontEndFixture::SetUp();
         fonts = Singleton<FontManager>::Get();
         fonts->Start();
     }
@@ -175,7 +173,7 @@ TEST_F(FontManagerTest, AfterAResolutionChangeTheFontsAreSizedForTheNewResolutio
     ASSERT_GT(width, 0) << "the adapter lists no other mode";
     Post(ResolutionMessage(width, height), MSG_SET_RESOLUTION);
     graphics->ProcessQueue();
-    ASSERT_EQ(width, GetApp()->GetSetting(App::WIDTHSAVED));
+    ASSERT_EQ(width, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
     EXPECT_EQ(4u, fonts->GetFontCount());
     const float sx = width / 1280.0f;
     const float sy = height / 960.0f;

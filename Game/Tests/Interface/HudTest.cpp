@@ -15,10 +15,10 @@
 #include "Graphics/AnimationCallbacks.h"
 #include "Graphics/ClientEntity.h"
 #include "Graphics/ClientEntityManager.h"
-#include "Graphics/GraphicsFixture.h"
 #include "Graphics/ModelManager.h"
 #include "Graphics/ShaderManager.h"
 #include "Interface/Font/FontManager.h"
+#include "Interface/FrontEndFixture.h"
 #include "Interface/Hud/AmmoGraph.h"
 #include "Interface/Hud/Hud.h"
 #include "Interface/Hud/HudDrawing.h"
@@ -51,22 +51,20 @@ bool IsGreen(uint32_t pixel) {
 
 // The Hud over Graphics, the fonts, the model effects and the arm models, with a client whose
 // own player is the second of two.
-class HudFixture : public GraphicsFixture {
+class HudFixture : public FrontEndFixture {
 protected:
-    bool WithFonts() const override { return true; }
-
     void PrepareDirectory() override {
-        GraphicsFixture::PrepareDirectory();
+        FrontEndFixture::PrepareDirectory();
         fs::create_directories("Code/Debug Output");
         fs::copy(GameDirectory() / "Code" / "Shaders", "Code/Shaders", fs::copy_options::recursive);
     }
 
-    void Configure(App& app) override {
-        app.SetSetting(App::WIDTHSAVED, Width());
-        app.SetSetting(App::HEIGHTSAVED, Height());
+    void Configure(Application& app) override {
+        app.SetSetting(Application::WIDTHSAVED, Width());
+        app.SetSetting(Application::HEIGHTSAVED, Height());
         // Before any system exists, so setting it starts none of them.
         app.SetActiveSystems(Mask());
-        app.SetSetting(App::TEXTURE_DETAIL, TextureManager::DEFAULT_SIZE);
+        app.SetSetting(Application::TEXTURE_DETAIL, TextureManager::DEFAULT_SIZE);
     }
 
     virtual int Width() const { return 512; }
@@ -74,7 +72,7 @@ protected:
     virtual uint32_t Mask() const { return IN_GAME; }
 
     void SetUp() override {
-        GraphicsFixture::SetUp();
+        FrontEndFixture::SetUp();
         ASSERT_NE(nullptr, graphics->GetDevice());
         Singleton<ShaderManager>::Create();
         Singleton<ShaderManager>::Get()->Start();
@@ -115,7 +113,7 @@ protected:
         Singleton<AnimationCallbacks>::Destroy();
         Singleton<ModelManager>::Destroy();
         Singleton<ShaderManager>::Destroy();
-        GraphicsFixture::TearDown();
+        FrontEndFixture::TearDown();
     }
 
     // One frame of the Hud alone: the arms, then the overlay.

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/GraphicsFixture.h"
 #include "Interface/Font/FontManager.h"
+#include "Interface/FrontEndFixture.h"
 #include "Interface/Widgets/Widgets.h"
 #include "Platform/Gfx/Image.h"
 #include "Support/ReferenceImage.h"
@@ -24,7 +24,7 @@ const Paint PAINTS[] = {{"red", 220, 30, 30}, {"green", 30, 200, 60}, {"blue", 4
 
 // Widgets drawn on a real device at 320 x 240 (a quarter of the layout), with textures of solid
 // colours written into the working directory's interface folder.
-class WidgetDrawing : public GraphicsFixture {
+class WidgetDrawing : public FrontEndFixture {
 protected:
     void PrepareDirectory() override {
         const std::filesystem::path textures = "Art Assets/Textures";
@@ -40,19 +40,18 @@ protected:
             ASSERT_TRUE(Gfx::SaveRgbPng((textures / "Interface" / (std::string(paint.key) + ".png")).string(), image));
         }
     }
-    void Configure(App& app) override {
-        app.SetSetting(App::WIDTHSAVED, 320);
-        app.SetSetting(App::HEIGHTSAVED, 240);
+    void Configure(Application& app) override {
+        app.SetSetting(Application::WIDTHSAVED, 320);
+        app.SetSetting(Application::HEIGHTSAVED, 240);
     }
-    bool WithFonts() const override { return true; }
     void SetUp() override {
-        GraphicsFixture::SetUp();
+        FrontEndFixture::SetUp();
         Singleton<FontManager>::Get()->Start();
         Singleton<WidgetManager>::Create();
     }
     void TearDown() override {
         Singleton<WidgetManager>::Destroy();
-        GraphicsFixture::TearDown();
+        FrontEndFixture::TearDown();
     }
 
     // Pixels of a layout rectangle as bright as white text.

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Game/App.h"
 #include "Interface/Widgets/Button.h"
 #include "Interface/Widgets/CheckBox.h"
 #include "Interface/Widgets/Cursor.h"
@@ -16,6 +15,7 @@
 #include "Interface/Widgets/TextField.h"
 #include "Interface/Widgets/Widgets.h"
 #include "Support/AppCore.h"
+#include "System/Application.h"
 #include "System/Event/BoundHandlers.h"
 #include "System/Event/MessageBus.h"
 #include "System/Event/MessageIds.h"
@@ -38,7 +38,7 @@ public:
 
     // What arrived since the last call.
     std::vector<std::string> Take() {
-        GetApp()->GetMessageBus()->Dispatch();
+        Singleton<Application>::Get()->GetMessageBus()->Dispatch();
         ProcessQueue();
         std::vector<std::string> taken;
         taken.swap(lines);
@@ -145,8 +145,8 @@ protected:
             // the positions the cursor widget posts.
             Widgets().HandleMessage(*message);
         } else {
-            GetApp()->GetMessageBus()->Post(std::move(message));
-            GetApp()->GetMessageBus()->Dispatch();
+            Singleton<Application>::Get()->GetMessageBus()->Post(std::move(message));
+            Singleton<Application>::Get()->GetMessageBus()->Dispatch();
         }
         Widgets().Render();
     }

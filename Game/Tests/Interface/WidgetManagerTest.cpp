@@ -137,8 +137,8 @@ TEST_F(WidgetFixture, TheManagerDestroysItsWidgetsAndStopsListening) {
     // Input posted now reaches no one (the bus would hand it to a listener that is gone).
     MouseMessage press(0, 0, 0, 0);
     press.SetId(MSG_MOUSE_BUTTON_DOWN);
-    GetApp()->GetMessageBus()->Post(press.Clone());
-    GetApp()->GetMessageBus()->Dispatch();
+    Singleton<Application>::Get()->GetMessageBus()->Post(press.Clone());
+    Singleton<Application>::Get()->GetMessageBus()->Dispatch();
     Singleton<WidgetManager>::Create();
     EXPECT_EQ(0u, Widgets().GetWidgetCount());
 }

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Graphics/GraphicsFixture.h"
 #include "Graphics/LightmapAtlas.h"
@@ -26,6 +25,7 @@
 #include "Platform/Gfx/Texture.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Gfx/VertexDeclaration.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 
 namespace {
@@ -101,9 +101,9 @@ protected:
 
     void PrepareDirectory() override { PrepareLevelDirectory(); }
 
-    void Configure(App& app) override {
-        app.SetSetting(App::WIDTHSAVED, BACK_BUFFER_WIDTH);
-        app.SetSetting(App::HEIGHTSAVED, BACK_BUFFER_HEIGHT);
+    void Configure(Application& app) override {
+        app.SetSetting(Application::WIDTHSAVED, BACK_BUFFER_WIDTH);
+        app.SetSetting(Application::HEIGHTSAVED, BACK_BUFFER_HEIGHT);
         Singleton<Interface>::Destroy();
     }
 

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "Ai/WaypointGraph.h"
 #include "Graphics/LightmapAtlas.h"
 #include "LevelTestSupport.h"
 #include "Utility/Singleton.h"
@@ -182,14 +181,13 @@ TEST_F(LevelLoad, TheAppendedTangentFramesReachTheFacesAndTheVertexBuffer) {
 }
 
 TEST_F(LevelLoad, TheWaypointLinksComeFromTheAppendedSection) {
-    const auto& nodes = Singleton<WaypointGraph>::Get()->GetNodes();
+    const auto& nodes = waypoints.GetNodes();
     ASSERT_EQ(3u, nodes.size());
     EXPECT_EQ(std::vector<int>({2}), nodes.at(1).links);
     EXPECT_EQ(std::vector<int>({1, 3}), nodes.at(2).links);
     EXPECT_EQ(std::vector<int>({2}), nodes.at(3).links);
-    // The lengths were computed at the end of the load (the node positions come with the node
-    // loader, so here they are all at the origin).
-    EXPECT_EQ(2u, nodes.at(2).lengths.size());
+    // The lengths were computed once, at the end of the load.
+    EXPECT_EQ(1, waypoints.GetLengthComputations());
 }
 
 TEST_F(LevelLoad, EveryLitFaceHasItsSamplesInItsAtlasTile) {

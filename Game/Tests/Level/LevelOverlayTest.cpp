@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "Interface/Font/FontManager.h"
 #include "LevelRenderFixture.h"
 #include "Scripting/ScriptManager.h"
 #include "Utility/Timer.h"
@@ -18,6 +19,11 @@ class LevelOverlayTest : public LevelRenderFixture, public ::testing::WithParamI
 protected:
     int FrameWidth() const override { return 1024; }
     int FrameHeight() const override { return 768; }
+
+    // The texts are drawn in the Font Manager's fonts, made before the device as the program
+    // makes them.
+    void CreateFrontEnd() override { Singleton<FontManager>::Create(); }
+    void DestroyFrontEnd() override { Singleton<FontManager>::Destroy(); }
 
     void SetUp() override {
         LevelRenderFixture::SetUp();
@@ -43,7 +49,7 @@ protected:
 
     // A frame after one of exactly the span.
     Gfx::Image FrameAfter(double seconds) {
-        GetApp()->GetTimer()->TickBy(seconds);
+        Singleton<Application>::Get()->GetTimer()->TickBy(seconds);
         return DrawFrame();
     }
 

@@ -1,6 +1,5 @@
 // The lightmap atlas and the waypoint graph on their own.
 
-#include "Ai/WaypointGraph.h"
 #include "Graphics/LightmapAtlas.h"
 #include "LevelTestSupport.h"
 #include "Utility/Singleton.h"
@@ -77,29 +76,6 @@ TEST_F(LightmapAtlasTest, TheCursorBelongsToItsAtlasAndANewOneStartsFull) {
     const LightmapAtlas fresh;
     EXPECT_EQ(LightmapAtlas::FULL, fresh.GetCursorRow());
     EXPECT_EQ(LightmapAtlas::FULL, fresh.GetCursorColumn());
-}
-
-TEST(WaypointGraphTest, LinksCreateTheirSourceAndLengthsFollowThePositions) {
-    WaypointGraph graph;
-    graph.AddLink(1, 2);
-    graph.AddLink(1, 9);  // a node that never exists
-    graph.SetNodePosition(1, {0, 0, 0});
-    graph.SetNodePosition(2, {3, 4, 0});
-    graph.ComputeLinkLengths();
-    const auto& nodes = graph.GetNodes();
-    ASSERT_EQ(2u, nodes.size());
-    EXPECT_EQ(std::vector<int>({2, 9}), nodes.at(1).links);
-    EXPECT_FLOAT_EQ(5.0f, nodes.at(1).lengths[0]);
-    EXPECT_EQ(2u, nodes.at(1).lengths.size());
-    EXPECT_EQ(-1, nodes.at(2).parent);
-    EXPECT_FALSE(nodes.at(2).visited);
-    Vector3 position{7, 7, 7};
-    EXPECT_FALSE(graph.GetNodePosition(9, position));
-    EXPECT_EQ(7.0f, position.x);
-    EXPECT_TRUE(graph.GetNodePosition(2, position));
-    EXPECT_EQ(4.0f, position.y);
-    graph.Clear();
-    EXPECT_TRUE(graph.GetNodes().empty());
 }
 
 }  // namespace

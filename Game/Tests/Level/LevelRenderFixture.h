@@ -10,11 +10,10 @@
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
 #include "Graphics/ShaderManager.h"
-#include "Interface/Font/FontManager.h"
 #include "LevelTestSupport.h"
 #include "Support/ReferenceImage.h"
 
-// Graphics with the shipped effects and fonts, the Light Manager and the Map, in a working
+// Graphics with the shipped effects, the Light Manager and the Map, in a working
 // directory of their own holding the shipped levels and textures: a frame drawn as the game
 // draws it, at a small size.
 class LevelRenderFixture : public GraphicsFixture {
@@ -30,18 +29,18 @@ protected:
         fs::create_directory_symlink(GameDirectory() / "Code" / "Shaders", "Code/Shaders");
     }
 
-    void Configure(App& app) override {
-        app.SetSetting(App::WIDTHSAVED, FrameWidth());
-        app.SetSetting(App::HEIGHTSAVED, FrameHeight());
-        app.SetSetting(App::PARALLAX_MAPPING, 1);
-        app.SetSetting(App::SPECULAR_MAPPING, 1);
-        app.SetSetting(App::NORMAL_MAPPING, 1);
-        app.SetSetting(App::TEXTURE_DETAIL, TextureDetail());
+    void Configure(Application& app) override {
+        app.SetSetting(Application::WIDTHSAVED, FrameWidth());
+        app.SetSetting(Application::HEIGHTSAVED, FrameHeight());
+        app.SetSetting(Application::PARALLAX_MAPPING, 1);
+        app.SetSetting(Application::SPECULAR_MAPPING, 1);
+        app.SetSetting(Application::NORMAL_MAPPING, 1);
+        app.SetSetting(Application::TEXTURE_DETAIL, TextureDetail());
         ConfigureQuality(app);
     }
 
     // The quality settings the effects are chosen by; all on unless a test says otherwise.
-    virtual void ConfigureQuality(App&) {}
+    virtual void ConfigureQuality(Application&) {}
     virtual int FrameWidth() const { return FRAME_WIDTH; }
     virtual int FrameHeight() const { return FRAME_HEIGHT; }
     // Level textures at this size read as what they show even in a small frame.
@@ -51,20 +50,16 @@ protected:
         GraphicsFixture::SetUp();
         ASSERT_NE(nullptr, graphics->GetDevice());
         Singleton<ShaderManager>::Create();
-        Singleton<FontManager>::Create();
         Singleton<LightManager>::Create();
         Singleton<Map>::Create();
         shaders = Singleton<ShaderManager>::Get();
-        fonts = Singleton<FontManager>::Get();
         map = Singleton<Map>::Get();
         shaders->Start();
-        fonts->Start();
     }
 
     void TearDown() override {
         Singleton<Map>::Destroy();
         Singleton<LightManager>::Destroy();
-        Singleton<FontManager>::Destroy();
         Singleton<ShaderManager>::Destroy();
         GraphicsFixture::TearDown();
     }
@@ -95,6 +90,5 @@ protected:
     }
 
     ShaderManager* shaders = nullptr;
-    FontManager* fonts = nullptr;
     Map* map = nullptr;
 };

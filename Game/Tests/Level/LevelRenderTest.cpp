@@ -17,6 +17,7 @@
 #include "Platform/Gfx/Image.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageIds.h"
+#include "Utility/Timer.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST_F(LevelRenderTest, TheLavaFlowsWithTheTimeAndNothingElseMoves) {
     ASSERT_TRUE(LoadShipped("quelmarvik.qmp"));
     LookFrom(LAVA_HALL.eye, LAVA_HALL.target);
     const Gfx::Image before = DrawFrame();
-    GetApp()->GetTimer()->TickBy(1.5);
+    Singleton<Application>::Get()->GetTimer()->TickBy(1.5);
     const Gfx::Image after = DrawFrame();
     // The lava fills the lower middle of this view; the walls and the ceiling above it do not
     // move.

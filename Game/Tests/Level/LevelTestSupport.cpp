@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "Ai/WaypointGraph.h"
 #include "LevelCompiler.h"
 #include "QmpWriter.h"
 #include "Utility/Singleton.h"
@@ -135,7 +134,6 @@ void SetLumpEntry(std::vector<uint8_t>& bytes, int lump, int32_t storedOffset, i
 }
 
 void LevelTest::SetUp() {
-    Singleton<WaypointGraph>::Create();
     Singleton<Map>::Create();
 }
 

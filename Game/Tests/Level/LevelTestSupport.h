@@ -11,6 +11,7 @@
 #include "Support/AppCore.h"
 #include "Support/ConsoleRecorder.h"
 #include "Support/TestSupport.h"
+#include "WaypointRecorder.h"
 
 // A level compiled by the level builder from description text, as the builder's records and
 // as file bytes; fails the test on an error.
@@ -66,4 +67,5 @@ protected:
     TemporaryWorkingDirectory directory;
     ScopedAppCore core;
     ConsoleRecorder console;
+    WaypointRecorder waypoints;
 };

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "Graphics/Graphics.h"
-#include "Graphics/GraphicsFixture.h"
 #include "Graphics/LoadingScreen.h"
 #include "Graphics/Map.h"
 #include "Interface/Font/FontManager.h"
+#include "Interface/FrontEndFixture.h"
 #include "Interface/Interface.h"
 #include "IntroSlides.h"
 #include "LevelTestSupport.h"
@@ -49,12 +49,10 @@ double ThreadSeconds(clockid_t clock) {
 // Graphics with its device, the Texture Manager, the started Interface (the console and the
 // intro slides) and the Map, in a working directory with the generated textures and a maps
 // folder of its own.
-class LoadingScreens : public GraphicsFixture {
+class LoadingScreens : public FrontEndFixture {
 protected:
-    bool WithFonts() const override { return true; }
-
     void SetUp() override {
-        GraphicsFixture::SetUp();
+        FrontEndFixture::SetUp();
         ASSERT_NE(nullptr, graphics->GetDevice());
         Singleton<Interface>::Create();
         Singleton<Interface>::Get()->Start();
@@ -66,14 +64,14 @@ protected:
         PushKey(SDL_SCANCODE_SPACE, SDL_KEYUP);
         Platform::PumpWindowEvents();
         Singleton<Map>::Destroy();
-        GraphicsFixture::TearDown();
+        FrontEndFixture::TearDown();
     }
 
     void PrepareDirectory() override { PrepareLevelDirectory(); }
 
-    void Configure(App& app) override {
-        app.SetSetting(App::WIDTHSAVED, FRAME_WIDTH);
-        app.SetSetting(App::HEIGHTSAVED, FRAME_HEIGHT);
+    void Configure(Application& app) override {
+        app.SetSetting(Application::WIDTHSAVED, FRAME_WIDTH);
+        app.SetSetting(Application::HEIGHTSAVED, FRAME_HEIGHT);
     }
 
     // A key event as the window system would deliver it; any thread may push one.

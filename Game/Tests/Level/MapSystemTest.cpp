@@ -9,11 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "Ai/WaypointGraph.h"
+#include "Graphics/IntroSequence.h"
 #include "Graphics/LightmapAtlas.h"
 #include "Graphics/LoadingScreen.h"
 #include "Harness/GameRun.h"
-#include "Interface/Interface.h"
 #include "LevelTestSupport.h"
 #include "Platform/Clock/Clock.h"
 #include "Support/DrivenClock.h"
@@ -223,11 +222,8 @@ public:
     bool IsRunning() const { return loading.IsRunning(); }
 
 private:
-    // The Interface's slides, which the intro's screen shows when there are any.
-    static IntroSequence* Slides() {
-        Interface* front = Singleton<Interface>::Find();
-        return front != nullptr ? front->GetIntroSequence() : nullptr;
-    }
+    // The program's slides, which the intro's screen shows when there are any.
+    static IntroSequence* Slides() { return Singleton<IntroSequence>::Find(); }
 
     LoadingScreenData loading;
     DrivenClock clock;
@@ -246,13 +242,16 @@ TEST_F(MapSystem, ThePlainScreenCreepsOnceASecondPastTheEndAndNeverEndsItself) {
 }
 
 TEST_F(MapSystem, TheIntroScreenCreepsTo099AndEndsItselfOnceItsSlidesHaveRunSixtySeconds) {
-    // The Interface with its slides, for this test alone.
-    struct StartedInterface {
-        StartedInterface() {
-            Singleton<Interface>::Create();
-            Singleton<Interface>::Get()->Start();
+    // The intro's slides as the front end provides them, for this test alone.
+    struct ProvidedSlides {
+        ProvidedSlides() {
+            for (int slide = 1; slide <= IntroSequence::INTRO_SLIDE_COUNT; ++slide) {
+                sequence.AddSlide("intro" + std::to_string(slide), {10.0f, 10.0f, 0.0f}, {40.0f, 40.0f, 1.0f});
+            }
+            Singleton<IntroSequence>::Provide(&sequence);
         }
-        ~StartedInterface() { Singleton<Interface>::Destroy(); }
+        ~ProvidedSlides() { Singleton<IntroSequence>::Withdraw(&sequence); }
+        IntroSequence sequence;
     } front;
     {
         DrivenScreen screen(&RunLoadScreen, 0.0f);
@@ -268,7 +267,7 @@ TEST_F(MapSystem, TheIntroScreenCreepsTo099AndEndsItselfOnceItsSlidesHaveRunSixt
         EXPECT_FLOAT_EQ(progress + 0.01f, screen.Step(1.1));
         EXPECT_TRUE(screen.WaitForTheEnd());
     }
-    EXPECT_GT(Singleton<Interface>::Get()->GetIntroSequence()->GetElapsed(), 60.0f);
+    EXPECT_GT(front.sequence.GetElapsed(), 60.0f);
     EXPECT_EQ(0.0f, GetMap().GetObjectiveTimer());
 
     // Past 0.99 the creep stops: the frame that sees 70 s pass leaves the progress.
@@ -293,7 +292,7 @@ TEST_F(MapSystem, UnloadReleasesTheLevelAndIsSafeTwice) {
     for (int lump = 0; lump < MapFormat::LUMP_COUNT; ++lump) {
         EXPECT_EQ(0u, map.GetLumpCount(lump));
     }
-    EXPECT_TRUE(Singleton<WaypointGraph>::Get()->GetNodes().empty());
+    EXPECT_TRUE(waypoints.GetNodes().empty());
     EXPECT_EQ(0, Singleton<LightmapAtlas>::Get()->GetPageCount());
     EXPECT_EQ(LightmapAtlas::FULL, Singleton<LightmapAtlas>::Get()->GetCursorRow());
     EXPECT_EQ(LightmapAtlas::FULL, Singleton<LightmapAtlas>::Get()->GetCursorColumn());
@@ -305,9 +304,9 @@ TEST_F(MapSystem, UnloadReleasesTheLevelAndIsSafeTwice) {
 
 TEST_F(MapSystem, ASecondLevelReplacesTheFirstsPagesNamesAndWaypoints) {
     ASSERT_TRUE(Load("test.qmp", CompileLevel(TEST_LEVEL)));
-    EXPECT_FALSE(Singleton<WaypointGraph>::Get()->GetNodes().empty());
+    EXPECT_FALSE(waypoints.GetNodes().empty());
     ASSERT_TRUE(Load("box.qmp", CompileLevel(BOX_LEVEL)));
-    EXPECT_TRUE(Singleton<WaypointGraph>::Get()->GetNodes().empty());
+    EXPECT_TRUE(waypoints.GetNodes().empty());
     EXPECT_EQ(std::vector<std::string>({"TOVMIR/BOXWALL"}), GetMap().GetTextureNames());
     // The box's six tiles start the first page again.
     EXPECT_EQ(1, Singleton<LightmapAtlas>::Get()->GetPageCount());

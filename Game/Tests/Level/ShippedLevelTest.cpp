@@ -8,7 +8,6 @@
 #include <set>
 #include <sstream>
 
-#include "Ai/WaypointGraph.h"
 #include "Graphics/EntityLoader.h"
 #include "LevelTestSupport.h"
 #include "Utility/Singleton.h"
@@ -150,7 +149,7 @@ TEST_F(ShippedLevel, TheIntroHoldsItsHazardsEnemiesAndTheBossesPatrol) {
 
     ASSERT_TRUE(Load("intro.qmp", intro));
     // Every node is reached from the cell by the level's links, the Boss's patrol included.
-    const auto& graph = Singleton<WaypointGraph>::Get()->GetNodes();
+    const auto& graph = waypoints.GetNodes();
     std::set<int> reached = {1};
     std::queue<int> pending;
     pending.push(1);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -14,7 +15,6 @@
 #include "Graphics/ModelManager.h"
 #include "Graphics/ShaderManager.h"
 #include "GraphicsFixture.h"
-#include "Network/GameObject.h"
 #include "Support/ReferenceImage.h"
 
 namespace {
@@ -36,10 +36,10 @@ protected:
         fs::copy(GameDirectory() / "Code" / "Shaders", "Code/Shaders", fs::copy_options::recursive);
     }
 
-    void Configure(App& app) override {
-        app.SetSetting(App::WIDTHSAVED, FRAME_WIDTH);
-        app.SetSetting(App::HEIGHTSAVED, FRAME_HEIGHT);
-        app.SetSetting(App::NORMAL_MAPPING, 1);
+    void Configure(Application& app) override {
+        app.SetSetting(Application::WIDTHSAVED, FRAME_WIDTH);
+        app.SetSetting(Application::HEIGHTSAVED, FRAME_HEIGHT);
+        app.SetSetting(Application::NORMAL_MAPPING, 1);
     }
 
     void SetUp() override {
@@ -83,7 +83,9 @@ protected:
         auto entity = std::make_unique<ClientEntity>(kind, position);
         entity->SetName(key);
         entity->SetModel(key, 1.0f);
-        entity->SetOrientation(DirectionToQuaternion(facing));
+        // Turned about the vertical to face along the floor, as the server turns its players.
+        const Vector3 d = Vec3Normalize(facing);
+        entity->SetOrientation(QuaternionRotationAxis({0.0f, 1.0f, 0.0f}, std::atan2(-d.x, -d.z)));
         return entity;
     }
 };

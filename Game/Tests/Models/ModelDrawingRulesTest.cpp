@@ -20,6 +20,7 @@
 #include "Graphics/StaticModel.h"
 #include "GraphicsFixture.h"
 #include "Models/ModelFixtures.h"
+#include "Utility/Timer.h"
 
 namespace {
 
@@ -161,9 +162,9 @@ protected:
         WriteTextFile("bare-arm.x", ArmWithoutTexturesText());
     }
 
-    void Configure(App& app) override {
-        app.SetSetting(App::WIDTHSAVED, FRAME_SIZE);
-        app.SetSetting(App::HEIGHTSAVED, FRAME_SIZE);
+    void Configure(Application& app) override {
+        app.SetSetting(Application::WIDTHSAVED, FRAME_SIZE);
+        app.SetSetting(Application::HEIGHTSAVED, FRAME_SIZE);
     }
 
     void SetUp() override {
@@ -198,7 +199,7 @@ protected:
         shaders->SetMatrixOnAll(ShaderManager::MODEL_VIEW_PROJECTION, MatrixMultiply(view, projection));
         device->SetTransform(Gfx::TS_VIEW, view);
         device->SetTransform(Gfx::TS_PROJECTION, projection);
-        GetApp()->GetTimer()->TickBy(0.4);
+        Singleton<Application>::Get()->GetTimer()->TickBy(0.4);
     }
 
     void TearDown() override {
@@ -379,7 +380,7 @@ const DrawParameterCase DRAW_PARAMETER_CASES[] = {
 };
 
 TEST_F(ModelDrawingRules, ADrawSetsTheCentreTheColourAndOnlyWhereItsKindSaysTheTime) {
-    const double t = GetApp()->GetTimer()->GetTimeSinceStart();
+    const double t = Singleton<Application>::Get()->GetTimer()->GetTimeSinceStart();
     constexpr float EARLIER_TIME = 0.2f;
     const ColorValue color{0.2f, 0.4f, 0.6f, 1.0f};
     for (const DrawParameterCase& c : DRAW_PARAMETER_CASES) {

@@ -220,8 +220,8 @@ protected:
 
     // One frame of the App's clock.
     float Tick() {
-        GetApp()->GetTimer()->Tick();
-        return static_cast<float>(GetApp()->GetTimer()->GetFrameTime());
+        Singleton<Application>::Get()->GetTimer()->Tick();
+        return static_cast<float>(Singleton<Application>::Get()->GetTimer()->GetFrameTime());
     }
 };
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "Game/App.h"
 #include "Graphics/ModelManager.h"
 #include "Graphics/TextureManager.h"
 #include "Support/AppCore.h"
 #include "Support/TestSupport.h"
+#include "System/Application.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 

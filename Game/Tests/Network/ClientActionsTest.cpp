@@ -5,9 +5,6 @@
 #include "Graphics/Map.h"
 #include "Graphics/ShaderManager.h"
 #include "Input/Input.h"
-#include "Interface/Console/Console.h"
-#include "Interface/Widgets/Cursor.h"
-#include "Interface/Widgets/Widgets.h"
 #include "Network/ClientSideFixture.h"
 #include "Platform/Window/Window.h"
 #include "Platform/Window/WindowNative.h"
@@ -29,9 +26,6 @@ protected:
         ClientSideFixture::SetUp();
         Connect(2, 3);
     }
-
-    // Reserves of the two data points around the pitch 0.5.
-    float Middle() const { return ammo->GetReserve(7) + ammo->GetReserve(8); }
 };
 
 TEST_F(ClientActions, EachBoundKeySendsItsRequestOnPressAndRelease) {
@@ -56,12 +50,12 @@ TEST_F(ClientActions, EachBoundKeySendsItsRequestOnPressAndRelease) {
         {6, PKT_SELECT_PITCH_4, 0, 1.0f},
     };
     for (const auto& key : keys) {
-        const float before = hud->GetAmmoDisplay().selection;
+        const float before = display.selection;
         PostKey(key.key, true);
         const std::vector<Packet> pressed = FrameAndReceive();
         ASSERT_EQ(1u, pressed.size()) << key.key;
         EXPECT_EQ(Bytes(BuildPacket(key.press, 2)), Bytes(pressed[0])) << key.key;
-        EXPECT_FLOAT_EQ(key.selection < 0.0f ? before : key.selection, hud->GetAmmoDisplay().selection) << key.key;
+        EXPECT_FLOAT_EQ(key.selection < 0.0f ? before : key.selection, display.selection) << key.key;
         PostKey(key.key, false);
         const std::vector<Packet> released = FrameAndReceive();
         if (key.release == 0) {
@@ -74,7 +68,7 @@ TEST_F(ClientActions, EachBoundKeySendsItsRequestOnPressAndRelease) {
 }
 
 TEST_F(ClientActions, KeysAndButtonsActOnlyWhileConnectedWithTheConsoleClosed) {
-    GetConsole()->SetState(ConsoleOutputBox::OPEN);
+    focus.consoleClosed = false;
     PostKey(KEY_W, true);
     PostButton(0, true);
     Post(MouseMessage(-1, 4, 0, 0), MSG_MOUSE_MOVE);
@@ -82,52 +76,39 @@ TEST_F(ClientActions, KeysAndButtonsActOnlyWhileConnectedWithTheConsoleClosed) {
     // Turning does not care about the console.
     ASSERT_EQ(1u, withConsole.size());
     EXPECT_EQ(Bytes(BuildValuePacket(PKT_MOUSE_X, 2, 4)), Bytes(withConsole[0]));
-    EXPECT_EQ(0, hud->GetHeldMovementCount());
+    EXPECT_EQ(0, display.heldMovementCount);
 
-    GetConsole()->SetState(ConsoleOutputBox::CLOSED);
+    focus.consoleClosed = true;
     client->SetConnected(false);
     PostKey(KEY_W, true);
     PostButton(0, true);
     EXPECT_TRUE(FrameAndReceive().empty());
-    EXPECT_FLOAT_EQ(2.0f, Middle());
+    EXPECT_TRUE(display.payments.empty());
 }
 
 // What holds the game's keys and buttons back: the console while it is anything but closed,
 // and a menu, which shows the cursor while it is open and also takes the mouse's motion.
 struct InputBlocker {
     const char* name;
-    void (*open)();
-    void (*close)();
+    bool consoleClosed;
+    bool menuOpen;
     bool mouseTurns;
 };
 
-void SetConsoleState(int state) {
-    GetConsole()->SetState(state);
-}
-
 const InputBlocker INPUT_BLOCKERS[] = {
-    {"the console opening", [] { SetConsoleState(ConsoleOutputBox::OPENING); },
-     [] { SetConsoleState(ConsoleOutputBox::CLOSED); }, true},
-    {"the console open", [] { SetConsoleState(ConsoleOutputBox::OPEN); },
-     [] { SetConsoleState(ConsoleOutputBox::CLOSED); }, true},
-    {"the console closing", [] { SetConsoleState(ConsoleOutputBox::CLOSING); },
-     [] { SetConsoleState(ConsoleOutputBox::CLOSED); }, true},
-    {"a menu", [] { Singleton<WidgetManager>::Get()->Create<Cursor>(Cursor::NAME); },
-     [] { Singleton<WidgetManager>::Get()->RemoveWidget(Cursor::NAME); }, false},
+    {"the console", false, false, true},
+    {"a menu", true, true, false},
 };
 
 TEST_F(ClientActions, WhileTheConsoleOrAMenuIsOpenPressesDoNothingAndHeldKeysStillLetGo) {
-    struct MadeWidgetManager {
-        ~MadeWidgetManager() { Singleton<WidgetManager>::Destroy(); }
-    } madeWidgetManager;
-    Singleton<WidgetManager>::Create();
     for (const InputBlocker& blocker : INPUT_BLOCKERS) {
         PostKey(KEY_W, true);
         const std::vector<Packet> walking = FrameAndReceive();
         ASSERT_EQ(1u, walking.size()) << blocker.name;
         EXPECT_EQ(Bytes(BuildPacket(PKT_FORWARD_DOWN, 2)), Bytes(walking[0])) << blocker.name;
 
-        blocker.open();
+        focus.consoleClosed = blocker.consoleClosed;
+        focus.menuOpen = blocker.menuOpen;
         PostKey(KEY_D, true);
         PostButton(0, true);
         Post(MouseMessage(-1, 4, 0, 0), MSG_MOUSE_MOVE);
@@ -140,20 +121,21 @@ TEST_F(ClientActions, WhileTheConsoleOrAMenuIsOpenPressesDoNothingAndHeldKeysSti
         } else {
             EXPECT_TRUE(blocked.empty()) << blocker.name;
         }
-        EXPECT_FLOAT_EQ(2.0f, Middle()) << blocker.name;
+        EXPECT_TRUE(display.payments.empty()) << blocker.name;
         // The walk that began before ends on its key's release, or it would go on behind.
         PostKey(KEY_W, false);
         const std::vector<Packet> released = FrameAndReceive();
         ASSERT_EQ(1u, released.size()) << blocker.name;
         EXPECT_EQ(Bytes(BuildPacket(PKT_FORWARD_UP, 2)), Bytes(released[0])) << blocker.name;
-        EXPECT_EQ(0, hud->GetHeldMovementCount()) << blocker.name;
+        EXPECT_EQ(0, display.heldMovementCount) << blocker.name;
 
         // What was pressed meanwhile is not let go of on its own.
-        blocker.close();
+        focus.consoleClosed = true;
+        focus.menuOpen = false;
         PostKey(KEY_D, false);
         PostButton(0, false);
         EXPECT_TRUE(FrameAndReceive().empty()) << blocker.name;
-        EXPECT_EQ(0, hud->GetHeldMovementCount()) << blocker.name;
+        EXPECT_EQ(0, display.heldMovementCount) << blocker.name;
     }
 }
 
@@ -176,34 +158,34 @@ TEST_F(ClientActions, TheHeldMovementCountFollowsTheMovementKeys) {
     PostKey(KEY_D, false);
     PostKey(KEY_3, true);  // not a movement key
     Frame();
-    EXPECT_EQ(1, hud->GetHeldMovementCount());
+    EXPECT_EQ(1, display.heldMovementCount);
     PostKey(KEY_W, false);
     Frame();
-    EXPECT_EQ(0, hud->GetHeldMovementCount());
+    EXPECT_EQ(0, display.heldMovementCount);
 }
 
 TEST_F(ClientActions, ACastPaysItsCostAtTheSelectedPitchAndSendsThePitch) {
+    // The cost falls with the cube of the pitch.
     const struct {
         float selection;
         float cost;
-        int firstPoint;  // the data points the cost is taken from
-        int secondPoint;
     } casts[] = {
-        {0.5f, 0.265f, 7, 8},
-        {1.0f, 0.02f, 15, 15},
-        {0.0f, 0.3f, 0, 0},
+        {0.5f, 0.265f},
+        {1.0f, 0.02f},
+        {0.0f, 0.3f},
     };
+    int recoils = 0;
     for (const auto& cast : casts) {
-        ammo->Initialize(AmmoGraph::DATA_POINT_COUNT);
-        hud->GetAmmoDisplay().selection = cast.selection;
+        display.payments.clear();
+        display.selection = cast.selection;
         PostButton(0, true);
         const std::vector<Packet> sent = FrameAndReceive();
         ASSERT_EQ(1u, sent.size()) << cast.selection;
         EXPECT_EQ(Bytes(BuildFloatPacket(PKT_CAST, 2, cast.selection)), Bytes(sent[0]));
-        const float left = ammo->GetReserve(cast.firstPoint) +
-                           (cast.firstPoint == cast.secondPoint ? 1.0f : ammo->GetReserve(cast.secondPoint));
-        EXPECT_NEAR(2.0f - cast.cost, left, 1e-5f) << cast.selection;
-        EXPECT_EQ(Hud::SHOOT_ANIMATION, hud->GetGunAnimation());
+        ASSERT_EQ(1u, display.payments.size()) << cast.selection;
+        EXPECT_FLOAT_EQ(cast.selection, display.payments[0].first);
+        EXPECT_NEAR(cast.cost, display.payments[0].second, 1e-6f) << cast.selection;
+        EXPECT_EQ(++recoils, display.recoils);
         PostButton(0, false);
         EXPECT_TRUE(FrameAndReceive().empty());
     }
@@ -214,34 +196,37 @@ TEST_F(ClientActions, NoShotWithoutALiveOwnPlayerOrTheAmmunition) {
     PostButton(0, true);
     PostKey(KEY_F, true);
     EXPECT_TRUE(FrameAndReceive().empty());
-    EXPECT_FLOAT_EQ(2.0f, Middle());
-    EXPECT_EQ(Hud::WALK_ANIMATION, hud->GetGunAnimation());
+    EXPECT_TRUE(display.payments.empty());
+    EXPECT_EQ(0, display.recoils);
 
+    // A reserve that does not hold the cost sends nothing and takes nothing.
     entities->GetPlayer(2)->SetHealth(50.0f);
-    ammo->SetReserve(7, 0.1f);
+    display.ammunition = 0.1f;
     PostButton(0, true);
     EXPECT_TRUE(FrameAndReceive().empty());
-    EXPECT_FLOAT_EQ(1.1f, Middle());
+    EXPECT_FLOAT_EQ(0.1f, display.ammunition);
+    EXPECT_EQ(0, display.recoils);
 
     // The own player is the client id's entry of the list.
-    ammo->Initialize(AmmoGraph::DATA_POINT_COUNT);
+    display.ammunition = 2.0f;
     client->SetClientId(5);
     PostButton(0, true);
     EXPECT_TRUE(FrameAndReceive().empty());
 }
 
 TEST_F(ClientActions, AGrenadeCostsNineTenthsAtAnyPitch) {
-    hud->GetAmmoDisplay().selection = 0.5f;
+    display.selection = 0.5f;
     PostKey(KEY_F, true);
     const std::vector<Packet> first = FrameAndReceive();
     ASSERT_EQ(1u, first.size());
     EXPECT_EQ(Bytes(BuildFloatPacket(PKT_GRENADE, 2, 0.5f)), Bytes(first[0]));
-    EXPECT_NEAR(1.1f, Middle(), 1e-5f);
-    EXPECT_EQ(Hud::WALK_ANIMATION, hud->GetGunAnimation());
+    ASSERT_EQ(1u, display.payments.size());
+    EXPECT_FLOAT_EQ(0.9f, display.payments[0].second);
+    EXPECT_EQ(0, display.recoils);  // no recoil for a throw
     // Mouse button 1 throws too; then the reserves no longer hold a third.
     PostButton(1, true);
     EXPECT_EQ(1u, FrameAndReceive().size());
-    EXPECT_NEAR(0.2f, Middle(), 1e-5f);
+    EXPECT_NEAR(0.2f, display.ammunition, 1e-5f);
     PostKey(KEY_F, true);
     EXPECT_TRUE(FrameAndReceive().empty());
 }
@@ -249,20 +234,20 @@ TEST_F(ClientActions, AGrenadeCostsNineTenthsAtAnyPitch) {
 TEST_F(ClientActions, TheScoreboardShowsWhileHeldExceptInAOnePlayerGameHostedHere) {
     PostKey(KEY_TAB, true);
     Frame();
-    EXPECT_TRUE(hud->IsScoreboardVisible());
+    EXPECT_TRUE(display.scoreboardVisible);
     PostKey(KEY_TAB, false);
     Frame();
-    EXPECT_FALSE(hud->IsScoreboardVisible());
+    EXPECT_FALSE(display.scoreboardVisible);
 
     network->SetHosting(true);
     Singleton<Server>::Get()->SetMode(Server::MODE_LOCAL);
     PostKey(KEY_TAB, true);
     Frame();
-    EXPECT_FALSE(hud->IsScoreboardVisible());
+    EXPECT_FALSE(display.scoreboardVisible);
     Singleton<Server>::Get()->SetMode(Server::MODE_LAN);
     PostKey(KEY_TAB, true);
     Frame();
-    EXPECT_TRUE(hud->IsScoreboardVisible());
+    EXPECT_TRUE(display.scoreboardVisible);
     EXPECT_TRUE(FrameAndReceive().empty());
 }
 
@@ -366,7 +351,7 @@ protected:
 };
 
 TEST_F(InputToRequests, KeysAndButtonsFromTheWindowSystemBecomeRequestsOneFrameLater) {
-    hud->GetAmmoDisplay().selection = 0.5f;
+    display.selection = 0.5f;
     PushKey(SDL_SCANCODE_W, true);
     PushKey(SDL_SCANCODE_SPACE, true);
     PushButton(SDL_BUTTON_LEFT, true);
@@ -393,9 +378,9 @@ TEST_F(ClientWelcome, AWelcomeChoosesTheEffectsForTheQualitySettingsOfThatMoment
     // Not started: the manager holds no effects, only the choice of their names.
     Singleton<ShaderManager>::Create();
     const ShaderManager* shaders = Singleton<ShaderManager>::Get();
-    app->SetSetting(App::PARALLAX_MAPPING, 0);
-    app->SetSetting(App::SPECULAR_MAPPING, 1);
-    app->SetSetting(App::NORMAL_MAPPING, 0);
+    app->SetSetting(Application::PARALLAX_MAPPING, 0);
+    app->SetSetting(Application::SPECULAR_MAPPING, 1);
+    app->SetSetting(Application::NORMAL_MAPPING, 0);
     EXPECT_EQ("", shaders->GetCurrentModelEffect());
     Welcome(0);
     EXPECT_EQ("Map1", shaders->GetCurrentMapEffect());

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "Game/App.h"
 #include "Interface/Interface.h"
 #include "Network/Client.h"
 #include "Network/ClientPacketRouter.h"
@@ -16,6 +15,7 @@
 #include "Support/AppCore.h"
 #include "Support/ConsoleRecorder.h"
 #include "Support/TestSupport.h"
+#include "System/Application.h"
 #include "System/Event/MessageBus.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/DebugOutput.h"

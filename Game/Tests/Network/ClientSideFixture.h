@@ -8,23 +8,19 @@
 
 #include "Graphics/ClientEntityManager.h"
 #include "Input/KeyMap.h"
-#include "Interface/Hud/AmmoGraph.h"
-#include "Interface/Hud/Hud.h"
 #include "Network/ClientFixture.h"
+#include "Network/FrontEndStandIns.h"
 #include "Network/NetworkManager.h"
 
-// The client with what its handlers reach: the key map (defaults), the Hud, the ammunition
-// curve, the Client Entity Manager and the Network Manager (not hosting), talking to the
-// scripted server on loopback.
+// The client with what its handlers reach: the key map (defaults), stand-ins of the in-game
+// display and of the front end's hold on the input, the Client Entity Manager and the Network
+// Manager (not hosting), talking to the scripted server on loopback.
 class ClientSideFixture : public ClientFixture {
 protected:
     void SetUp() override {
         ClientFixture::SetUp();
         WriteNetworkIni(0);
         Singleton<KeyMap>::Get()->Load();
-        hud = Singleton<Hud>::Get();
-        hud->Start();
-        ammo = Singleton<AmmoGraph>::Get();
         entities = Singleton<ClientEntityManager>::Get();
         network = Singleton<NetworkManager>::Get();
         StartClient();
@@ -33,8 +29,6 @@ protected:
     void TearDown() override {
         Singleton<NetworkManager>::Destroy();
         Singleton<ClientEntityManager>::Destroy();
-        Singleton<AmmoGraph>::Destroy();
-        Singleton<Hud>::Destroy();
         Singleton<KeyMap>::Destroy();
         ClientFixture::TearDown();
     }
@@ -74,8 +68,8 @@ protected:
         return value;
     }
 
-    Hud* hud = nullptr;
-    AmmoGraph* ammo = nullptr;
+    DisplayStandIn display;
+    FocusStandIn focus;
     ClientEntityManager* entities = nullptr;
     NetworkManager* network = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "Game/App.h"
 #include "Graphics/ClientEntityManager.h"
 #include "Graphics/Map.h"
 #include "Harness/InProcessGameFixture.h"
@@ -12,6 +11,7 @@
 #include "Network/NetworkTestSupport.h"
 #include "Network/Server.h"
 #include "Support/TestSupport.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 
 namespace {

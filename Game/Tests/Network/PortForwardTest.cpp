@@ -13,12 +13,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "Game/App.h"
 #include "Network/PortForward.h"
 #include "Network/StandInGateway.h"
 #include "Platform/PortMap/PortMap.h"
 #include "Support/AppCore.h"
 #include "Support/ConsoleRecorder.h"
+#include "System/Application.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
 

@@ -240,17 +240,17 @@ TEST_F(GameScripts, AClickedActionTakesTheNextKeyOrButtonAndEscapeKeepsTheOldOne
 TEST_F(GameScripts, OptionsApplyEachChangeAtOnce) {
     Click("MainOptions");
     CheckBoxEvent("OptionsParallax", "UnCheck");
-    EXPECT_EQ(0, app->GetSetting(App::PARALLAX_MAPPING));
+    EXPECT_EQ(0, app->GetSetting(Application::PARALLAX_MAPPING));
     CheckBoxEvent("OptionsNormal", "UnCheck");
     CheckBoxEvent("OptionsSpecular", "UnCheck");
-    EXPECT_EQ(0, app->GetSetting(App::NORMAL_MAPPING));
-    EXPECT_EQ(0, app->GetSetting(App::SPECULAR_MAPPING));
+    EXPECT_EQ(0, app->GetSetting(Application::NORMAL_MAPPING));
+    EXPECT_EQ(0, app->GetSetting(Application::SPECULAR_MAPPING));
     CheckBoxEvent("OptionsSpecular", "Check");
-    EXPECT_EQ(1, app->GetSetting(App::SPECULAR_MAPPING));
+    EXPECT_EQ(1, app->GetSetting(Application::SPECULAR_MAPPING));
     // The texture detail's options are 512 to 32; option 2 is 128.
     EXPECT_EQ((Results{"'128'"}), CallLua(Scripts(), "DropBoxGetOption('OptionsDetail', 2)").results);
     DropBoxEvent("OptionsDetail", "Select", 2);
-    EXPECT_EQ(128, app->GetSetting(App::TEXTURE_DETAIL));
+    EXPECT_EQ(128, app->GetSetting(Application::TEXTURE_DETAIL));
     EXPECT_EQ((Results{"'128'"}), CallLua(Scripts(), "(select(2, GetText('OptionsDetail', 'Value')))").results);
     // The windowed box asks Graphics for the change only when it is one.
     MessageRecorder recorder({MSG_SET_WINDOWED, MSG_SET_RESOLUTION});

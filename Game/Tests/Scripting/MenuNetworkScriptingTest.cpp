@@ -148,8 +148,8 @@ TEST_F(MenuNetworkScripting, RejectedAndReadingCallsChangeNothing) {
         EXPECT_EQ(c.results, result.results) << c.call;
         EXPECT_EQ(bindings, Bindings()) << c.call;
         EXPECT_TRUE(recorder.Collect().empty()) << c.call;
-        EXPECT_EQ(512, app->GetSetting(App::TEXTURE_DETAIL)) << c.call;
-        EXPECT_EQ(1, app->GetSetting(App::NORMAL_MAPPING)) << c.call;
+        EXPECT_EQ(512, app->GetSetting(Application::TEXTURE_DETAIL)) << c.call;
+        EXPECT_EQ(1, app->GetSetting(Application::NORMAL_MAPPING)) << c.call;
         EXPECT_EQ(0xFFFFu, app->GetActiveSystems()) << c.call;
         EXPECT_TRUE(app->IsRunning()) << c.call;
         EXPECT_FALSE(Singleton<MenuController>::Get()->IsListening()) << c.call;
@@ -185,9 +185,9 @@ TEST_F(MenuNetworkScripting, SettingSettersWriteTheAppSettings) {
         App::Setting setting;
     };
     const Case cases[] = {
-        {"SetParallaxMapping", "GetParallaxMapping", App::PARALLAX_MAPPING},
-        {"SetNormalMapping", "GetNormalMapping", App::NORMAL_MAPPING},
-        {"SetSpecularMapping", "GetSpecularMapping", App::SPECULAR_MAPPING},
+        {"SetParallaxMapping", "GetParallaxMapping", Application::PARALLAX_MAPPING},
+        {"SetNormalMapping", "GetNormalMapping", Application::NORMAL_MAPPING},
+        {"SetSpecularMapping", "GetSpecularMapping", Application::SPECULAR_MAPPING},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Results{}, CallLua(Scripts(), std::string(c.setter) + "(0.7)").results);
@@ -197,17 +197,17 @@ TEST_F(MenuNetworkScripting, SettingSettersWriteTheAppSettings) {
         EXPECT_EQ(3, app->GetSetting(c.setting)) << c.setter;
     }
     CallLua(Scripts(), "SetTextureDetail(256.9)");
-    EXPECT_EQ(256, app->GetSetting(App::TEXTURE_DETAIL));
+    EXPECT_EQ(256, app->GetSetting(Application::TEXTURE_DETAIL));
     for (const int size : {512, 128, 64, 32}) {
         CallLua(Scripts(), "SetTextureDetail(" + std::to_string(size) + ")");
         EXPECT_EQ(Results{std::to_string(size)}, CallLua(Scripts(), "GetTextureDetail()").results);
-        EXPECT_EQ(size, app->GetSetting(App::TEXTURE_DETAIL));
+        EXPECT_EQ(size, app->GetSetting(Application::TEXTURE_DETAIL));
     }
     // Any other size changes nothing, neither the texture manager nor the setting.
     for (const char* size : {"300", "1024", "0", "-512", "16", "33"}) {
         CallLua(Scripts(), std::string("SetTextureDetail(") + size + ")");
         EXPECT_EQ(Results{"32"}, CallLua(Scripts(), "GetTextureDetail()").results) << size;
-        EXPECT_EQ(32, app->GetSetting(App::TEXTURE_DETAIL)) << size;
+        EXPECT_EQ(32, app->GetSetting(Application::TEXTURE_DETAIL)) << size;
     }
 }
 

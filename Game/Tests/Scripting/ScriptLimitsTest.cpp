@@ -72,7 +72,7 @@ protected:
         Scripts().RegisterFunction(&RunNested, "RunNested");
         Scripts().RegisterFunction(&ConvertAndPush, "ConvertAndPush");
         bindingFinished = false;
-        console = GetConsole();
+        console = Singleton<Interface>::Get()->GetConsole();
     }
 
     void TearDown() override {

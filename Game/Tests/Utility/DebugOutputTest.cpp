@@ -3,9 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include "Game/App.h"
-#include "Interface/Console/Console.h"
-#include "Support/AppCore.h"
 #include "Support/ConsoleRecorder.h"
 #include "Support/TestSupport.h"
 #include "Utility/DebugOutput.h"
@@ -74,16 +71,6 @@ TEST(DebugOutput, AConsolePrintKeepsAtMost259Characters) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::string(259, 'c'), lines[lines.size() - 2]);
     EXPECT_EQ("line 2", lines.back());
-}
-
-TEST(Console, KeepsTheLast50Lines) {
-    Console console;
-    for (int i = 0; i < 60; ++i) {
-        console.Print("line " + std::to_string(i));
-    }
-    ASSERT_EQ(50u, console.GetLines().size());
-    EXPECT_EQ("line 10", console.GetLines().front());
-    EXPECT_EQ("line 59", console.GetLines().back());
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "Game/App.h"
 #include "Graphics/ClientEntity.h"
 #include "Graphics/ClientEntityManager.h"
 #include "Support/AppCore.h"
+#include "System/Application.h"
 #include "Utility/Singleton.h"
 #include "Utility/Timer.h"
 
