@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr size_t HEADER_SIZE = 16;
-
 struct Corruption {
     const char* name;
     const char* find;     // the text to change in the arm model
@@ -59,6 +57,17 @@ const Corruption CORRUPTIONS[] = {
     {"BinaryFile", "xof 0303txt 0032", "xof 0303bin 0032", "text form"},
     {"NotAnXFile", "xof 0303txt 0032", "abc 0303txt 0032", "not a .x file"},
     {"UnclosedFrame", "AnimTicksPerSecond {", "Frame Open {\nAnimTicksPerSecond {", "does not hold"},
+    // Past the last material index the importer takes a comma for an object of its own, passes
+    // over the material in its place and then crashes on the faces that use it.
+    {"MaterialIndicesEndingInAComma", "   0,\n   0;\n", "   0,\n   0;,\n", "material list does not hold: ','"},
+    // The importer reads these as numbers other than the file's, or not as numbers.
+    {"NotANumberAsExportersWriteIt", "20.0;", "-1.#IND00;", "number expected"},
+    {"WholePartLongerThanTheImporterReads", "20.0;", "123456789012345678901.0;", "out of range"},
+    {"ZeroTimesAPowerPastAFloat", "0.0;3.0;0.0;,", "0.0e39;3.0;0.0;,", "out of range"},
+    // The importer passes over the rest of the header's line, and takes what follows a
+    // template's brace for its identifier, whatever it is.
+    {"TextAfterTheHeaderOnItsLine", "xof 0303txt 0032\n", "xof 0303txt 0032 Frame Extra {}\n", "after the header"},
+    {"TemplateWithoutItsIdentifier", "AnimTicksPerSecond {", "template Empty {\n}\nAnimTicksPerSecond {", "identifier"},
 };
 
 std::string Apply(const Corruption& corruption) {
@@ -105,14 +114,48 @@ TEST(XFileCheck, EveryCutOfASoundFileIsRefusedUnlessItEndsBetweenWholeObjects) {
     for (size_t length = 0; length < text.size(); ++length) {
         const std::string cut = text.substr(0, length);
         const size_t last = cut.find_last_not_of(" \n");
-        const bool headerOnly = length >= HEADER_SIZE && last < HEADER_SIZE;
         const bool balanced = std::count(cut.begin(), cut.end(), '{') == std::count(cut.begin(), cut.end(), '}');
-        const bool betweenObjects = balanced && (headerOnly || (last != std::string::npos && cut[last] == '}'));
+        // The first whole object is the frame that holds the mesh: a cut without it holds no mesh.
+        const bool betweenObjects = balanced && last != std::string::npos && cut[last] == '}';
         EXPECT_EQ(betweenObjects, Gfx::CheckXFile(cut, reason)) << "cut at " << length << ": " << reason;
         wholeCuts += betweenObjects ? 1 : 0;
     }
     // After the frames and after the ticks per second (each with the blanks that follow).
     EXPECT_GT(wholeCuts, 0);
+}
+
+// The importer makes a vertex of every face corner before it welds them: a mesh may have no
+// more corners than a mesh may have vertices, and a file no more than the whole-file mesh holds.
+TEST(XFileCheck, FacesWithMoreCornersThanTheLoadedMeshesHoldAreRefused) {
+    constexpr uint32_t CORNERS = Gfx::XFileLimits::MAX_FACE_CORNERS;
+    const auto meshText = [](uint32_t faces) {
+        std::string face = std::to_string(CORNERS) + ";";
+        for (uint32_t c = 0; c < CORNERS; ++c) {
+            face += c % 2 == 0 ? "0" : "1";
+            face += c + 1 < CORNERS ? "," : ";,\n";
+        }
+        std::string text = "Mesh {\n 2;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;;\n " + std::to_string(faces) + ";\n";
+        text.reserve(text.size() + face.size() * faces);
+        for (uint32_t f = 0; f < faces; ++f) {
+            text += face;
+        }
+        return text + "}\n";
+    };
+    const std::string header = "xof 0303txt 0032\n";
+    const uint32_t fullMesh = Gfx::XFileLimits::MAX_MESH_CORNERS / CORNERS;
+    std::string reason;
+    EXPECT_TRUE(Gfx::CheckXFile(header + meshText(fullMesh), reason)) << reason;
+    EXPECT_FALSE(Gfx::CheckXFile(header + meshText(fullMesh + 1), reason));
+    EXPECT_NE(std::string::npos, reason.find("more corners")) << reason;
+
+    const uint32_t fullMeshes = Gfx::XFileLimits::MAX_FILE_CORNERS / Gfx::XFileLimits::MAX_MESH_CORNERS;
+    std::string file = header;
+    for (uint32_t m = 0; m < fullMeshes; ++m) {
+        file += meshText(fullMesh);
+    }
+    EXPECT_TRUE(Gfx::CheckXFile(file, reason)) << reason;
+    EXPECT_FALSE(Gfx::CheckXFile(file + meshText(1), reason));
+    EXPECT_NE(std::string::npos, reason.find("more corners")) << reason;
 }
 
 TEST(XFileCheck, FramesNestedPastTheLimitAreRefused) {
@@ -137,10 +180,17 @@ TEST(XFileCheck, EmptyAndMissingFilesLoadNothing) {
     EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("empty.x", 0, nullptr, adjacency, materials, mesh, &report));
     EXPECT_NE(std::string::npos, report.reason.find("empty"));
     EXPECT_EQ(Gfx::ERR_NOTFOUND, Gfx::LoadMeshFromX("missing.x", 0, nullptr, adjacency, materials, mesh));
-    // A header and nothing else passes the check, and holds nothing to load.
-    WriteTextFile("header.x", "xof 0303txt 0032\n");
-    EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("header.x", 0, nullptr, adjacency, materials, mesh));
-    EXPECT_EQ(nullptr, mesh);
+    // A file without a mesh holds nothing to load: the check refuses it before the importer
+    // does.
+    for (const char* text : {"xof 0303txt 0032\n", "xof 0303txt 0032\nFrame Lone {\n}\n"}) {
+        std::string reason;
+        EXPECT_FALSE(Gfx::CheckXFile(text, reason));
+        EXPECT_NE(std::string::npos, reason.find("without a mesh")) << reason;
+        WriteTextFile("header.x", text);
+        EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("header.x", 0, nullptr, adjacency, materials, mesh, &report));
+        EXPECT_NE(std::string::npos, report.reason.find("without a mesh")) << report.reason;
+        EXPECT_EQ(nullptr, mesh);
+    }
 }
 
 TEST(XFileCheck, EveryShippedModelPasses) {
