@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Models/ModelFixtures.h"
 #include "Platform/Gfx/Mesh/XFileCheck.h"
@@ -70,6 +71,39 @@ const Corruption CORRUPTIONS[] = {
     {"TemplateWithoutItsIdentifier", "AnimTicksPerSecond {", "template Empty {\n}\nAnimTicksPerSecond {", "identifier"},
 };
 
+// A mesh of as many vertices as given (on a grid, so no two are alike) in a strip of
+// triangles, with one material and bones of which the b-th weights the first weightCounts[b]
+// vertices.
+std::string SkinnedGridText(uint32_t vertices, const std::vector<uint32_t>& weightCounts) {
+    constexpr uint32_t ROW = 64;
+    const auto after = [](uint32_t i, uint32_t count) { return i + 1 < count ? ",\n" : ";\n"; };
+    std::string text = "xof 0303txt 0032\nFrame Root {\n Mesh Grid {\n  " + std::to_string(vertices) + ";\n";
+    for (uint32_t v = 0; v < vertices; ++v) {
+        text += "  " + std::to_string(v % ROW) + ".0;" + std::to_string(v / ROW) + ".0;0.0;" + after(v, vertices);
+    }
+    const uint32_t faces = vertices - 2;
+    text += "  " + std::to_string(faces) + ";\n";
+    for (uint32_t f = 0; f < faces; ++f) {
+        text += "  3;" + std::to_string(f) + "," + std::to_string(f + 1) + "," + std::to_string(f + 2) + ";" +
+                after(f, faces);
+    }
+    text +=
+        "  MeshMaterialList {\n   1;\n   1;\n   0;\n"
+        "   Material {\n    1.0;1.0;1.0;1.0;;\n    0.0;\n    0.0;0.0;0.0;;\n    0.0;0.0;0.0;;\n   }\n  }\n";
+    for (size_t b = 0; b < weightCounts.size(); ++b) {
+        const uint32_t count = weightCounts[b];
+        text += "  SkinWeights {\n   \"Bone" + std::to_string(b) + "\";\n   " + std::to_string(count) + ";\n";
+        for (uint32_t w = 0; w < count; ++w) {
+            text += std::to_string(w) + after(w, count);
+        }
+        for (uint32_t w = 0; w < count; ++w) {
+            text += std::string("0.5") + after(w, count);
+        }
+        text += "   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n  }\n";
+    }
+    return text + " }\n}\n";
+}
+
 std::string Apply(const Corruption& corruption) {
     std::string text = ArmModelText();
     const size_t at = text.find(corruption.find);
@@ -122,6 +156,78 @@ TEST(XFileCheck, EveryCutOfASoundFileIsRefusedUnlessItEndsBetweenWholeObjects) {
     }
     // After the frames and after the ticks per second (each with the blanks that follow).
     EXPECT_GT(wholeCuts, 0);
+}
+
+// The importer's weld takes time that grows with the square of a mesh's vertices when every
+// bone weights every vertex (seconds for a few thousand vertices): the check refuses such a skin
+// as soon as its weight counts say so, before the importer sees it.
+TEST(XFileCheck, SkinWhoseBonesEachWeightEveryVertexIsRefusedBeforeTheImporterSeesIt) {
+    constexpr uint32_t VERTICES = 4096;
+    const std::string text = SkinnedGridText(VERTICES, std::vector<uint32_t>(Gfx::XFileLimits::MAX_BONES, VERTICES));
+    std::string reason;
+    EXPECT_FALSE(Gfx::CheckXFile(text, reason));
+    EXPECT_NE(std::string::npos, reason.find("skin weights than 8 a vertex")) << reason;
+
+    TemporaryWorkingDirectory directory;
+    WriteTextFile("skin.x", text);
+    std::unique_ptr<Gfx::Mesh> mesh;
+    std::vector<uint32_t> adjacency;
+    std::vector<Gfx::ExtendedMaterial> materials;
+    Gfx::LoadReport report;
+    EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("skin.x", 0, nullptr, adjacency, materials, mesh, &report));
+    EXPECT_NE(std::string::npos, report.reason.find("skin weights")) << report.reason;
+    EXPECT_EQ(nullptr, mesh);
+}
+
+// Few weights a vertex do not make a skin quick: the weld's time grows with the square of each
+// bone's weight count, so a single bone weighting a large mesh is as slow.
+TEST(XFileCheck, OneBoneWeightingEveryVertexOfALargeMeshIsRefused) {
+    constexpr uint32_t VERTICES = 65536;
+    std::string reason;
+    EXPECT_FALSE(Gfx::CheckXFile(SkinnedGridText(VERTICES, {VERTICES}), reason));
+    EXPECT_NE(std::string::npos, reason.find("bones with more skin weights")) << reason;
+}
+
+struct SkinCase {
+    const char* name;
+    uint32_t vertices;
+    std::vector<uint32_t> weightCounts;
+    bool passes;
+};
+
+void PrintTo(const SkinCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The limits on the weights' average and on their squares, just at them and one weight past.
+const SkinCase SKIN_CASES[] = {
+    {"EightWeightsAVertex", 64, std::vector<uint32_t>(8, 64), true},
+    {"EightWeightsAVertexAndOneMore", 64, {64, 64, 64, 64, 64, 64, 64, 64, 1}, false},
+    {"OneBoneAtTheSquaresLimit", 16384, {16384}, true},
+    {"OneBoneAtTheSquaresLimitAndAnotherWeight", 16384, {16384, 1}, false},
+};
+
+class XFileCheckSkin : public ::testing::TestWithParam<SkinCase> {};
+
+TEST_P(XFileCheckSkin, PassesUpToTheLimitsOfItsWeights) {
+    const SkinCase& skin = GetParam();
+    std::string reason;
+    EXPECT_EQ(skin.passes, Gfx::CheckXFile(SkinnedGridText(skin.vertices, skin.weightCounts), reason)) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XFileCheckSkin, ::testing::ValuesIn(SKIN_CASES),
+                         [](const ::testing::TestParamInfo<SkinCase>& info) { return info.param.name; });
+
+// A skin with as many weights as a mesh may have still loads whole.
+TEST(XFileCheck, SkinAtTheWeightLimitLoads) {
+    TemporaryWorkingDirectory directory;
+    WriteTextFile("skin.x", SkinnedGridText(64, std::vector<uint32_t>(8, 64)));
+    std::unique_ptr<Gfx::Mesh> mesh;
+    std::vector<uint32_t> adjacency;
+    std::vector<Gfx::ExtendedMaterial> materials;
+    Gfx::LoadReport report;
+    ASSERT_EQ(Gfx::OK, Gfx::LoadMeshFromX("skin.x", 0, nullptr, adjacency, materials, mesh, &report)) << report.reason;
+    EXPECT_EQ(64u, mesh->GetNumVertices());
 }
 
 // The importer makes a vertex of every face corner before it welds them: a mesh may have no

@@ -36,9 +36,11 @@ struct KeyTimes {
     uint32_t last[KEY_LISTS] = {};
 };
 
-// The bones a mesh's skin names.
+// The bones a mesh's skin names, and the weights they claim.
 struct Skin {
     std::vector<std::string_view> bones;
+    uint64_t weights = 0;
+    uint64_t squares = 0;
 };
 
 // The objects of a file, read out of its text.
@@ -328,7 +330,8 @@ bool Checker::Mesh() {
 }
 
 // One bone's weights. The importer refuses a mesh that names a bone twice; the loader, a file
-// whose skins name more bones than a skin may have.
+// whose skins name more bones than a skin may have. The weight counts are checked against the
+// limits before any weight is read, so a file far past them is refused as soon as it says so.
 bool Checker::SkinWeights(uint32_t vertexCount, Skin& skin) {
     if (skin.bones.size() >= XFileLimits::MAX_BONES) {
         return in.Fail("too many bones in a mesh");
@@ -350,6 +353,14 @@ bool Checker::SkinWeights(uint32_t vertexCount, Skin& skin) {
     }
     if (!in.Whole(weightCount, XFileLimits::MAX_VERTICES, "the weight count")) {
         return false;
+    }
+    skin.weights += weightCount;
+    skin.squares += uint64_t{weightCount} * weightCount;
+    if (skin.weights > uint64_t{XFileLimits::MAX_WEIGHTS_PER_VERTEX} * vertexCount) {
+        return in.Fail("more skin weights than " + std::to_string(XFileLimits::MAX_WEIGHTS_PER_VERTEX) + " a vertex");
+    }
+    if (skin.squares > XFileLimits::MAX_WEIGHT_SQUARES) {
+        return in.Fail("bones with more skin weights than a mesh may have");
     }
     uint32_t index = 0;
     for (uint32_t i = 0; i < weightCount; ++i) {

@@ -38,8 +38,8 @@ namespace Gfx {
 // materials, skin weights against vertices); texture coordinates, face normals and material
 // indices must match the vertices and faces; rotation keys carry 4 values, scale and position
 // keys 3, matrix keys 16, and the keys of each list come in the order of their times; a mesh
-// names a bone once. Counts, nesting, names and strings have limits well above any model the
-// game draws.
+// names a bone once. Counts, nesting, names, strings and skin weights have limits well above
+// any model the game draws.
 struct XFileLimits {
     static constexpr size_t MAX_FILE_SIZE = 64u << 20;
     static constexpr uint32_t MAX_VERTICES = 1u << 20;
@@ -52,6 +52,12 @@ struct XFileLimits {
     static constexpr uint32_t MAX_FILE_CORNERS = 1u << 22;
     static constexpr uint32_t MAX_MATERIALS = 256;
     static constexpr uint32_t MAX_BONES = 256;  // the bones of a mesh, and the bone names of a file
+    // The skin weights of a mesh, all bones together, on average over its vertices.
+    static constexpr uint32_t MAX_WEIGHTS_PER_VERTEX = 8;
+    // The importer's weld takes time that grows with the square of each bone's weight count,
+    // however few weights a vertex has: the squares, summed over a mesh's bones, are limited (a
+    // bone weighting 16,384 vertices alone reaches it).
+    static constexpr uint64_t MAX_WEIGHT_SQUARES = uint64_t{1} << 28;
     static constexpr uint32_t MAX_KEYS = 1u << 20;
     static constexpr uint32_t MAX_FRAMES = 4096;
     static constexpr uint32_t MAX_MESHES = 256;
