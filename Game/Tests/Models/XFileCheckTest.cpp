@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Models/ModelFixtures.h"
 #include "Platform/Gfx/Mesh/XFileCheck.h"
@@ -14,8 +15,6 @@
 #include "Support/TestSupport.h"
 
 namespace {
-
-constexpr size_t HEADER_SIZE = 16;
 
 struct Corruption {
     const char* name;
@@ -59,7 +58,51 @@ const Corruption CORRUPTIONS[] = {
     {"BinaryFile", "xof 0303txt 0032", "xof 0303bin 0032", "text form"},
     {"NotAnXFile", "xof 0303txt 0032", "abc 0303txt 0032", "not a .x file"},
     {"UnclosedFrame", "AnimTicksPerSecond {", "Frame Open {\nAnimTicksPerSecond {", "does not hold"},
+    // Past the last material index the importer takes a comma for an object of its own, passes
+    // over the material in its place and then crashes on the faces that use it.
+    {"MaterialIndicesEndingInAComma", "   0,\n   0;\n", "   0,\n   0;,\n", "material list does not hold: ','"},
+    // The importer reads these as numbers other than the file's, or not as numbers.
+    {"NotANumberAsExportersWriteIt", "20.0;", "-1.#IND00;", "number expected"},
+    {"WholePartLongerThanTheImporterReads", "20.0;", "123456789012345678901.0;", "out of range"},
+    {"ZeroTimesAPowerPastAFloat", "0.0;3.0;0.0;,", "0.0e39;3.0;0.0;,", "out of range"},
+    // The importer passes over the rest of the header's line, and takes what follows a
+    // template's brace for its identifier, whatever it is.
+    {"TextAfterTheHeaderOnItsLine", "xof 0303txt 0032\n", "xof 0303txt 0032 Frame Extra {}\n", "after the header"},
+    {"TemplateWithoutItsIdentifier", "AnimTicksPerSecond {", "template Empty {\n}\nAnimTicksPerSecond {", "identifier"},
 };
+
+// A mesh of as many vertices as given (on a grid, so no two are alike) in a strip of
+// triangles, with one material and bones of which the b-th weights the first weightCounts[b]
+// vertices.
+std::string SkinnedGridText(uint32_t vertices, const std::vector<uint32_t>& weightCounts) {
+    constexpr uint32_t ROW = 64;
+    const auto after = [](uint32_t i, uint32_t count) { return i + 1 < count ? ",\n" : ";\n"; };
+    std::string text = "xof 0303txt 0032\nFrame Root {\n Mesh Grid {\n  " + std::to_string(vertices) + ";\n";
+    for (uint32_t v = 0; v < vertices; ++v) {
+        text += "  " + std::to_string(v % ROW) + ".0;" + std::to_string(v / ROW) + ".0;0.0;" + after(v, vertices);
+    }
+    const uint32_t faces = vertices - 2;
+    text += "  " + std::to_string(faces) + ";\n";
+    for (uint32_t f = 0; f < faces; ++f) {
+        text += "  3;" + std::to_string(f) + "," + std::to_string(f + 1) + "," + std::to_string(f + 2) + ";" +
+                after(f, faces);
+    }
+    text +=
+        "  MeshMaterialList {\n   1;\n   1;\n   0;\n"
+        "   Material {\n    1.0;1.0;1.0;1.0;;\n    0.0;\n    0.0;0.0;0.0;;\n    0.0;0.0;0.0;;\n   }\n  }\n";
+    for (size_t b = 0; b < weightCounts.size(); ++b) {
+        const uint32_t count = weightCounts[b];
+        text += "  SkinWeights {\n   \"Bone" + std::to_string(b) + "\";\n   " + std::to_string(count) + ";\n";
+        for (uint32_t w = 0; w < count; ++w) {
+            text += std::to_string(w) + after(w, count);
+        }
+        for (uint32_t w = 0; w < count; ++w) {
+            text += std::string("0.5") + after(w, count);
+        }
+        text += "   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n  }\n";
+    }
+    return text + " }\n}\n";
+}
 
 std::string Apply(const Corruption& corruption) {
     std::string text = ArmModelText();
@@ -105,14 +148,120 @@ TEST(XFileCheck, EveryCutOfASoundFileIsRefusedUnlessItEndsBetweenWholeObjects) {
     for (size_t length = 0; length < text.size(); ++length) {
         const std::string cut = text.substr(0, length);
         const size_t last = cut.find_last_not_of(" \n");
-        const bool headerOnly = length >= HEADER_SIZE && last < HEADER_SIZE;
         const bool balanced = std::count(cut.begin(), cut.end(), '{') == std::count(cut.begin(), cut.end(), '}');
-        const bool betweenObjects = balanced && (headerOnly || (last != std::string::npos && cut[last] == '}'));
+        // The first whole object is the frame that holds the mesh: a cut without it holds no mesh.
+        const bool betweenObjects = balanced && last != std::string::npos && cut[last] == '}';
         EXPECT_EQ(betweenObjects, Gfx::CheckXFile(cut, reason)) << "cut at " << length << ": " << reason;
         wholeCuts += betweenObjects ? 1 : 0;
     }
     // After the frames and after the ticks per second (each with the blanks that follow).
     EXPECT_GT(wholeCuts, 0);
+}
+
+// The importer's weld takes time that grows with the square of a mesh's vertices when every
+// bone weights every vertex (seconds for a few thousand vertices): the check refuses such a skin
+// as soon as its weight counts say so, before the importer sees it.
+TEST(XFileCheck, SkinWhoseBonesEachWeightEveryVertexIsRefusedBeforeTheImporterSeesIt) {
+    constexpr uint32_t VERTICES = 4096;
+    const std::string text = SkinnedGridText(VERTICES, std::vector<uint32_t>(Gfx::XFileLimits::MAX_BONES, VERTICES));
+    std::string reason;
+    EXPECT_FALSE(Gfx::CheckXFile(text, reason));
+    EXPECT_NE(std::string::npos, reason.find("skin weights than 8 a vertex")) << reason;
+
+    TemporaryWorkingDirectory directory;
+    WriteTextFile("skin.x", text);
+    std::unique_ptr<Gfx::Mesh> mesh;
+    std::vector<uint32_t> adjacency;
+    std::vector<Gfx::ExtendedMaterial> materials;
+    Gfx::LoadReport report;
+    EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("skin.x", 0, nullptr, adjacency, materials, mesh, &report));
+    EXPECT_NE(std::string::npos, report.reason.find("skin weights")) << report.reason;
+    EXPECT_EQ(nullptr, mesh);
+}
+
+// Few weights a vertex do not make a skin quick: the weld's time grows with the square of each
+// bone's weight count, so a single bone weighting a large mesh is as slow.
+TEST(XFileCheck, OneBoneWeightingEveryVertexOfALargeMeshIsRefused) {
+    constexpr uint32_t VERTICES = 65536;
+    std::string reason;
+    EXPECT_FALSE(Gfx::CheckXFile(SkinnedGridText(VERTICES, {VERTICES}), reason));
+    EXPECT_NE(std::string::npos, reason.find("bones with more skin weights")) << reason;
+}
+
+struct SkinCase {
+    const char* name;
+    uint32_t vertices;
+    std::vector<uint32_t> weightCounts;
+    bool passes;
+};
+
+void PrintTo(const SkinCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The limits on the weights' average and on their squares, just at them and one weight past.
+const SkinCase SKIN_CASES[] = {
+    {"EightWeightsAVertex", 64, std::vector<uint32_t>(8, 64), true},
+    {"EightWeightsAVertexAndOneMore", 64, {64, 64, 64, 64, 64, 64, 64, 64, 1}, false},
+    {"OneBoneAtTheSquaresLimit", 16384, {16384}, true},
+    {"OneBoneAtTheSquaresLimitAndAnotherWeight", 16384, {16384, 1}, false},
+};
+
+class XFileCheckSkin : public ::testing::TestWithParam<SkinCase> {};
+
+TEST_P(XFileCheckSkin, PassesUpToTheLimitsOfItsWeights) {
+    const SkinCase& skin = GetParam();
+    std::string reason;
+    EXPECT_EQ(skin.passes, Gfx::CheckXFile(SkinnedGridText(skin.vertices, skin.weightCounts), reason)) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XFileCheckSkin, ::testing::ValuesIn(SKIN_CASES),
+                         [](const ::testing::TestParamInfo<SkinCase>& info) { return info.param.name; });
+
+// A skin with as many weights as a mesh may have still loads whole.
+TEST(XFileCheck, SkinAtTheWeightLimitLoads) {
+    TemporaryWorkingDirectory directory;
+    WriteTextFile("skin.x", SkinnedGridText(64, std::vector<uint32_t>(8, 64)));
+    std::unique_ptr<Gfx::Mesh> mesh;
+    std::vector<uint32_t> adjacency;
+    std::vector<Gfx::ExtendedMaterial> materials;
+    Gfx::LoadReport report;
+    ASSERT_EQ(Gfx::OK, Gfx::LoadMeshFromX("skin.x", 0, nullptr, adjacency, materials, mesh, &report)) << report.reason;
+    EXPECT_EQ(64u, mesh->GetNumVertices());
+}
+
+// The importer makes a vertex of every face corner before it welds them: a mesh may have no
+// more corners than a mesh may have vertices, and a file no more than the whole-file mesh holds.
+TEST(XFileCheck, FacesWithMoreCornersThanTheLoadedMeshesHoldAreRefused) {
+    constexpr uint32_t CORNERS = Gfx::XFileLimits::MAX_FACE_CORNERS;
+    const auto meshText = [](uint32_t faces) {
+        std::string face = std::to_string(CORNERS) + ";";
+        for (uint32_t c = 0; c < CORNERS; ++c) {
+            face += c % 2 == 0 ? "0" : "1";
+            face += c + 1 < CORNERS ? "," : ";,\n";
+        }
+        std::string text = "Mesh {\n 2;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;;\n " + std::to_string(faces) + ";\n";
+        text.reserve(text.size() + face.size() * faces);
+        for (uint32_t f = 0; f < faces; ++f) {
+            text += face;
+        }
+        return text + "}\n";
+    };
+    const std::string header = "xof 0303txt 0032\n";
+    const uint32_t fullMesh = Gfx::XFileLimits::MAX_MESH_CORNERS / CORNERS;
+    std::string reason;
+    EXPECT_TRUE(Gfx::CheckXFile(header + meshText(fullMesh), reason)) << reason;
+    EXPECT_FALSE(Gfx::CheckXFile(header + meshText(fullMesh + 1), reason));
+    EXPECT_NE(std::string::npos, reason.find("more corners")) << reason;
+
+    const uint32_t fullMeshes = Gfx::XFileLimits::MAX_FILE_CORNERS / Gfx::XFileLimits::MAX_MESH_CORNERS;
+    std::string file = header;
+    for (uint32_t m = 0; m < fullMeshes; ++m) {
+        file += meshText(fullMesh);
+    }
+    EXPECT_TRUE(Gfx::CheckXFile(file, reason)) << reason;
+    EXPECT_FALSE(Gfx::CheckXFile(file + meshText(1), reason));
+    EXPECT_NE(std::string::npos, reason.find("more corners")) << reason;
 }
 
 TEST(XFileCheck, FramesNestedPastTheLimitAreRefused) {
@@ -137,10 +286,17 @@ TEST(XFileCheck, EmptyAndMissingFilesLoadNothing) {
     EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("empty.x", 0, nullptr, adjacency, materials, mesh, &report));
     EXPECT_NE(std::string::npos, report.reason.find("empty"));
     EXPECT_EQ(Gfx::ERR_NOTFOUND, Gfx::LoadMeshFromX("missing.x", 0, nullptr, adjacency, materials, mesh));
-    // A header and nothing else passes the check, and holds nothing to load.
-    WriteTextFile("header.x", "xof 0303txt 0032\n");
-    EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("header.x", 0, nullptr, adjacency, materials, mesh));
-    EXPECT_EQ(nullptr, mesh);
+    // A file without a mesh holds nothing to load: the check refuses it before the importer
+    // does.
+    for (const char* text : {"xof 0303txt 0032\n", "xof 0303txt 0032\nFrame Lone {\n}\n"}) {
+        std::string reason;
+        EXPECT_FALSE(Gfx::CheckXFile(text, reason));
+        EXPECT_NE(std::string::npos, reason.find("without a mesh")) << reason;
+        WriteTextFile("header.x", text);
+        EXPECT_EQ(Gfx::ERR_FAIL, Gfx::LoadMeshFromX("header.x", 0, nullptr, adjacency, materials, mesh, &report));
+        EXPECT_NE(std::string::npos, report.reason.find("without a mesh")) << report.reason;
+        EXPECT_EQ(nullptr, mesh);
+    }
 }
 
 TEST(XFileCheck, EveryShippedModelPasses) {

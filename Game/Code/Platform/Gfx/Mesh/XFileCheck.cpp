@@ -1,18 +1,15 @@
 #include "Platform/Gfx/Mesh/XFileCheck.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <iterator>
+#include <set>
 #include <vector>
+
+#include "Platform/Gfx/Mesh/XFileText.h"
 
 namespace Gfx {
 
 namespace {
 
-using Limits = XFileLimits;
-
-constexpr size_t HEADER_SIZE = 16;
-constexpr size_t LONGEST_NUMBER = 64;
-constexpr uint32_t MATRIX_VALUES = 16;
 constexpr uint32_t VECTOR_VALUES = 3;
 constexpr uint32_t COORDINATE_VALUES = 2;
 constexpr uint32_t COLOR_RGBA_VALUES = 4;
@@ -22,291 +19,80 @@ constexpr uint32_t FILE_HEADER_VALUES = 3;
 constexpr uint32_t OPTION_VALUES = 2;
 constexpr uint32_t MIN_FACE_CORNERS = 3;
 
-// The values a key of each type carries: rotation (a quaternion), scale, position, and the two
-// matrix types.
-constexpr uint32_t KEY_VALUES[] = {4, 3, 3, 16, 16};
+// The keys of each type: rotation (a quaternion), scale, position, and the two matrix types,
+// which the importer keeps in one list. A vector's values may be followed by one more
+// separator; the others' by exactly one semicolon.
+struct KeyType {
+    uint32_t values;
+    bool vector;
+    uint32_t list;
+};
+constexpr KeyType KEY_TYPES[] = {{4, false, 0}, {3, true, 1}, {3, true, 2}, {16, false, 3}, {16, false, 3}};
+constexpr size_t KEY_LISTS = 4;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+// The time of the last key read into each of an animation's key lists.
+struct KeyTimes {
+    bool seen[KEY_LISTS] = {};
+    uint32_t last[KEY_LISTS] = {};
+};
 
-bool IsDelimiter(char c) {
-    return c == ';' || c == ',' || c == '{' || c == '}';
-}
+// The bones a mesh's skin names, and the weights they claim.
+struct Skin {
+    std::vector<std::string_view> bones;
+    uint64_t weights = 0;
+    uint64_t squares = 0;
+};
 
-bool IsSeparator(char c) {
-    return c == ';' || c == ',';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '-' || c == '.' ||
-           c == ':' || c == '$';
-}
-
-// A decimal as the format writes it: sign, digits with an optional fraction (or only a
-// fraction), an optional exponent.
-bool IsDecimalText(std::string_view t) {
-    size_t i = 0;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
-        ++i;
-    }
-    size_t digits = 0;
-    while (i < t.size() && IsDigit(t[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && IsDigit(t[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return false;
-    }
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
-            ++i;
-        }
-        size_t exponentDigits = 0;
-        while (i < t.size() && IsDigit(t[i])) {
-            ++i;
-            ++exponentDigits;
-        }
-        if (exponentDigits == 0) {
-            return false;
-        }
-    }
-    return i == t.size();
-}
-
+// The objects of a file, read out of its text.
 class Checker {
 public:
-    explicit Checker(std::string_view bytes) : text(bytes), pos(HEADER_SIZE) {}
+    explicit Checker(std::string_view bytes) : in(bytes) {}
 
     bool File();
-    std::string reason;
+    const std::string& Reason() const { return in.Reason(); }
 
 private:
-    bool Fail(const std::string& why) {
-        if (reason.empty()) {
-            reason = (badCharacter ? std::string("a character that is not printable") : why) + " (line " +
-                     std::to_string(line) + ")";
-        }
-        return false;
-    }
-
-    void SkipBlank();
-    std::string_view Next();
-    bool Expect(std::string_view expected);
-    bool Separators();
-    bool Whole(uint32_t& value, uint32_t maximum, const char* what);
-    bool WholeEqual(uint32_t expected, const char* what);
-    bool Decimals(uint32_t count);
-    bool Quoted();
-    bool IsName(std::string_view t) const;
-    bool Open();
-    bool Close() { return Expect("}"); }
-
     bool Template();
     bool Values(uint32_t count);
     bool Frame(uint32_t depth);
     bool Mesh();
+    bool Faces(uint32_t vertexCount, uint32_t faceCount, std::vector<uint8_t>& faceCorners);
+    bool SkinWeights(uint32_t vertexCount, Skin& skin);
     bool Material();
     bool AnimationSet();
     bool Animation();
-    bool AnimationKey();
+    bool AnimationKey(KeyTimes& times);
 
-    std::string_view text;
-    size_t pos;
-    int line = 1;
-    bool badCharacter = false;
+    XFileText in;
     uint32_t frames = 0;
     uint32_t meshes = 0;
+    uint64_t fileCorners = 0;
+    std::set<std::string_view> fileBones;
 };
 
-void Checker::SkipBlank() {
-    while (pos < text.size()) {
-        const char c = text[pos];
-        if (c == '\n') {
-            ++line;
-            ++pos;
-        } else if (IsBlank(c)) {
-            ++pos;
-        } else if (c == '#' || (c == '/' && pos + 1 < text.size() && text[pos + 1] == '/')) {
-            while (pos < text.size() && text[pos] != '\n') {
-                ++pos;
-            }
-        } else {
-            break;
-        }
-    }
-}
-
-// The next token: a delimiter alone, or a run of characters up to a blank or a delimiter (the
-// importer splits tokens the same way). A character outside printable ASCII ends the check.
-std::string_view Checker::Next() {
-    SkipBlank();
-    if (pos >= text.size()) {
-        return {};
-    }
-    const size_t start = pos;
-    if (IsDelimiter(text[pos])) {
-        ++pos;
-        return text.substr(start, 1);
-    }
-    while (pos < text.size() && !IsBlank(text[pos]) && !IsDelimiter(text[pos])) {
-        const auto c = static_cast<unsigned char>(text[pos]);
-        if (c < 0x21 || c > 0x7E) {
-            badCharacter = true;
-            return {};
-        }
-        ++pos;
-    }
-    return text.substr(start, pos - start);
-}
-
-bool Checker::Expect(std::string_view expected) {
-    const std::string_view t = Next();
-    if (t != expected) {
-        return Fail("'" + std::string(expected) + "' expected, found '" + std::string(t.substr(0, LONGEST_NUMBER)) +
-                    "'");
-    }
-    return true;
-}
-
-// At least one separator after a value; any more are passed over.
-bool Checker::Separators() {
-    SkipBlank();
-    if (pos >= text.size() || !IsSeparator(text[pos])) {
-        return Fail("separator expected after a value");
-    }
-    while (pos < text.size() && IsSeparator(text[pos])) {
-        ++pos;
-        SkipBlank();
-    }
-    return true;
-}
-
-bool Checker::Whole(uint32_t& value, uint32_t maximum, const char* what) {
-    const std::string_view t = Next();
-    if (t.empty() || t.size() > 10) {
-        return Fail(std::string(what) + ": a whole number expected");
-    }
-    uint64_t number = 0;
-    for (const char c : t) {
-        if (!IsDigit(c)) {
-            return Fail(std::string(what) + ": a whole number expected, found '" + std::string(t) + "'");
-        }
-        number = number * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (number > Limits::MAX_WHOLE_NUMBER || number > maximum) {
-        return Fail(std::string(what) + " " + std::string(t) + " is out of range");
-    }
-    value = static_cast<uint32_t>(number);
-    return Separators();
-}
-
-bool Checker::WholeEqual(uint32_t expected, const char* what) {
-    uint32_t value = 0;
-    if (!Whole(value, Limits::MAX_WHOLE_NUMBER, what)) {
-        return false;
-    }
-    if (value != expected) {
-        return Fail(std::string(what) + " is " + std::to_string(value) + " where " + std::to_string(expected) +
-                    " is needed");
-    }
-    return true;
-}
-
-bool Checker::Decimals(uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        const std::string_view t = Next();
-        if (t.size() > LONGEST_NUMBER || !IsDecimalText(t)) {
-            return Fail("a number expected, found '" + std::string(t.substr(0, LONGEST_NUMBER)) + "'");
-        }
-        const double value = std::strtod(std::string(t).c_str(), nullptr);
-        if (!std::isfinite(value) || std::fabs(value) > 3.0e38) {
-            return Fail("a number out of range");
-        }
-        if (!Separators()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A string: a quote, printable characters, a quote and straight after it a semicolon.
-bool Checker::Quoted() {
-    SkipBlank();
-    if (pos >= text.size() || text[pos] != '"') {
-        return Fail("a quoted string expected");
-    }
-    size_t end = pos + 1;
-    while (end < text.size() && text[end] != '"') {
-        const auto c = static_cast<unsigned char>(text[end]);
-        if (c < 0x20 || c > 0x7E) {
-            return Fail("a string holds a character that is not printable");
-        }
-        ++end;
-    }
-    if (end >= text.size() || end + 1 >= text.size() || text[end + 1] != ';') {
-        return Fail("a string must end with a quote and a semicolon");
-    }
-    if (end - pos - 1 > Limits::MAX_NAME_LENGTH) {
-        return Fail("a string is too long");
-    }
-    pos = end + 2;
-    return true;
-}
-
-bool Checker::IsName(std::string_view t) const {
-    if (t.empty() || t.size() > Limits::MAX_NAME_LENGTH) {
-        return false;
-    }
-    for (const char c : t) {
-        if (!IsNameCharacter(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// What follows an object's identifier: an optional name, then the opening brace.
-bool Checker::Open() {
-    const std::string_view t = Next();
-    if (t == "{") {
-        return true;
-    }
-    if (!IsName(t)) {
-        return Fail("an object name or '{' expected, found '" + std::string(t.substr(0, LONGEST_NUMBER)) + "'");
-    }
-    return Expect("{");
-}
-
+// The importer takes the token after the brace as the template's identifier whatever it is, so
+// a template must have one.
 bool Checker::Template() {
-    if (!IsName(Next())) {
-        return Fail("a template name expected");
+    if (!XFileText::IsName(in.Next())) {
+        return in.Fail("a template name expected");
     }
-    if (!Expect("{")) {
+    if (!in.Expect("{")) {
         return false;
+    }
+    const std::string_view identifier = in.Next();
+    if (identifier.empty() || identifier == "{" || identifier == "}") {
+        return in.Fail("a template without its identifier");
     }
     for (;;) {
-        const std::string_view t = Next();
+        const std::string_view t = in.Next();
         if (t.empty()) {
-            return Fail("the file ends inside a template");
+            return in.Fail("the file ends inside a template");
         }
         if (t == "}") {
             return true;
         }
         if (t == "{") {
-            return Fail("a brace inside a template");
+            return in.Fail("a brace inside a template");
         }
     }
 }
@@ -314,7 +100,7 @@ bool Checker::Template() {
 bool Checker::Values(uint32_t count) {
     uint32_t value = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!Whole(value, Limits::MAX_WHOLE_NUMBER, "a value")) {
+        if (!in.Whole(value, XFileLimits::MAX_WHOLE_NUMBER, "a value")) {
             return false;
         }
     }
@@ -322,30 +108,19 @@ bool Checker::Values(uint32_t count) {
 }
 
 bool Checker::File() {
-    if (text.size() < HEADER_SIZE || text.substr(0, 4) != "xof " || !IsDigit(text[4]) || !IsDigit(text[5]) ||
-        !IsDigit(text[6]) || !IsDigit(text[7])) {
-        reason = "not a .x file";
-        return false;
-    }
-    if (text.substr(8, 4) != "txt ") {
-        reason = "not a .x file in text form (binary and compressed files are not read)";
-        return false;
-    }
-    if (text.substr(12, 4) != "0032" && text.substr(12, 4) != "0064") {
-        reason = "an unknown float size in the .x header";
+    if (!in.Header()) {
         return false;
     }
     for (;;) {
-        SkipBlank();
-        if (pos >= text.size()) {
-            return true;
+        if (in.AtEnd()) {
+            return meshes > 0 || in.Fail("a file without a mesh");
         }
-        const std::string_view t = Next();
+        const std::string_view t = in.Next();
         bool good = false;
         if (t == "template") {
             good = Template();
         } else if (t == "Header") {
-            good = Open() && Values(FILE_HEADER_VALUES) && Close();
+            good = in.Open() && Values(FILE_HEADER_VALUES) && in.Close();
         } else if (t == "Frame") {
             good = Frame(0);
         } else if (t == "Mesh") {
@@ -353,11 +128,11 @@ bool Checker::File() {
         } else if (t == "Material") {
             good = Material();
         } else if (t == "AnimTicksPerSecond") {
-            good = Open() && Values(1) && Close();
+            good = in.Open() && Values(1) && in.Close();
         } else if (t == "AnimationSet") {
             good = AnimationSet();
         } else {
-            good = Fail("an object the game does not read: '" + std::string(t.substr(0, LONGEST_NUMBER)) + "'");
+            good = in.Fail("an object the game does not read: '" + XFileText::Shown(t) + "'");
         }
         if (!good) {
             return false;
@@ -366,29 +141,29 @@ bool Checker::File() {
 }
 
 bool Checker::Frame(uint32_t depth) {
-    if (++frames > Limits::MAX_FRAMES) {
-        return Fail("too many frames");
+    if (++frames > XFileLimits::MAX_FRAMES) {
+        return in.Fail("too many frames");
     }
-    if (depth >= Limits::MAX_FRAME_DEPTH) {
-        return Fail("frames nested too deeply");
+    if (depth >= XFileLimits::MAX_FRAME_DEPTH) {
+        return in.Fail("frames nested too deeply");
     }
-    if (!Open()) {
+    if (!in.Open()) {
         return false;
     }
     for (;;) {
-        const std::string_view t = Next();
+        const std::string_view t = in.Next();
         bool good = false;
         if (t == "}") {
             return true;
         }
         if (t == "FrameTransformMatrix") {
-            good = Open() && Decimals(MATRIX_VALUES) && Close();
+            good = in.Open() && in.Matrix() && in.Close();
         } else if (t == "Frame") {
             good = Frame(depth + 1);
         } else if (t == "Mesh") {
             good = Mesh();
         } else {
-            good = Fail("an object a frame does not hold: '" + std::string(t.substr(0, LONGEST_NUMBER)) + "'");
+            good = in.Fail("an object a frame does not hold: '" + XFileText::Shown(t) + "'");
         }
         if (!good) {
             return false;
@@ -396,135 +171,157 @@ bool Checker::Frame(uint32_t depth) {
     }
 }
 
-bool Checker::Mesh() {
-    if (++meshes > Limits::MAX_MESHES) {
-        return Fail("too many meshes");
-    }
-    uint32_t vertexCount = 0;
-    uint32_t faceCount = 0;
-    if (!Open() || !Whole(vertexCount, Limits::MAX_VERTICES, "the vertex count")) {
-        return false;
-    }
-    if (vertexCount == 0) {
-        return Fail("a mesh without vertices");
-    }
-    if (!Decimals(vertexCount * VECTOR_VALUES) || !Whole(faceCount, Limits::MAX_FACES, "the face count")) {
-        return false;
-    }
-    if (faceCount == 0) {
-        return Fail("a mesh without faces");
-    }
-    std::vector<uint8_t> faceCorners(faceCount);
+// A mesh's faces: each its corner count, its vertex indices and perhaps one more separator.
+bool Checker::Faces(uint32_t vertexCount, uint32_t faceCount, std::vector<uint8_t>& faceCorners) {
+    faceCorners.resize(faceCount);
+    uint64_t meshCorners = 0;
     for (uint32_t f = 0; f < faceCount; ++f) {
         uint32_t corners = 0;
-        if (!Whole(corners, Limits::MAX_FACE_CORNERS, "a face's corner count")) {
+        if (!in.Whole(corners, XFileLimits::MAX_FACE_CORNERS, "a face's corner count")) {
             return false;
         }
         if (corners < MIN_FACE_CORNERS) {
-            return Fail("a face with fewer than three corners");
+            return in.Fail("a face with fewer than three corners");
+        }
+        meshCorners += corners;
+        fileCorners += corners;
+        if (meshCorners > XFileLimits::MAX_MESH_CORNERS || fileCorners > XFileLimits::MAX_FILE_CORNERS) {
+            return in.Fail("faces with more corners than a model may have");
         }
         faceCorners[f] = static_cast<uint8_t>(corners);
         uint32_t index = 0;
         for (uint32_t c = 0; c < corners; ++c) {
-            if (!Whole(index, vertexCount - 1, "a face's vertex index")) {
+            if (!in.Whole(index, vertexCount - 1, "a face's vertex index")) {
                 return false;
             }
         }
+        in.OptionalSeparator();
+    }
+    return true;
+}
+
+bool Checker::Mesh() {
+    if (++meshes > XFileLimits::MAX_MESHES) {
+        return in.Fail("too many meshes");
+    }
+    uint32_t vertexCount = 0;
+    uint32_t faceCount = 0;
+    if (!in.Open() || !in.Whole(vertexCount, XFileLimits::MAX_VERTICES, "the vertex count")) {
+        return false;
+    }
+    if (vertexCount == 0) {
+        return in.Fail("a mesh without vertices");
+    }
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        if (!in.Vector(VECTOR_VALUES)) {
+            return false;
+        }
+    }
+    if (!in.Whole(faceCount, XFileLimits::MAX_FACES, "the face count")) {
+        return false;
+    }
+    if (faceCount == 0) {
+        return in.Fail("a mesh without faces");
+    }
+    std::vector<uint8_t> faceCorners;
+    if (!Faces(vertexCount, faceCount, faceCorners)) {
+        return false;
     }
     bool seenNormals = false;
     bool seenCoordinates = false;
     bool seenMaterials = false;
     bool seenSkinHeader = false;
     bool seenDuplicates = false;
-    uint32_t bones = 0;
+    Skin skin;
     const auto once = [this](bool& seen, std::string_view what) {
         if (seen) {
-            return Fail("a mesh with two " + std::string(what) + " objects");
+            return in.Fail("a mesh with two " + std::string(what) + " objects");
         }
         seen = true;
         return true;
     };
     for (;;) {
-        const std::string_view t = Next();
+        const std::string_view t = in.Next();
         bool good = false;
         if (t == "}") {
             return true;
         }
         if (t == "MeshNormals") {
             uint32_t normalCount = 0;
-            good = once(seenNormals, t) && Open() && Whole(normalCount, Limits::MAX_VERTICES, "the normal count");
+            good = once(seenNormals, t) && in.Open() &&
+                   in.Whole(normalCount, XFileLimits::MAX_VERTICES, "the normal count");
             if (good && normalCount == 0) {
-                return Fail("mesh normals without normals");
+                return in.Fail("mesh normals without normals");
             }
-            good = good && Decimals(normalCount * VECTOR_VALUES) && WholeEqual(faceCount, "the face normal count");
+            for (uint32_t n = 0; good && n < normalCount; ++n) {
+                good = in.Vector(VECTOR_VALUES);
+            }
+            good = good && in.WholeEqual(faceCount, "the face normal count");
             for (uint32_t f = 0; good && f < faceCount; ++f) {
                 uint32_t index = 0;
-                good = WholeEqual(faceCorners[f], "a face normal's corner count");
+                good = in.WholeEqual(faceCorners[f], "a face normal's corner count");
                 for (uint32_t c = 0; good && c < faceCorners[f]; ++c) {
-                    good = Whole(index, normalCount - 1, "a face normal index");
+                    good = in.Whole(index, normalCount - 1, "a face normal index");
                 }
+                in.OptionalSeparator();
             }
-            good = good && Close();
+            good = good && in.Close();
         } else if (t == "MeshTextureCoords") {
-            good = once(seenCoordinates, t) && Open() && WholeEqual(vertexCount, "the texture coordinate count") &&
-                   Decimals(vertexCount * COORDINATE_VALUES) && Close();
+            good = once(seenCoordinates, t) && in.Open() && in.WholeEqual(vertexCount, "the texture coordinate count");
+            for (uint32_t v = 0; good && v < vertexCount; ++v) {
+                good = in.Vector(COORDINATE_VALUES);
+            }
+            good = good && in.Close();
         } else if (t == "MeshMaterialList") {
             good = once(seenMaterials, t);
             uint32_t materialCount = 0;
             uint32_t indexCount = 0;
-            good = good && Open() && Whole(materialCount, Limits::MAX_MATERIALS, "the material count") &&
-                   Whole(indexCount, faceCount, "the material index count");
+            good = good && in.Open() && in.Whole(materialCount, XFileLimits::MAX_MATERIALS, "the material count") &&
+                   in.Whole(indexCount, faceCount, "the material index count");
             if (good && (materialCount == 0 || (indexCount != faceCount && indexCount != 1))) {
-                return Fail("a material list needs materials and one index per face");
+                return in.Fail("a material list needs materials and one index per face");
             }
             uint32_t index = 0;
             for (uint32_t i = 0; good && i < indexCount; ++i) {
-                good = Whole(index, materialCount - 1, "a material index");
+                good = in.Whole(index, materialCount - 1, "a material index");
             }
             uint32_t materials = 0;
             while (good) {
-                const std::string_view m = Next();
+                const std::string_view m = in.Next();
                 if (m == "}") {
                     break;
+                }
+                if (m == ";") {
+                    continue;  // the importer passes over semicolons here
                 }
                 if (m == "Material") {
                     good = Material();
                     ++materials;
                 } else if (m == "{") {
-                    return Fail("a material named by reference (materials must be written inside the mesh)");
+                    return in.Fail("a material named by reference (materials must be written inside the mesh)");
                 } else {
-                    return Fail("an object a material list does not hold: '" +
-                                std::string(m.substr(0, LONGEST_NUMBER)) + "'");
+                    return in.Fail("an object a material list does not hold: '" + XFileText::Shown(m) + "'");
                 }
             }
             if (good && materials != materialCount) {
-                return Fail("a material list holds " + std::to_string(materials) + " materials, not " +
-                            std::to_string(materialCount));
+                return in.Fail("a material list holds " + std::to_string(materials) + " materials, not " +
+                               std::to_string(materialCount));
             }
         } else if (t == "XSkinMeshHeader") {
-            good = once(seenSkinHeader, t) && Open() && Values(SKIN_HEADER_VALUES) && Close();
+            good = once(seenSkinHeader, t) && in.Open() && Values(SKIN_HEADER_VALUES) && in.Close();
         } else if (t == "SkinWeights") {
-            if (++bones > Limits::MAX_BONES) {
-                return Fail("too many bones in a mesh");
-            }
-            uint32_t weightCount = 0;
-            good = Open() && Quoted() && Whole(weightCount, Limits::MAX_VERTICES, "the weight count");
-            uint32_t index = 0;
-            for (uint32_t i = 0; good && i < weightCount; ++i) {
-                good = Whole(index, vertexCount - 1, "a skin weight's vertex index");
-            }
-            good = good && Decimals(weightCount) && Decimals(MATRIX_VALUES) && Close();
+            good = SkinWeights(vertexCount, skin);
         } else if (t == "VertexDuplicationIndices") {
             uint32_t originals = 0;
-            good = once(seenDuplicates, t) && Open() && WholeEqual(vertexCount, "the duplication index count") &&
-                   Whole(originals, vertexCount, "the original vertex count");
+            good = once(seenDuplicates, t) && in.Open() && in.WholeEqual(vertexCount, "the duplication index count") &&
+                   in.Whole(originals, vertexCount, "the original vertex count");
             uint32_t index = 0;
             for (uint32_t i = 0; good && i < vertexCount; ++i) {
-                good = Whole(index, vertexCount - 1, "a duplication index");
+                good = in.Whole(index, vertexCount - 1, "a duplication index");
             }
-            good = good && Close();
+            good = good && in.Close();
         } else {
-            good = Fail("an object a mesh does not hold: '" + std::string(t.substr(0, LONGEST_NUMBER)) + "'");
+            good = in.Fail("an object a mesh does not hold: '" + XFileText::Shown(t) + "'");
         }
         if (!good) {
             return false;
@@ -532,36 +329,78 @@ bool Checker::Mesh() {
     }
 }
 
+// One bone's weights. The importer refuses a mesh that names a bone twice; the loader, a file
+// whose skins name more bones than a skin may have. The weight counts are checked against the
+// limits before any weight is read, so a file far past them is refused as soon as it says so.
+bool Checker::SkinWeights(uint32_t vertexCount, Skin& skin) {
+    if (skin.bones.size() >= XFileLimits::MAX_BONES) {
+        return in.Fail("too many bones in a mesh");
+    }
+    std::string_view bone;
+    uint32_t weightCount = 0;
+    if (!in.Open() || !in.Quoted(&bone)) {
+        return false;
+    }
+    for (const std::string_view known : skin.bones) {
+        if (known == bone) {
+            return in.Fail("a mesh names the bone '" + std::string(bone) + "' twice");
+        }
+    }
+    skin.bones.push_back(bone);
+    fileBones.insert(bone);
+    if (fileBones.size() > XFileLimits::MAX_BONES) {
+        return in.Fail("too many bones in a file");
+    }
+    if (!in.Whole(weightCount, XFileLimits::MAX_VERTICES, "the weight count")) {
+        return false;
+    }
+    skin.weights += weightCount;
+    skin.squares += uint64_t{weightCount} * weightCount;
+    if (skin.weights > uint64_t{XFileLimits::MAX_WEIGHTS_PER_VERTEX} * vertexCount) {
+        return in.Fail("more skin weights than " + std::to_string(XFileLimits::MAX_WEIGHTS_PER_VERTEX) + " a vertex");
+    }
+    if (skin.squares > XFileLimits::MAX_WEIGHT_SQUARES) {
+        return in.Fail("bones with more skin weights than a mesh may have");
+    }
+    uint32_t index = 0;
+    for (uint32_t i = 0; i < weightCount; ++i) {
+        if (!in.Whole(index, vertexCount - 1, "a skin weight's vertex index")) {
+            return false;
+        }
+    }
+    return in.Decimals(weightCount) && in.Matrix() && in.Close();
+}
+
 bool Checker::Material() {
-    if (!Open() || !Decimals(COLOR_RGBA_VALUES) || !Decimals(1) || !Decimals(COLOR_RGB_VALUES) ||
-        !Decimals(COLOR_RGB_VALUES)) {
+    if (!in.Open() || !in.Vector(COLOR_RGBA_VALUES) || !in.Decimal() || !in.Vector(COLOR_RGB_VALUES) ||
+        !in.Vector(COLOR_RGB_VALUES)) {
         return false;
     }
     for (;;) {
-        const std::string_view t = Next();
+        const std::string_view t = in.Next();
         if (t == "}") {
             return true;
         }
         if (t != "TextureFilename" && t != "TextureFileName") {
-            return Fail("an object a material does not hold: '" + std::string(t.substr(0, LONGEST_NUMBER)) + "'");
+            return in.Fail("an object a material does not hold: '" + XFileText::Shown(t) + "'");
         }
-        if (!Open() || !Quoted() || !Close()) {
+        if (!in.Open() || !in.Quoted() || !in.Close()) {
             return false;
         }
     }
 }
 
 bool Checker::AnimationSet() {
-    if (!Open()) {
+    if (!in.Open()) {
         return false;
     }
     for (;;) {
-        const std::string_view t = Next();
+        const std::string_view t = in.Next();
         if (t == "}") {
             return true;
         }
         if (t != "Animation") {
-            return Fail("an object an animation set does not hold: '" + std::string(t.substr(0, LONGEST_NUMBER)) + "'");
+            return in.Fail("an object an animation set does not hold: '" + XFileText::Shown(t) + "'");
         }
         if (!Animation()) {
             return false;
@@ -569,55 +408,77 @@ bool Checker::AnimationSet() {
     }
 }
 
+// The importer refuses an animation without keys.
 bool Checker::Animation() {
-    if (!Open()) {
+    if (!in.Open()) {
         return false;
     }
     uint32_t references = 0;
+    uint32_t keys = 0;
+    KeyTimes times;
     for (;;) {
-        const std::string_view t = Next();
+        const std::string_view t = in.Next();
         bool good = false;
         if (t == "}") {
             break;
         }
         if (t == "{") {
             ++references;
-            good = IsName(Next()) ? Close() : Fail("an animation names its frame by a plain name");
+            good = XFileText::IsName(in.Next()) ? in.Close() : in.Fail("an animation names its frame by a plain name");
         } else if (t == "AnimationKey") {
-            good = AnimationKey();
+            ++keys;
+            good = AnimationKey(times);
         } else if (t == "AnimationOptions") {
-            good = Open() && Values(OPTION_VALUES) && Close();
+            good = in.Open() && Values(OPTION_VALUES) && in.Close();
         } else {
-            good = Fail("an object an animation does not hold: '" + std::string(t.substr(0, LONGEST_NUMBER)) + "'");
+            good = in.Fail("an object an animation does not hold: '" + XFileText::Shown(t) + "'");
         }
         if (!good) {
             return false;
         }
     }
     if (references != 1) {
-        return Fail("an animation must name exactly one frame");
+        return in.Fail("an animation must name exactly one frame");
+    }
+    if (keys == 0) {
+        return in.Fail("an animation without keys");
     }
     return true;
 }
 
-bool Checker::AnimationKey() {
+// The importer takes a set's length from the last key of each list, and refuses a key later
+// than that: the keys of a list must come in the order of their times.
+bool Checker::AnimationKey(KeyTimes& times) {
     uint32_t type = 0;
     uint32_t keyCount = 0;
-    constexpr uint32_t LAST_KEY_TYPE = static_cast<uint32_t>(std::size(KEY_VALUES)) - 1;
-    if (!Open() || !Whole(type, LAST_KEY_TYPE, "the key type") || !Whole(keyCount, Limits::MAX_KEYS, "the key count")) {
+    constexpr uint32_t LAST_KEY_TYPE = static_cast<uint32_t>(std::size(KEY_TYPES)) - 1;
+    if (!in.Open() || !in.Whole(type, LAST_KEY_TYPE, "the key type") ||
+        !in.Whole(keyCount, XFileLimits::MAX_KEYS, "the key count")) {
         return false;
     }
     if (keyCount == 0) {
-        return Fail("an animation key without keys");
+        return in.Fail("an animation key without keys");
     }
+    const KeyType& keyType = KEY_TYPES[type];
     uint32_t time = 0;
     for (uint32_t k = 0; k < keyCount; ++k) {
-        if (!Whole(time, Limits::MAX_WHOLE_NUMBER, "a key's time") ||
-            !WholeEqual(KEY_VALUES[type], "a key's value count") || !Decimals(KEY_VALUES[type])) {
+        if (!in.Whole(time, XFileLimits::MAX_WHOLE_NUMBER, "a key's time")) {
+            return false;
+        }
+        if (times.seen[keyType.list] && time < times.last[keyType.list]) {
+            return in.Fail("a key earlier than the key before it");
+        }
+        times.seen[keyType.list] = true;
+        times.last[keyType.list] = time;
+        if (!in.WholeEqual(keyType.values, "a key's value count")) {
+            return false;
+        }
+        const bool values = keyType.vector ? in.Vector(keyType.values) : in.Decimals(keyType.values) && in.Semicolon();
+        if (!values || !in.Separator()) {
             return false;
         }
     }
-    return Close();
+    return in.Close();
 }
 
 }  // namespace
@@ -631,7 +492,7 @@ bool CheckXFile(std::string_view bytes, std::string& reason) {
     Checker checker(bytes);
     const bool good = checker.File();
     if (!good) {
-        reason = checker.reason.empty() ? "the file is not well formed" : checker.reason;
+        reason = checker.Reason().empty() ? "the file is not well formed" : checker.Reason();
     }
     return good;
 }

@@ -35,6 +35,11 @@ constexpr int MAX_WEIGHTS_PER_VERTEX = 4;
 constexpr uint32_t CORNERS = 3;
 // The importer's root may sit above the file's own top frames.
 constexpr uint32_t MAX_NODE_DEPTH = XFileLimits::MAX_FRAME_DEPTH + 2;
+// A file the check passes fits what the loaders make of it: the importer makes a vertex of
+// every face corner before it welds them, and a frame's skin holds the bones of its meshes.
+static_assert(XFileLimits::MAX_MESH_CORNERS <= XFileLimits::MAX_VERTICES);
+static_assert(XFileLimits::MAX_FILE_CORNERS <= Mesh::MAX_VERTICES && XFileLimits::MAX_FILE_CORNERS <= Mesh::MAX_FACES);
+static_assert(XFileLimits::MAX_BONES <= SkinInfo::MAX_BONES);
 
 struct LoadedVertex {
     Vector3 position;
