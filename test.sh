@@ -36,14 +36,23 @@ export SDL_AUDIODRIVER=dummy
 export ALSOFT_DRIVERS=null
 export QUELMARVIK_TEST_RUN=1
 
-# Tests never reach another machine: the suite runs in a network namespace of its own in which
-# only loopback exists, with multicast routed through it for the LAN games. A LAN game binds to
-# this machine's own address, so that address is put on the namespace's loopback as well.
-own_addresses=$(hostname -i 2>/dev/null || true)
-isolate='ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo &&
-  for address in '"$own_addresses"'; do
-    case "$address" in 127.*|*:*) ;; *) ip addr add "$address/32" dev lo ;; esac
-  done && exec "$@"'
+# Tests never reach another machine: the suite runs in a network namespace of its own. Its one
+# network is a veth pair with both ends inside the namespace. qmlan0 has an address of its own
+# (in 198.51.100.0/24, a range kept for documentation), so a LAN game finds a non-loopback
+# address to bind wherever the suite runs, whether or not the host name resolves;
+# and the multicast group is routed through qmlan0, as a real machine routes it through its
+# network interface. What leaves qmlan0 arrives at qmlan1, which has no address and forwards
+# nothing. The tests that must run nowhere else look for exactly these interfaces
+# (Game/Tests/Support/TestNamespace.h). Where no veth pair can be made, the group is
+# routed through loopback alone.
+isolate='ip link set lo up && ip link set lo multicast on &&
+  if ip link add qmlan0 type veth peer name qmlan1 2>/dev/null; then
+    ip addr add 198.51.100.1/24 dev qmlan0 && ip link set qmlan0 up && ip link set qmlan1 up &&
+      ip route add 224.0.0.0/4 dev qmlan0
+  else
+    echo "No veth pair can be made here: the test namespace has only loopback." >&2 &&
+      ip route add 224.0.0.0/4 dev lo
+  fi && exec "$@"'
 unshare_flags=(-n)
 [ "$(id -u)" -ne 0 ] && unshare_flags=(-r -n)
 ctest_command=(ctest --test-dir "$build_dir" --output-on-failure -j"$(quelmarvik_jobs)" "$@")
@@ -56,7 +65,7 @@ if unshare "${unshare_flags[@]}" true 2>/dev/null; then
   unshare "${unshare_flags[@]}" sh -c "$isolate" sh "${ctest_command[@]}"
 else
   if [ "$shuffle" -eq 1 ]; then
-    echo "No network namespace available here: the LAN programs cannot pass." >&2
+    echo "No network namespace available here: the LAN tests skip themselves." >&2
     "${ctest_command[@]}"
   else
     echo "No network namespace available here: the LAN tests are skipped." >&2

@@ -90,13 +90,16 @@ function(quelmarvik_library name)
   set_target_properties(${name}_layer_check PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/layer-check")
 endfunction()
 
-# quelmarvik_test(<name> SOURCES <files...> [DEPENDS <targets...>] [LABELS <labels...>] [DRIVERS])
+# quelmarvik_test(<name> SOURCES <files...> [DEPENDS <targets...>] [LABELS <labels...>] [DRIVERS]
+#                  [RESOURCE_LOCK <name>])
 # A GoogleTest executable whose cases CTest lists one by one. DRIVERS marks tests that load the
 # system's video or sound drivers: Mesa and SDL leave allocations behind in modules they unload,
 # which the leak checker of a sanitized build cannot attribute, so leak checking is off for them
-# (address and undefined-behaviour checks stay on).
+# (address and undefined-behaviour checks stay on). CTest runs no two cases that hold the same
+# RESOURCE_LOCK at once, so cases that must not overlap do not sit waiting for each other in
+# its parallel slots.
 function(quelmarvik_test name)
-  cmake_parse_arguments(ARG "DRIVERS" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DRIVERS" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} qm_test_main GTest::gtest Threads::Threads)
   target_include_directories(${name} PRIVATE "${QUELMARVIK_SOURCE_DIR}/Game/Tests")
@@ -109,6 +112,9 @@ function(quelmarvik_test name)
   endif()
   if(ARG_DRIVERS)
     list(APPEND label_properties ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND label_properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

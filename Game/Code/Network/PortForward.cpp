@@ -52,15 +52,18 @@ PortForward::PortForward(std::string gatewayDescription) : gatewayDescription(st
 
 PortForward::~PortForward() = default;
 
-// The layer needs no start-up of its own: its first step is the router's address, which must
-// be one it can read a description from.
+// The layer needs no start-up of its own: the one step before reaching the router is the check
+// of a named router's address, which must be one the layer can read a description from.
+// Reaching the router, found by the search or named, is the step the NAT object's lines report.
 bool PortForward::Access() {
-    if (!Platform::IsPortMapDescriptionAddress(gatewayDescription)) {
+    const bool searched = gatewayDescription.empty();
+    if (!searched && !Platform::IsPortMapDescriptionAddress(gatewayDescription)) {
         Report("PortForward::Access CoInitialize failed");
         return false;
     }
-    return StepDone(Platform::PortMapDevice::Open(gatewayDescription, nat),
-                    "PortForward::Access CoCreateInstance succeeded, but left Nat null",
+    const Platform::PortMapStatus reached =
+        searched ? Platform::PortMapDevice::Discover(nat) : Platform::PortMapDevice::Open(gatewayDescription, nat);
+    return StepDone(reached, "PortForward::Access CoCreateInstance succeeded, but left Nat null",
                     "PortForward::Access CoCreateInstance IUPnPNAT failed") &&
            StepDone(nat->GetMappingService(collection),
                     "PortForward::Access Nat->get_StaticPortMappingCollection succeeded, but left Collection null",

@@ -15,14 +15,17 @@ struct PortMapping;
 // failure is kept. Hosting does not use it.
 class PortForward {
 public:
-    // The router is named by the address of its UPnP device description ("http://...").
+    // Without an address the router is searched for on the local network when Access is
+    // called; a caller may name it instead (a router chosen in a setting, a test's stand-in) by
+    // the address of its UPnP device description ("http://...").
     explicit PortForward(std::string gatewayDescription = {});
     // Releases the mapping, the collection and the router, in that order.
     ~PortForward();
     PortForward(const PortForward&) = delete;
     PortForward& operator=(const PortForward&) = delete;
 
-    // Reaches the router and its collection of port mappings.
+    // Reaches the router (found by the search, or the one named) and its collection of port
+    // mappings. A search takes about two seconds.
     bool Access();
     // Maps the external port of the protocol ('t' TCP, anything else UDP) to the internal
     // client's port; the mapping made is kept. False before a successful Access.

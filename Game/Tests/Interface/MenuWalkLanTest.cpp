@@ -10,6 +10,7 @@
 #include "MenuWalk.h"
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
+#include "Support/TestNamespace.h"
 
 // Two programs on this machine with the shipped menus: one hosts a LAN game through its host
 // menu, the other finds it in its join menu's live list and joins it by a click. It multicasts:
@@ -34,6 +35,9 @@ click("HostStart")
 class MenuWalkLan : public MenuWalkFixture {
 protected:
     void SetUp() override {
+        if (!InTestNamespace()) {
+            GTEST_SKIP() << OUTSIDE_TEST_NAMESPACE;
+        }
         if (!OwnAddressIsBindable()) {
             GTEST_SKIP() << "this machine's own address " << Platform::ResolveOwnAddress()
                          << " cannot be bound here, so no LAN game can be hosted";

@@ -3,15 +3,19 @@
 #include <string>
 
 #include "Network/NetworkManagerFixture.h"
+#include "Support/TestNamespace.h"
 
 // These tests multicast: they run only inside the test suite's network namespace, where the
-// group is routed through loopback.
+// group is routed through the interface that holds this machine's own address.
 namespace {
 
 class LanList : public NetworkManagerFixture {
 protected:
     void SetUp() override {
         NetworkManagerFixture::SetUp();
+        if (!InTestNamespace()) {
+            GTEST_SKIP() << OUTSIDE_TEST_NAMESPACE;
+        }
         const std::string group = ProcessLanGroup(254, 7);
         const uint16_t lanPort = FreePort();
         ASSERT_TRUE(Platform::ParseSocketAddress(group, lanPort, groupAddress));
@@ -52,10 +56,11 @@ protected:
 };
 
 TEST_F(LanList, AnAnnouncedGameEntersTheListOnceAndIsJoinedFromIt) {
+    // On this machine's own address, as the Network Manager hosts a LAN game.
     server->SetMode(Server::MODE_LAN);
     server->SetMapName("vask2.qmp");
-    server->Start("127.0.0.1", 0);
-    ASSERT_TRUE(server->IsRunning());
+    server->Start(Platform::ResolveOwnAddress().c_str(), 0);
+    ASSERT_TRUE(server->IsRunning()) << Platform::ResolveOwnAddress();
     ServerRecordingListener joins;
     joins.ListenTo(MSG_SV_JOIN, MSG_SV_JOIN);
     EXPECT_TRUE(RunUntil([this] { Frame(); }, [this] { return !network->GetLanServers().empty(); }));
@@ -63,9 +68,8 @@ TEST_F(LanList, AnAnnouncedGameEntersTheListOnceAndIsJoinedFromIt) {
     // Another game announced after them: once it is listed, the three have been read.
     Platform::SocketAddress other;
     ASSERT_TRUE(Platform::ParseSocketAddress("127.0.0.2", 27960, other));
-    Peer otherGame;
-    SendToGroupOverLoopback(
-        otherGame, BuildServerInfoPacket(PKT_LAN_ANNOUNCE, -1, {"Other-vask2.qmp", other, 0, 8}).value(), groupAddress);
+    SendToGroupFromOwnAddress(BuildServerInfoPacket(PKT_LAN_ANNOUNCE, -1, {"Other-vask2.qmp", other, 0, 8}).value(),
+                              groupAddress);
     EXPECT_TRUE(RunUntil([this] { Frame(); }, [this] { return network->GetLanServers().size() == 2; }));
     ASSERT_EQ(2u, network->GetLanServers().size());
     const ServerInfo& entry = *network->GetLanServers()[0];

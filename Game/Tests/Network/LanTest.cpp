@@ -1,34 +1,43 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Network/ClientFixture.h"
 #include "Network/NetworkConfig.h"
 #include "Network/PacketBody.h"
 #include "Network/Server.h"
 #include "Support/DrivenClock.h"
+#include "Support/TestNamespace.h"
 
 // Every test here multicasts: they run only inside the test suite's network namespace, where
-// the group is routed through loopback.
+// the group is routed through the interface that holds this machine's own address.
 namespace {
 
 class LanTest : public ClientFixture {
 protected:
     void SetUp() override {
         ClientFixture::SetUp();
+        if (!InTestNamespace()) {
+            GTEST_SKIP() << OUTSIDE_TEST_NAMESPACE;
+        }
         group = ProcessLanGroup(255, 0);
         lanPort = FreePort();
         WriteNetworkIni(0, group, lanPort);
         NetworkConfig::Load();
         server = Singleton<Server>::Get();
+        ownAddress = Platform::ResolveOwnAddress();
     }
 
+    // On this machine's own address, as the Network Manager hosts a LAN game: its announcements
+    // go out through the interface that holds it.
     void StartServer(int mode) {
         server->SetMode(mode);
-        server->Start("127.0.0.1", 0);
-        ASSERT_TRUE(server->IsRunning());
+        server->Start(ownAddress.c_str(), 0);
+        ASSERT_TRUE(server->IsRunning()) << ownAddress;
     }
 
+    std::string ownAddress;
     std::string group;
     uint16_t lanPort = 0;
     Server* server = nullptr;
@@ -92,8 +101,7 @@ TEST_F(LanTest, OnlyALanGameAnnouncesItselfAndALocalOneNever) {
             server->Tick();
         }
         // Whatever the ticks sent reaches the group before a datagram sent after them.
-        Peer sentinel;
-        SendToGroupOverLoopback(sentinel, BuildPacket(PKT_ENTER_GAME, -1), listener.group);
+        SendToGroupFromOwnAddress(BuildPacket(PKT_ENTER_GAME, -1), listener.group);
         size_t announcements = 0;
         EXPECT_TRUE(RunUntil([] {},
                              [&] {
@@ -125,10 +133,9 @@ TEST_F(LanTest, TheClientsLanSocketTakesAnnouncementsAndNothingElse) {
     StartClient();
     // A server packet sent to the group reaches the LAN socket, which only takes announcements:
     // of it and the announcement that comes after it, only the announcement is taken.
-    Peer intruder;
     Platform::SocketAddress groupAddress;
     ASSERT_TRUE(Platform::ParseSocketAddress(group, lanPort, groupAddress));
-    SendToGroupOverLoopback(intruder, BuildPacket(PKT_ENTER_GAME, -1), groupAddress);
+    SendToGroupFromOwnAddress(BuildPacket(PKT_ENTER_GAME, -1), groupAddress);
     StartServer(Server::MODE_LAN);
     EXPECT_TRUE(RunUntil(
         [&] {

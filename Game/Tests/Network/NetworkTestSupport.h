@@ -131,12 +131,20 @@ public:
     Platform::SocketAddress sender;
 };
 
-// Sends the packet to the multicast group through loopback only, with a time-to-live of one, as
-// another program of this machine announcing a game would.
-inline void SendToGroupOverLoopback(Peer& peer, const Packet& packet, const Platform::SocketAddress& group) {
-    EXPECT_TRUE(peer.socket.SetMulticastInterface(Loopback(0)));
-    EXPECT_TRUE(peer.socket.SetMulticastTimeToLive(1));
-    peer.Send(packet, group);
+// Sends the packet to the multicast group from this machine's own address, through the
+// interface that holds it, with a time-to-live of one, as another program of this machine
+// announcing a game would. (The test namespace routes the group through that interface.)
+inline void SendToGroupFromOwnAddress(const Packet& packet, const Platform::SocketAddress& group) {
+    Platform::SocketAddress own;
+    ASSERT_TRUE(Platform::ParseSocketAddress(Platform::ResolveOwnAddress(), 0, own)) << Platform::ResolveOwnAddress();
+    Platform::UdpSocket socket;
+    ASSERT_TRUE(socket.Open());
+    ASSERT_TRUE(socket.Bind(own));
+    ASSERT_TRUE(socket.SetMulticastInterface(own));
+    ASSERT_TRUE(socket.SetMulticastTimeToLive(1));
+    const std::vector<uint8_t> coded = PacketRouter::EncodePacket(packet);
+    ASSERT_FALSE(coded.empty());
+    EXPECT_TRUE(socket.SendTo(coded.data(), coded.size(), group).sent);
 }
 
 // Calls the step every millisecond until the condition holds or the time runs out.

@@ -1,12 +1,16 @@
-// Port forwarding against a stand-in gateway on 127.0.0.1: the mappings it makes and removes,
-// and the console line of every way a step fails.
+// Port forwarding against a stand-in gateway on 127.0.0.1, named by its description's address or
+// found by a search that a stand-in device answers: the mappings it makes and removes, and the
+// console line of every way a step fails.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <netinet/in.h>
@@ -15,9 +19,11 @@
 
 #include "Network/PortForward.h"
 #include "Network/StandInGateway.h"
+#include "Network/StandInSsdpResponder.h"
 #include "Platform/PortMap/PortMap.h"
 #include "Support/AppCore.h"
 #include "Support/ConsoleRecorder.h"
+#include "Support/TestNamespace.h"
 #include "System/Application.h"
 #include "Utility/DebugOutput.h"
 #include "Utility/Singleton.h"
@@ -127,7 +133,6 @@ TEST_P(AccessFailureTest, AccessFailsInTheWordsOfItsStep) {
 }
 
 const AccessCase ACCESS_CASES[] = {
-    {"NoAddress", [](const StandInGateway&) { return std::string(); }, Description::GATEWAY, ACCESS_INIT_FAILED, false},
     {"NotHttp", [](const StandInGateway& g) { return "ftp://127.0.0.1:" + std::to_string(g.GetPort()) + "/"; },
      Description::GATEWAY, ACCESS_INIT_FAILED, false},
     {"PortOutOfRange", [](const StandInGateway&) { return std::string("http://127.0.0.1:70000/rootDesc.xml"); },
@@ -341,5 +346,185 @@ TEST_F(PortForwardTest, ForwardReportsAnAddThatFails) {
     const std::vector<std::string> expected = {REMOVE_FAILED, ADD_FAILED};
     EXPECT_EQ(expected, Lines());
 }
+
+// With no router named, Access searches the local network for one. A stand-in device answers
+// the search on this machine. A search multicasts: these tests run only in the suite's network
+// namespace, and one at a time there, since every device of the namespace hears every search.
+class PortForwardSearchTest : public PortForwardTest {
+protected:
+    // A search listens this long at least, and an answer near its end can double that; a little
+    // more is allowed for a busy machine.
+    static constexpr double SEARCH_SECONDS = Platform::PORT_MAP_SEARCH_WAIT_MS / 1000.0;
+    static constexpr double LONGEST_SEARCH_SECONDS = 2 * SEARCH_SECONDS + 1.0;
+
+    void SetUp() override {
+        if (!InTestNamespace()) {
+            GTEST_SKIP() << OUTSIDE_TEST_NAMESPACE;
+        }
+        searchLock.emplace("ssdp");
+        ASSERT_TRUE(searchLock->IsHeld());
+    }
+
+    // Starts the stand-in device, which answers every search once for each address.
+    StandInSsdpResponder& Answering(std::vector<std::string> locations) {
+        responder.emplace(std::move(locations));
+        EXPECT_TRUE(responder->IsListening());
+        return *responder;
+    }
+
+    // Access by a search, timed.
+    bool SearchAndAccess() {
+        const auto start = std::chrono::steady_clock::now();
+        const bool reached = searching.Access();
+        searchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return reached;
+    }
+
+    // How many times the gateway was asked for its description.
+    static size_t DescriptionReads(const StandInGateway& device) {
+        const auto requests = device.GetRequests();
+        return static_cast<size_t>(std::count_if(requests.begin(), requests.end(),
+                                                 [](const StandInGateway::Request& r) { return r.action == "GET"; }));
+    }
+
+    // Declared first so that it is released last, once nothing of the test can hear a search.
+    std::optional<NamespaceLock> searchLock;
+    std::optional<StandInSsdpResponder> responder;
+    PortForward searching;
+    double searchSeconds = 0.0;
+};
+
+TEST_F(PortForwardSearchTest, AccessReachesTheRouterThatAnswersTheSearch) {
+    Answering({gateway.DescriptionAddress()});
+    ASSERT_TRUE(SearchAndAccess());
+    EXPECT_TRUE(searching.HasRouter());
+    EXPECT_TRUE(searching.HasCollection());
+    EXPECT_TRUE(Lines().empty());
+    // One search for the gateway in both versions and for its connection services, kept to the
+    // local network; the device answers each, and its description is read once.
+    const std::vector<std::string> targets = {
+        "urn:schemas-upnp-org:device:InternetGatewayDevice:1", "urn:schemas-upnp-org:device:InternetGatewayDevice:2",
+        "urn:schemas-upnp-org:service:WANIPConnection:1", "urn:schemas-upnp-org:service:WANPPPConnection:1"};
+    EXPECT_EQ(targets, responder->GetSearchTargets());
+    EXPECT_EQ(2, responder->GetFirstTimeToLive());
+    EXPECT_EQ(1u, DescriptionReads(gateway));
+    EXPECT_GE(searchSeconds, SEARCH_SECONDS * 0.9);
+    EXPECT_LE(searchSeconds, LONGEST_SEARCH_SECONDS);
+    // The router found keeps the mappings as a named one does.
+    EXPECT_TRUE(searching.Add('u', EXTERNAL_PORT, INTERNAL_PORT, CLIENT, "Quelmarvik"));
+    EXPECT_EQ(1u, gateway.GetMappings().count({"UDP", "27960"}));
+}
+
+TEST_F(PortForwardSearchTest, ForwardSearchesForTheRouterAndMapsThePort) {
+    Answering({gateway.DescriptionAddress()});
+    EXPECT_TRUE(searching.Forward('t', EXTERNAL_PORT, INTERNAL_PORT, CLIENT, "Quelmarvik"));
+    EXPECT_EQ(1u, gateway.GetMappings().count({"TCP", "27960"}));
+    EXPECT_EQ(std::vector<std::string>{REMOVE_FAILED}, Lines());
+}
+
+TEST_F(PortForwardSearchTest, ANamedRouterIsReachedWithoutASearch) {
+    StandInGateway other;
+    Answering({other.DescriptionAddress()});
+    EXPECT_TRUE(forward.Access());
+    EXPECT_TRUE(responder->GetSearchTargets().empty());
+    EXPECT_EQ(0u, DescriptionReads(other));
+    EXPECT_EQ(1u, DescriptionReads(gateway));
+}
+
+TEST_F(PortForwardSearchTest, DevicesThatAreNoGatewaysArePassedOverForOneThatIs) {
+    StandInGateway mediaPlayer;
+    mediaPlayer.SetDescription(Description::NOT_A_GATEWAY);
+    // Answers in this order: an address where nothing listens, named by as many answers as are
+    // read (it counts once), a device that is no gateway, then the gateway.
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/rootDesc.xml";
+    std::vector<std::string> locations(Platform::PORT_MAP_DEVICES_READ, unreachable);
+    locations.push_back(mediaPlayer.DescriptionAddress());
+    locations.push_back(gateway.DescriptionAddress());
+    Answering(locations);
+    ASSERT_TRUE(SearchAndAccess());
+    EXPECT_TRUE(searching.HasCollection());
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(1u, DescriptionReads(mediaPlayer));
+    EXPECT_EQ(1u, DescriptionReads(gateway));
+    EXPECT_TRUE(searching.Add('u', EXTERNAL_PORT, INTERNAL_PORT, CLIENT, "Quelmarvik"));
+    EXPECT_EQ(1u, gateway.GetMappings().size());
+    EXPECT_TRUE(mediaPlayer.GetActions().empty());
+}
+
+TEST_F(PortForwardSearchTest, NoMoreThanAFewAnswersAreRead) {
+    // As many answers as are read name addresses where nothing listens; the gateway comes after.
+    std::vector<std::string> locations;
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    for (size_t i = 0; i < Platform::PORT_MAP_DEVICES_READ; ++i) {
+        locations.push_back(unreachable + "device" + std::to_string(i) + ".xml");
+    }
+    locations.push_back(gateway.DescriptionAddress());
+    Answering(locations);
+    EXPECT_FALSE(SearchAndAccess());
+    EXPECT_EQ(std::vector<std::string>{ACCESS_NAT_FAILED}, Lines());
+    EXPECT_EQ(0u, DescriptionReads(gateway));
+    EXPECT_LE(searchSeconds, LONGEST_SEARCH_SECONDS);
+}
+
+struct SearchCase {
+    const char* name;
+    bool answered;  // whether a device answers the search at all
+    std::function<std::string(const StandInGateway&)> location;
+    Description description;
+    const char* line;
+    bool read;    // whether the gateway's description was asked for
+    bool router;  // whether the router was obtained before the failure
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The gateway's description address with another host, kept on the gateway's port and path.
+std::string ServedOn(const StandInGateway& gateway, const std::string& host) {
+    return "http://" + host + ":" + std::to_string(gateway.GetPort()) + "/rootDesc.xml";
+}
+
+class SearchFailureTest : public PortForwardSearchTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchFailureTest, ASearchFailsInTheWordsOfItsStep) {
+    const SearchCase& c = GetParam();
+    gateway.SetDescription(c.description);
+    if (c.answered) {
+        Answering({c.location(gateway)});
+    }
+    EXPECT_FALSE(SearchAndAccess());
+    EXPECT_EQ(std::vector<std::string>{c.line}, Lines());
+    EXPECT_EQ(c.router, searching.HasRouter());
+    EXPECT_FALSE(searching.HasCollection());
+    EXPECT_EQ(c.read ? 1u : 0u, DescriptionReads(gateway));
+    EXPECT_TRUE(SoapActions().empty());
+    EXPECT_LE(searchSeconds, LONGEST_SEARCH_SECONDS);
+}
+
+const SearchCase SEARCH_CASES[] = {
+    {"NothingAnswers", false, &Served, Description::GATEWAY, ACCESS_NAT_FAILED, false, false},
+    {"AnswerWithoutDescription", true, [](const StandInGateway&) { return std::string(); }, Description::GATEWAY,
+     ACCESS_NAT_FAILED, false, false},
+    {"DescriptionByHostName", true, [](const StandInGateway& g) { return ServedOn(g, "localhost"); },
+     Description::GATEWAY, ACCESS_NAT_FAILED, false, false},
+    // Connecting to the any address reaches this machine's own listeners, the gateway's among
+    // them; but it lies on none of the machine's networks.
+    {"DescriptionOnTheAnyAddress", true, [](const StandInGateway& g) { return ServedOn(g, "0.0.0.0"); },
+     Description::GATEWAY, ACCESS_NAT_FAILED, false, false},
+    {"DescriptionNotHttp", true,
+     [](const StandInGateway& g) { return "https://127.0.0.1:" + std::to_string(g.GetPort()) + "/rootDesc.xml"; },
+     Description::GATEWAY, ACCESS_NAT_FAILED, false, false},
+    {"NothingListeningThere", true,
+     [](const StandInGateway&) { return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/rootDesc.xml"; },
+     Description::GATEWAY, ACCESS_NAT_FAILED, false, false},
+    {"DescriptionNotFound", true, &Served, Description::NOT_FOUND, ACCESS_NAT_NULL, true, false},
+    {"DeviceIsNoGateway", true, &Served, Description::NOT_A_GATEWAY, ACCESS_NAT_NULL, true, false},
+    {"GatewayWithoutConnection", true, &Served, Description::NO_CONNECTION, ACCESS_COLLECTION_FAILED, true, true},
+    {"ControlOnAnotherHost", true, &Served, Description::FOREIGN_CONTROL, ACCESS_COLLECTION_NULL, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, SearchFailureTest, ::testing::ValuesIn(SEARCH_CASES),
+                         [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Network/NetworkTestSupport.h"
 #include "Platform/Window/WindowNative.h"
 #include "Scripting/ScriptManager.h"
+#include "Support/TestNamespace.h"
 #include "System/Event/Message.h"
 #include "Utility/Singleton.h"
 
@@ -32,6 +33,9 @@ protected:
     static constexpr float SHORT_WALK = 40.0f;
 
     void SetUp() override {
+        if (!InTestNamespace()) {
+            GTEST_SKIP() << OUTSIDE_TEST_NAMESPACE;
+        }
         if (!OwnAddressIsBindable()) {
             GTEST_SKIP() << "this machine's own address " << Platform::ResolveOwnAddress()
                          << " cannot be bound here, so no LAN game can be hosted";

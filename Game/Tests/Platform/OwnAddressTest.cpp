@@ -87,7 +87,7 @@ const std::string VETH = "ip link add qm0 type veth peer name qm1";
 const std::string VETH_ADDRESS = "ip addr add 10.77.0.1/24 dev qm0";
 const std::string VETH_UP = "ip link set qm0 up && ip link set qm1 up";
 const std::string LOOPBACK_UP = "ip link set lo up";
-// test.sh puts this machine's own address on the suite's loopback the same way.
+// An address that lives on the loopback, where some set-ups put the host name's address.
 const std::string LOOPBACK_EXTRA = "ip addr add 10.9.9.9/32 dev lo";
 
 const AddressCase ADDRESS_CASES[] = {

@@ -1,9 +1,11 @@
-// The port-mapping layer's rule for the gateway addresses it reads a description from.
+// The port-mapping layer's rules for the gateway addresses it reads a description from, named
+// or found by a search.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Platform/Net/Net.h"
 #include "Platform/PortMap/PortMap.h"
 
 namespace {
@@ -35,6 +37,39 @@ TEST(PortMap, ReadsDescriptionsOnlyFromPlainHttpAddresses) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.usable, Platform::IsPortMapDescriptionAddress(c.address)) << c.address;
+    }
+}
+
+TEST(PortMap, ASearchAnswerIsFollowedOnlyToAHostOnTheMachinesOwnNetworks) {
+    struct Case {
+        std::string address;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:5000/rootDesc.xml", true},
+        // The loopback's network is all of 127/8.
+        {"http://127.3.2.1/desc", true},
+        // On no network of this machine (a range kept for documentation).
+        {"http://203.0.113.9:5000/rootDesc.xml", false},
+        {"http://0.0.0.0:5000/rootDesc.xml", false},
+        {"http://255.255.255.255/rootDesc.xml", false},
+        // A name could resolve to anywhere.
+        {"http://localhost:5000/rootDesc.xml", false},
+        {"http://router.local/rootDesc.xml", false},
+        // What a named address may not be either.
+        {"https://127.0.0.1/rootDesc.xml", false},
+        {"http://127.0.0.1:0/", false},
+        {"http://127.0.0.1/a b", false},
+        {"http://[::1]/rootDesc.xml", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.followed, Platform::IsDiscoveredDescriptionAddress(c.address)) << c.address;
+    }
+    // This machine's own address lies on its own network.
+    const std::string own = Platform::ResolveOwnAddress();
+    if (!own.empty()) {
+        EXPECT_TRUE(Platform::IsDiscoveredDescriptionAddress("http://" + own + ":5000/rootDesc.xml")) << own;
     }
 }
 

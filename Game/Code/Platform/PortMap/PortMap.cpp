@@ -1,11 +1,16 @@
 #include "Platform/PortMap/PortMap.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
@@ -24,6 +29,22 @@ const char PERMANENT_LEASE[] = "0";
 // Room for every answer field the entry query fills (16, 6, 80, 4 and 16 bytes at most), with
 // space to spare.
 constexpr size_t ENTRY_FIELD_SIZE = 128;
+
+// What a search asks for: a gateway device of either version, or the connection services that
+// keep the mappings (some gateways answer only for those).
+const char* const SEARCH_TARGETS[] = {
+    "urn:schemas-upnp-org:device:InternetGatewayDevice:1", "urn:schemas-upnp-org:device:InternetGatewayDevice:2",
+    "urn:schemas-upnp-org:service:WANIPConnection:1", "urn:schemas-upnp-org:service:WANPPPConnection:1", nullptr};
+// UPnP's multicast time-to-live for a search: it stays on the local network.
+constexpr unsigned char SEARCH_TIME_TO_LIVE = 2;
+// The search asks the network itself, never a device list cached by a daemon on this machine:
+// an empty socket path leaves the daemon out.
+const char NO_DISCOVERY_DAEMON[] = "";
+// All requests go out before the answers are taken, so the wait is one wait, not one per
+// target.
+constexpr int SEARCH_ALL_TARGETS = 1;
+// The layer reads descriptions over IPv4 only (an address with an IPv6 host is refused).
+constexpr int SEARCH_OVER_IPV6 = 0;
 
 struct HttpAddress {
     std::string host;  // lower case
@@ -159,11 +180,66 @@ struct UrlsOwner {
     ~UrlsOwner() { FreeUPNPUrls(&urls); }
 };
 
+// Frees the list of search answers however Discover leaves.
+struct DeviceListOwner {
+    UPNPDev* list = nullptr;
+    ~DeviceListOwner() { freeUPNPDevlist(list); }
+};
+
+// Whether the address (network order) lies on the network of an interface of this machine
+// that is up.
+bool IsOnOwnNetwork(in_addr_t address) {
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0) {
+        return false;
+    }
+    bool onNetwork = false;
+    for (const ifaddrs* entry = interfaces; entry != nullptr && !onNetwork; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_netmask == nullptr || entry->ifa_addr->sa_family != AF_INET ||
+            (entry->ifa_flags & IFF_UP) == 0) {
+            continue;
+        }
+        const in_addr_t own = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
+        const in_addr_t mask = reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr;
+        onNetwork = (own & mask) == (address & mask);
+    }
+    freeifaddrs(interfaces);
+    return onNetwork;
+}
+
+// The description addresses the search answers name, each once, in the order the answers came,
+// only those this layer follows, and no more than it reads.
+std::vector<std::string> DiscoveredAddresses(const UPNPDev* list) {
+    std::vector<std::string> named;
+    for (const UPNPDev* entry = list; entry != nullptr; entry = entry->pNext) {
+        if (entry->descURL != nullptr) {
+            named.emplace_back(entry->descURL, strnlen(entry->descURL, PORT_MAP_TEXT_LIMIT + 1));
+        }
+    }
+    // The library puts each answer in front of those before it.
+    std::reverse(named.begin(), named.end());
+    std::vector<std::string> addresses;
+    for (const std::string& address : named) {
+        if (addresses.size() < PORT_MAP_DEVICES_READ && IsDiscoveredDescriptionAddress(address) &&
+            std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
+            addresses.push_back(address);
+        }
+    }
+    return addresses;
+}
+
 }  // namespace
 
 bool IsPortMapDescriptionAddress(const std::string& address) {
     HttpAddress parsed;
     return ParseHttpAddress(address, parsed);
+}
+
+bool IsDiscoveredDescriptionAddress(const std::string& address) {
+    HttpAddress parsed;
+    in_addr host{};
+    return ParseHttpAddress(address, parsed) && inet_pton(AF_INET, parsed.host.c_str(), &host) == 1 &&
+           IsOnOwnNetwork(host.s_addr);
 }
 
 PortMapDevice::~PortMapDevice() = default;
@@ -196,6 +272,25 @@ PortMapStatus PortMapDevice::Open(const std::string& descriptionAddress, std::un
         device->controlAddress.assign(owner.urls.controlURL, strnlen(owner.urls.controlURL, PORT_MAP_TEXT_LIMIT + 1));
     }
     return PortMapStatus::DONE;
+}
+
+PortMapStatus PortMapDevice::Discover(std::unique_ptr<PortMapDevice>& device) {
+    // The system picks the interface the multicast group is routed through, and the port.
+    DeviceListOwner answers;
+    answers.list =
+        upnpDiscoverDevices(SEARCH_TARGETS, PORT_MAP_SEARCH_WAIT_MS, nullptr, NO_DISCOVERY_DAEMON, UPNP_LOCAL_PORT_ANY,
+                            SEARCH_OVER_IPV6, SEARCH_TIME_TO_LIVE, nullptr, SEARCH_ALL_TARGETS);
+    PortMapStatus result = PortMapStatus::FAILED;
+    for (const std::string& address : DiscoveredAddresses(answers.list)) {
+        const PortMapStatus opened = Open(address, device);
+        if (opened == PortMapStatus::DONE) {
+            return opened;
+        }
+        if (opened == PortMapStatus::EMPTY) {
+            result = opened;
+        }
+    }
+    return result;
 }
 
 PortMapStatus PortMapDevice::GetMappingService(std::unique_ptr<PortMapService>& service) const {
