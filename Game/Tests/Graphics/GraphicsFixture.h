@@ -18,6 +18,7 @@
 #include "Interface/Interface.h"
 #include "Support/AppCore.h"
 #include "Support/ConsoleRecorder.h"
+#include "Support/PrivateXDisplay.h"
 #include "Support/TestSupport.h"
 #include "System/Event/MessageBus.h"
 #include "Utility/DebugOutput.h"
@@ -32,6 +33,12 @@ protected:
 
     void SetUp() override {
         setenv("QUELMARVIK_TEST_RUN", "1", 0);
+        if (OnXDisplay()) {
+            display = std::make_unique<PrivateXDisplay>();
+            if (!display->IsRunning()) {
+                GTEST_SKIP() << "no X server (Xvfb) to start";
+            }
+        }
         directory = std::make_unique<TemporaryWorkingDirectory>();
         PrepareDirectory();
         core = std::make_unique<ScopedAppCore>();
@@ -62,6 +69,7 @@ protected:
         core.reset();
         Singleton<DebugOutput>::Destroy();
         directory.reset();
+        display.reset();
     }
 
     // What the working directory holds: the generated "Art Assets" and a "Screenshots" folder.
@@ -75,6 +83,10 @@ protected:
     virtual bool WithDevice() const { return true; }
     // Whether the Font Manager is made, before the device.
     virtual bool WithFonts() const { return false; }
+    // Whether the window is made on an X server of the test's own (no window manager: windows
+    // take any size at once, full screen is never carried out) instead of headless, where the
+    // window's surface keeps the size it was made with.
+    virtual bool OnXDisplay() const { return false; }
 
     // Hands the message to the bus as a system would and lets it reach the listeners.
     void Post(const Message& message, int id) {
@@ -125,6 +137,7 @@ protected:
         device->EndScene();
     }
 
+    std::unique_ptr<PrivateXDisplay> display;
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<ScopedAppCore> core;
     ConsoleRecorder console;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Game/App.h"
 #include "Input/KeyMap.h"
+#include "Interface/Console/Console.h"
 #include "Interface/Menu/MenuController.h"
 #include "MenuWalk.h"
 #include "Network/Client.h"
@@ -70,7 +72,8 @@ TEST_F(MenuWalk, OptionsAndAReboundKeyAreSavedAndEveryMenuOpensAndCloses) {
     EXPECT_EQ(nullptr, Find<Button>("JoinGame1"));
     ClickButtonTo("JoinBack", "'main'");
 
-    // A new screen size last: the window follows at once, and later frames have that size.
+    // A new screen size last. The headless window's surface keeps the size it was made with, so
+    // the size chosen never comes: the game says so and stays as it was.
     ClickButtonTo("MainOptions", "'options'");
     const auto modes = Lua("GetNumberOfDisplayModes()").results;
     ASSERT_EQ(1u, modes.size());
@@ -85,14 +88,22 @@ TEST_F(MenuWalk, OptionsAndAReboundKeyAreSavedAndEveryMenuOpensAndCloses) {
     OpenAt("OptionsResolution", chosen);
     ExpectScreen("OptionsResolutionList");
     Click();
-    ASSERT_TRUE(FramesUntil([&] { return app->GetSetting(App::WIDTHSAVED) == 640; }, STEP_SECONDS));
-    EXPECT_EQ(480, app->GetSetting(App::HEIGHTSAVED));
+    const std::string refused = "The display did not change to 640 x 480: the game stays at 512 x 384";
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            const auto& lines = GetConsole()->GetLines();
+            return std::find(lines.begin(), lines.end(), refused) != lines.end();
+        },
+        STEP_SECONDS));
+    EXPECT_EQ(512, app->GetSetting(App::WIDTHSAVED));
+    EXPECT_EQ(384, app->GetSetting(App::HEIGHTSAVED));
+    EXPECT_EQ(512u, Singleton<Graphics>::Get()->GetDevice()->GetBackBufferWidth());
     ClickButtonTo("OptionsBack", "'main'");
 
     ClickButton("MainQuit", [&] { return !app->IsRunning(); });
     EndGame();
     EXPECT_EQ(
-        "-\t1280\t;WIDTHDEFAULT\n-\t960\t;HEIGHTDEFAULT\n-\t640\t;WIDTHSAVED\n-\t480\t;HEIGHTSAVED\n"
+        "-\t1280\t;WIDTHDEFAULT\n-\t960\t;HEIGHTDEFAULT\n-\t512\t;WIDTHSAVED\n-\t384\t;HEIGHTSAVED\n"
         "-\t1\t;WINDOWED\n-\t1\t;REFRESHINTERVAL\n-\t1\t;GAME_STATE\n-\t0\t;PARALLAX_MAPPING\n"
         "-\t1\t;NORMAL_MAPPING\n-\t0\t;SPECULAR_MAPPING\n-\t128\t;TEXTURE_DETAIL\n",
         run->ReadFile("GameSettings.ini"));
