@@ -39,6 +39,10 @@ constexpr BoundHandlers<Graphics>::Binding COMMANDS[] = {
     {MSG_KEY_DOWN, &Graphics::OnKeyDownMessage},
 };
 
+// The display requests: each resets the device, which takes a good part of a second, and of
+// several of one kind waiting together only the newest decides how the screen ends up.
+constexpr int FOLDED_REQUESTS[] = {MSG_SET_RESOLUTION, MSG_SET_WINDOWED};
+
 }  // namespace
 
 Graphics::Graphics() {
@@ -274,6 +278,13 @@ void Graphics::FollowBackBuffer() {
     presentParameters.backBufferHeight = static_cast<uint32_t>(height);
     ComputeLayoutScale();
     camera.GetViewParameters().SetAspect(Ratio(width, height));
+}
+
+void Graphics::ProcessQueue() {
+    for (const int id : FOLDED_REQUESTS) {
+        KeepNewestQueued(id);
+    }
+    MessageListener::ProcessQueue();
 }
 
 bool Graphics::IsDisplayModeSupported(int width, int height) const {

@@ -109,6 +109,10 @@ public:
     void DrawTriangleFan(int unused, uint32_t startVertex, uint32_t vertexCount);
     void TakeScreenshot();
 
+    // Handles the queued messages, after folding each kind of display request (resolution,
+    // windowed) still waiting into its newest: each one resets the device.
+    void ProcessQueue() override;
+
     // Graphics commands (GraphicsCommands.cpp).
     void OnResolutionMessage(const Message& message);
     void OnWindowedMessage(const Message& message);

@@ -219,6 +219,34 @@ TEST_F(GraphicsSystem, AResizeTheWindowsSurfaceDoesNotTakeChangesNothing) {
     EXPECT_EQ(768, GetApp()->GetSetting(App::HEIGHTSAVED));
 }
 
+// Each display request resets the device, which takes most of a second: of those of one kind
+// waiting together only the newest is carried out, while every other command still runs.
+TEST_F(GraphicsSystem, TwentyQueuedDisplayRequestsMakeOneReset) {
+    const struct {
+        const char* what;
+        int requests;
+        bool fovBetween;
+    } cases[] = {{"twenty windowed requests", 20, false}, {"with a field of view between each", 20, true}};
+    for (const auto& row : cases) {
+        const uint32_t resetsBefore = graphics->GetDevice()->GetResetCount();
+        const size_t linesBefore = ConsoleLines().size();
+        for (int i = 0; i < row.requests; ++i) {
+            Post(FlagMessage(static_cast<uint8_t>(i % 2)), MSG_SET_WINDOWED);
+            if (row.fovBetween) {
+                Post(FovMessage(60.0f + static_cast<float>(i)), MSG_SET_FOV);
+            }
+        }
+        graphics->Update();
+        EXPECT_EQ(resetsBefore + 1, graphics->GetDevice()->GetResetCount()) << row.what;
+        EXPECT_EQ(1, GetApp()->GetSetting(App::WINDOWED)) << row.what;  // the last asked for a window
+        const auto lines = ConsoleLines();
+        const auto replies = std::count(lines.begin() + static_cast<long>(linesBefore), lines.end(),
+                                        std::string("Windowed mode successfully changed"));
+        EXPECT_EQ(1, replies) << row.what;
+        EXPECT_EQ(linesBefore + 1 + (row.fovBetween ? 20 : 0), lines.size()) << row.what;
+    }
+}
+
 TEST_F(GraphicsSystem, OnlyModesOfSixtyHertzOrMoreAreSupported) {
     const std::vector<Gfx::DisplayMode> modes = {
         {800, 600, 56, Gfx::FMT_X8R8G8B8}, {1024, 768, 60, Gfx::FMT_X8R8G8B8}, {1024, 768, 85, Gfx::FMT_X8R8G8B8}};

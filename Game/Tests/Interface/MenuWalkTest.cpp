@@ -138,6 +138,27 @@ TEST_F(MenuWalk, ControlsShowEachActionsMouseButtonAndAPressedButtonIsSavedInThe
               run->ReadFile("keymap.ini"));
 }
 
+// Twenty requests in one script line, as a menu script could make them: the device is reset
+// once, for the last, and the console answers once.
+TEST_F(MenuWalk, TwentyWindowedRequestsInOneConsoleScriptLineMakeOneReset) {
+    Gfx::Device* device = Singleton<Graphics>::Get()->GetDevice();
+    ASSERT_NE(nullptr, device);
+    const uint32_t resetsBefore = device->GetResetCount();
+    const std::string reply = "Windowed mode successfully changed";
+    const auto replies = [&reply] {
+        const auto& lines = GetConsole()->GetLines();
+        return std::count(lines.begin(), lines.end(), reply);
+    };
+    GetConsole()->Execute("script for i = 1, 20 do SetWindowed(i % 2) end");
+    ASSERT_TRUE(FramesUntil([&] { return replies() > 0; }, STEP_SECONDS));
+    for (int frame = 0; frame < SETTLING_FRAMES; ++frame) {
+        Frame();
+    }
+    EXPECT_EQ(1, replies());
+    EXPECT_EQ(resetsBefore + 1, device->GetResetCount());
+    EXPECT_EQ(0, app->GetSetting(App::WINDOWED));  // the twentieth asked for full screen
+}
+
 TEST_F(MenuWalk, PlayOpensTheLevelWhoseMenuResumesAndLeaves) {
     // The quick level keeps the test short; "Play" opens whatever DefaultLevel names.
     ASSERT_TRUE(Singleton<ScriptManager>::Get()->RunString("DefaultLevel = 'vask2'"));
