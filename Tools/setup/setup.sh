@@ -3,7 +3,7 @@
 
 QUELMARVIK_PACKAGES=(
   cmake g++ make pkg-config
-  libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libglm-dev libstb-dev
+  libsdl2-dev libx11-dev libepoxy-dev libegl-dev libgl1-mesa-dri libglm-dev libstb-dev
   libfreetype-dev fonts-liberation2 libassimp-dev libopenal-dev libbullet-dev
   liblua5.1-0-dev libminiupnpc-dev
   libgtest-dev libgmock-dev libbenchmark-dev

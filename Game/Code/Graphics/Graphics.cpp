@@ -39,6 +39,10 @@ constexpr BoundHandlers<Graphics>::Binding COMMANDS[] = {
     {MSG_KEY_DOWN, &Graphics::OnKeyDownMessage},
 };
 
+// The display requests: each resets the device, which takes a good part of a second, and of
+// several of one kind waiting together only the newest decides how the screen ends up.
+constexpr int FOLDED_REQUESTS[] = {MSG_SET_RESOLUTION, MSG_SET_WINDOWED};
+
 }  // namespace
 
 Graphics::Graphics() {
@@ -64,6 +68,10 @@ void Graphics::Start() {
         Platform::ShowMessageBox("Could not create the Direct3D9 object.", CAPTION, nullptr);
     }
     BuildPresentParameters();
+    // The back buffer takes the size of the window's surface: the saved size, unless the window
+    // system gave the window another (a full-screen mode of its own choosing).
+    presentParameters.backBufferWidth = 0;
+    presentParameters.backBufferHeight = 0;
     if (direct3D) {
         const Gfx::Result result = direct3D->CreateDevice(
             0, Gfx::DEVTYPE_HAL, window.GetHandle(), Gfx::CREATE_HARDWARE_VERTEXPROCESSING | Gfx::CREATE_MULTITHREADED,
@@ -84,6 +92,11 @@ void Graphics::Start() {
     }
 
     if (device) {
+        // Saved as full screen, on a display that will not switch now.
+        if (FollowWindowMode()) {
+            Singleton<DebugOutput>::Get()->ConsolePrint("%s", FULL_SCREEN_REFUSED);
+        }
+        FollowBackBuffer();
         SetDefaultRenderStates();
     }
     renderPath = SHADER_PATH;
@@ -226,12 +239,52 @@ void Graphics::ReleaseDeviceResources() {
     pointBuffer.reset();
 }
 
-void Graphics::ResetDevice() {
+Gfx::Result Graphics::ResetDevice() {
     BuildPresentParameters();
+    presentParameters.backBufferWidth = 0;
+    presentParameters.backBufferHeight = 0;
+    Gfx::Result result = Gfx::ERR_INVALIDCALL;
     if (device) {
-        device->Reset(presentParameters);
+        result = device->Reset(presentParameters);
+        FollowWindowMode();
+        FollowBackBuffer();
     }
     SetDefaultRenderStates();
+    return result;
+}
+
+bool Graphics::FollowWindowMode() {
+    Application* app = Singleton<Application>::Get();
+    if ((app->GetSetting(Application::WINDOWED) != 0) == presentParameters.windowed) {
+        return false;
+    }
+    app->SetSetting(Application::WINDOWED, presentParameters.windowed ? 1 : 0);
+    return true;
+}
+
+void Graphics::FollowBackBuffer() {
+    if (!device) {
+        return;
+    }
+    const auto width = static_cast<int>(device->GetBackBufferWidth());
+    const auto height = static_cast<int>(device->GetBackBufferHeight());
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    Application* app = Singleton<Application>::Get();
+    app->SetSetting(Application::WIDTHSAVED, width);
+    app->SetSetting(Application::HEIGHTSAVED, height);
+    presentParameters.backBufferWidth = static_cast<uint32_t>(width);
+    presentParameters.backBufferHeight = static_cast<uint32_t>(height);
+    ComputeLayoutScale();
+    camera.GetViewParameters().SetAspect(Ratio(width, height));
+}
+
+void Graphics::ProcessQueue() {
+    for (const int id : FOLDED_REQUESTS) {
+        KeepNewestQueued(id);
+    }
+    MessageListener::ProcessQueue();
 }
 
 bool Graphics::IsDisplayModeSupported(int width, int height) const {

@@ -29,6 +29,13 @@ public:
     static constexpr uint32_t PRINT_SCREEN_SCAN_CODE = 183;
     static constexpr const char* SCREENSHOT_FORMAT = "Screenshots/ScreenShot - %i.png";
     enum RenderPathIndex { SHADER_PATH = 0, FIXED_PATH = 1 };
+    // The console's word when the display does not carry out a switch (Graphics then stays as
+    // it was); the resolution's takes the size asked and the size kept.
+    static constexpr const char* FULL_SCREEN_REFUSED =
+        "The display did not switch to full screen: the game stays in a window";
+    static constexpr const char* WINDOW_REFUSED = "The display did not leave full screen: the game stays full screen";
+    static constexpr const char* RESOLUTION_REFUSED_FORMAT =
+        "The display did not change to %i x %i: the game stays at %i x %i";
 
     Graphics();
     ~Graphics() override;
@@ -65,7 +72,16 @@ public:
     void ComputeLayoutScale();
     void CreateDeviceResources();
     void ReleaseDeviceResources();
-    void ResetDevice();
+    // The back buffer takes the size the window's surface really has, and the settings follow
+    // the device (below); the device's result. A switch the display refused leaves the device
+    // in its mode, and WINDOWED with it.
+    Gfx::Result ResetDevice();
+    // WINDOWED takes the mode the device is in when the display kept another than it asks
+    // for; whether it changed. What is saved is what the player sees.
+    bool FollowWindowMode();
+    // Makes the back buffer's size the screen size: WIDTHSAVED and HEIGHTSAVED, the layout
+    // scale and the view's aspect.
+    void FollowBackBuffer();
     void CreateGameWindow();
     // True when the adapter lists the size at 60 Hz or more.
     bool IsDisplayModeSupported(int width, int height) const;
@@ -92,6 +108,10 @@ public:
     void Draw3DPoint(const Vector3& position, Color color);
     void DrawTriangleFan(int unused, uint32_t startVertex, uint32_t vertexCount);
     void TakeScreenshot();
+
+    // Handles the queued messages, after folding each kind of display request (resolution,
+    // windowed) still waiting into its newest: each one resets the device.
+    void ProcessQueue() override;
 
     // Graphics commands (GraphicsCommands.cpp).
     void OnResolutionMessage(const Message& message);

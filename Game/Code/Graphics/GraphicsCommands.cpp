@@ -26,22 +26,31 @@ void Graphics::OnResolutionMessage(const Message& message) {
     }
     const int width = resolution->width;
     const int height = resolution->height;
-    if (!IsDisplayModeSupported(width, height)) {
+    if (!IsDisplayModeSupported(width, height) || !device) {
         Output()->ConsolePrint("The desired mode is un-supported by your video hardware");
         return;
     }
-    ReleaseDeviceResources();
     Application* app = Singleton<Application>::Get();
+    const int widthBefore = app->GetSetting(Application::WIDTHSAVED);
+    const int heightBefore = app->GetSetting(Application::HEIGHTSAVED);
+    // The window is asked first, and the device reset only once the window has taken the size:
+    // the back buffer is made at the size the window's surface really has.
     app->SetSetting(Application::WIDTHSAVED, width);
     app->SetSetting(Application::HEIGHTSAVED, height);
-    SetBackBufferWidth(static_cast<uint32_t>(width));
-    SetBackBufferHeight(static_cast<uint32_t>(height));
-    ComputeLayoutScale();
-    ResetDevice();
     window.Reposition();
+    device->SettleWindow();
+    if (device->GetWindowSurfaceWidth() != static_cast<uint32_t>(width) ||
+        device->GetWindowSurfaceHeight() != static_cast<uint32_t>(height)) {
+        app->SetSetting(Application::WIDTHSAVED, widthBefore);
+        app->SetSetting(Application::HEIGHTSAVED, heightBefore);
+        window.Reposition();
+        device->SettleWindow();
+        Output()->ConsolePrint(RESOLUTION_REFUSED_FORMAT, width, height, widthBefore, heightBefore);
+        return;
+    }
+    ReleaseDeviceResources();
+    ResetDevice();
     CreateDeviceResources();
-    // The view keeps the shape of the new back buffer.
-    camera.GetViewParameters().SetAspect(static_cast<float>(width) / static_cast<float>(height));
     Output()->ConsolePrint("Resolution successfully changed");
 }
 
@@ -53,8 +62,13 @@ void Graphics::OnWindowedMessage(const Message& message) {
     ReleaseDeviceResources();
     Singleton<Application>::Get()->SetSetting(Application::WINDOWED, flag->flag);
     SetWindowed(flag->flag != 0);
-    ResetDevice();
+    const Gfx::Result result = ResetDevice();
     CreateDeviceResources();
+    if (result == Gfx::ERR_NOTAVAILABLE) {
+        // The device stayed in the mode it was in, and WINDOWED says so again.
+        Output()->ConsolePrint("%s", flag->flag != 0 ? WINDOW_REFUSED : FULL_SCREEN_REFUSED);
+        return;
+    }
     Output()->ConsolePrint("Windowed mode successfully changed");
 }
 

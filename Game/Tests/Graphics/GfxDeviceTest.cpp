@@ -447,14 +447,40 @@ TEST_F(GfxDevice, AResetMakesANewBackBufferAndReturnsTheStatesToTheirDefaults) {
     EXPECT_EQ(0xFFFFFFu, pixels[99 * 200 + 199]);
 }
 
-TEST_F(GfxDevice, TheDeviceIsLostWhileHiddenAndWantsAResetAfterASizeChange) {
-    EXPECT_EQ(OK, device->TestCooperativeLevel());
+// A headless window's surface keeps the size it was made with, whatever the window is asked to
+// be; the window system reports the size asked all the same.
+TEST_F(GfxDevice, AWindowWhoseSurfaceKeepsItsSizeNeedsNoResetAndShowsTheWholeFrame) {
     Platform::PlaceWindow(window, 0, 0, 300, 200, false);
-    EXPECT_EQ(Gfx::ERR_DEVICENOTRESET, device->TestCooperativeLevel());
-    ASSERT_EQ(OK, device->Reset(parameters));
-    EXPECT_EQ(OK, device->TestCooperativeLevel());  // the back buffer stays, scaled into the window
-    EXPECT_EQ(WIDTH, device->GetBackBufferWidth());
+    int reportedWidth = 0;
+    int reportedHeight = 0;
+    Platform::GetWindowSize(window, reportedWidth, reportedHeight);
+    ASSERT_EQ(300, reportedWidth);
+    EXPECT_EQ(OK, device->TestCooperativeLevel());
+    EXPECT_EQ(WIDTH, device->GetWindowSurfaceWidth());
+    EXPECT_EQ(HEIGHT, device->GetWindowSurfaceHeight());
 
+    Gfx::PresentParameters followWindow = Parameters(0, 0);
+    ASSERT_EQ(OK, device->Reset(followWindow));
+    EXPECT_EQ(WIDTH, followWindow.backBufferWidth);
+    EXPECT_EQ(HEIGHT, followWindow.backBufferHeight);
+    EXPECT_EQ(WIDTH, device->GetBackBufferWidth());
+    // Red on the left half, blue on the right: the window shows both halves whole.
+    ClearTo(0xFF0000FF);
+    DrawScreenRect(0, 0, WIDTH / 2.0f, static_cast<float>(HEIGHT), 0xFFFF0000);
+    ASSERT_EQ(OK, device->Present());
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const auto shown = ReadWindow(width, height);
+    ASSERT_EQ(WIDTH, width);
+    ASSERT_EQ(HEIGHT, height);
+    EXPECT_EQ(0xFF0000u, At(shown, 0, 0));
+    EXPECT_EQ(0xFF0000u, At(shown, WIDTH / 2 - 1, HEIGHT - 1));
+    EXPECT_EQ(0x0000FFu, At(shown, WIDTH / 2, 0));
+    EXPECT_EQ(0x0000FFu, At(shown, WIDTH - 1, HEIGHT - 1));
+}
+
+TEST_F(GfxDevice, TheDeviceIsLostWhileHiddenAndWantsAResetOnceShownAgain) {
+    EXPECT_EQ(OK, device->TestCooperativeLevel());
     Platform::SetWindowVisible(window, false);
     EXPECT_EQ(Gfx::ERR_DEVICELOST, device->TestCooperativeLevel());
     EXPECT_EQ(Gfx::ERR_DEVICELOST, device->Reset(parameters));
@@ -463,6 +489,116 @@ TEST_F(GfxDevice, TheDeviceIsLostWhileHiddenAndWantsAResetAfterASizeChange) {
     ASSERT_EQ(OK, device->Reset(parameters));
     EXPECT_EQ(OK, device->TestCooperativeLevel());
     EXPECT_EQ(OK, device->Present());
+    EXPECT_EQ(1u, device->GetResetCount());
+}
+
+TEST_F(GfxDevice, AFullScreenSwitchOfAWindowThatKeepsItsSizeKeepsTheBackBufferAtThatSize) {
+    Gfx::PresentParameters fullScreen = Parameters(0, 0);
+    fullScreen.windowed = false;
+    ASSERT_EQ(OK, device->Reset(fullScreen));
+    EXPECT_TRUE(device->IsFullScreen());
+    EXPECT_FALSE(fullScreen.windowed);
+    EXPECT_EQ(WIDTH, device->GetBackBufferWidth());
+    EXPECT_EQ(HEIGHT, device->GetBackBufferHeight());
+    EXPECT_EQ(OK, device->TestCooperativeLevel());
+    Gfx::PresentParameters windowed = Parameters(0, 0);
+    ASSERT_EQ(OK, device->Reset(windowed));
+    EXPECT_FALSE(device->IsFullScreen());
+    EXPECT_EQ(2u, device->GetResetCount());
+}
+
+// The window system reports a size for the switch that the surface never takes, as a display
+// without a window manager does: the switch is undone and the device stays as it was.
+TEST_F(GfxDevice, AFullScreenSwitchTheWindowsSurfaceDoesNotFollowIsUndone) {
+    device->SetRenderState(Gfx::RS_LIGHTING, 0);
+    Platform::PlaceWindow(window, 0, 0, 300, 200, false);
+    Gfx::PresentParameters fullScreen = Parameters(0, 0);
+    fullScreen.windowed = false;
+    EXPECT_EQ(Gfx::ERR_NOTAVAILABLE, device->Reset(fullScreen));
+    EXPECT_TRUE(fullScreen.windowed);
+    EXPECT_FALSE(device->IsFullScreen());
+    EXPECT_EQ(0u, device->GetResetCount());
+    EXPECT_EQ(0u, device->GetRenderState(Gfx::RS_LIGHTING));
+    EXPECT_EQ(WIDTH, device->GetBackBufferWidth());
+    EXPECT_EQ(HEIGHT, device->GetBackBufferHeight());
+    // The window system is told the size the window kept.
+    int reportedWidth = 0;
+    int reportedHeight = 0;
+    Platform::GetWindowSize(window, reportedWidth, reportedHeight);
+    EXPECT_EQ(static_cast<int>(WIDTH), reportedWidth);
+    EXPECT_EQ(static_cast<int>(HEIGHT), reportedHeight);
+    EXPECT_EQ(OK, device->TestCooperativeLevel());
+}
+
+// On an X server with no window manager, as a player without one has it: windows take every
+// size asked at once, and nothing carries out a switch to full screen.
+class GfxDeviceOnX : public GfxDevice {
+protected:
+    bool OnXDisplay() const override { return true; }
+};
+
+TEST_F(GfxDeviceOnX, ANewWindowSizeWantsAResetWhoseBackBufferFollowsIt) {
+    // A frame has been shown before the window changes, as in the game: Mesa's software GL
+    // reads the window's size afresh only once it has swapped.
+    ASSERT_EQ(OK, device->Present());
+    Platform::PlaceWindow(window, 0, 0, 300, 200, false);
+    ASSERT_EQ(OK, device->SettleWindow());
+    EXPECT_EQ(300u, device->GetWindowSurfaceWidth());
+    EXPECT_EQ(200u, device->GetWindowSurfaceHeight());
+    EXPECT_EQ(Gfx::ERR_DEVICENOTRESET, device->TestCooperativeLevel());
+    Gfx::PresentParameters followWindow = Parameters(0, 0);
+    ASSERT_EQ(OK, device->Reset(followWindow));
+    EXPECT_EQ(300u, device->GetBackBufferWidth());
+    EXPECT_EQ(200u, device->GetBackBufferHeight());
+    EXPECT_EQ(OK, device->TestCooperativeLevel());
+    ClearTo(0xFF0000FF);
+    DrawScreenRect(0, 0, 150, 200, 0xFFFF0000);
+    ASSERT_EQ(OK, device->Present());
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const auto shown = ReadWindow(width, height);
+    ASSERT_EQ(300u, width);
+    ASSERT_EQ(200u, height);
+    const auto at = [&shown](int x, int y) { return shown[static_cast<size_t>(y) * 300 + static_cast<size_t>(x)]; };
+    EXPECT_EQ(0xFF0000u, at(0, 0));
+    EXPECT_EQ(0xFF0000u, at(149, 199));
+    EXPECT_EQ(0x0000FFu, at(150, 0));
+    EXPECT_EQ(0x0000FFu, at(299, 199));
+}
+
+TEST_F(GfxDeviceOnX, FullScreenIsRefusedAndTheWindowKeepsItsSizeAndItsWholeFrame) {
+    Gfx::PresentParameters fullScreen = Parameters(0, 0);
+    fullScreen.windowed = false;
+    EXPECT_EQ(Gfx::ERR_NOTAVAILABLE, device->Reset(fullScreen));
+    EXPECT_TRUE(fullScreen.windowed);
+    EXPECT_FALSE(device->IsFullScreen());
+    int reportedWidth = 0;
+    int reportedHeight = 0;
+    Platform::GetWindowSize(window, reportedWidth, reportedHeight);
+    EXPECT_EQ(static_cast<int>(WIDTH), reportedWidth);
+    EXPECT_EQ(static_cast<int>(HEIGHT), reportedHeight);
+    EXPECT_EQ(WIDTH, device->GetWindowSurfaceWidth());
+    EXPECT_EQ(OK, device->TestCooperativeLevel());
+    ClearTo(0xFF0000FF);
+    DrawScreenRect(0, 0, WIDTH / 2.0f, static_cast<float>(HEIGHT), 0xFFFF0000);
+    ASSERT_EQ(OK, device->Present());
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const auto shown = ReadWindow(width, height);
+    ASSERT_EQ(WIDTH, width);
+    EXPECT_EQ(0xFF0000u, At(shown, 0, 0));
+    EXPECT_EQ(0x0000FFu, At(shown, WIDTH - 1, 0));
+    EXPECT_EQ(0x0000FFu, At(shown, WIDTH - 1, HEIGHT - 1));
+
+    // A device asked for full screen from the start is made in a window.
+    device.reset();
+    Gfx::PresentParameters startFullScreen = Parameters(0, 0);
+    startFullScreen.windowed = false;
+    ASSERT_EQ(OK, direct3D->CreateDevice(0, Gfx::DEVTYPE_HAL, window, CreateFlags(), startFullScreen, device));
+    EXPECT_TRUE(startFullScreen.windowed);
+    EXPECT_FALSE(device->IsFullScreen());
+    EXPECT_EQ(WIDTH, device->GetBackBufferWidth());
+    EXPECT_EQ(HEIGHT, device->GetBackBufferHeight());
 }
 
 TEST_F(GfxDevice, TheBackBufferSavesAsAnRgbPngWithTheTopRowFirst) {

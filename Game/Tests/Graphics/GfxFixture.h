@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
 #include <cstdint>
+
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +14,12 @@
 #include "Platform/Gfx/Direct3D.h"
 #include "Platform/Gfx/Texture.h"
 #include "Platform/Window/Window.h"
+#include "Support/PrivateXDisplay.h"
+
+// The X window behind a window made on an X display; 0 for any other.
+unsigned long X11WindowOf(Platform::WindowHandle window);
+// Waits until the X server has handled every request sent for the window so far.
+void SyncX11(Platform::WindowHandle window);
 
 // A window and a device on it, drawing into a back buffer of the given size: the real GL of the
 // machine (Mesa's software renderer in headless runs).
@@ -21,6 +30,12 @@ protected:
 
     void SetUp() override {
         setenv("QUELMARVIK_TEST_RUN", "1", 0);
+        if (OnXDisplay()) {
+            display = std::make_unique<PrivateXDisplay>();
+            if (!display->IsRunning()) {
+                GTEST_SKIP() << "no X server (Xvfb) to start";
+            }
+        }
         window = Platform::CreateGameWindow("Gfx test", 0, 0, WIDTH, HEIGHT, nullptr);
         ASSERT_NE(nullptr, window);
         direct3D = Gfx::Direct3D::Create(Gfx::Direct3D::SDK_VERSION);
@@ -34,9 +49,12 @@ protected:
         device.reset();
         direct3D.reset();
         Platform::DestroyWindow(window);
+        display.reset();
     }
 
     virtual uint32_t CreateFlags() const { return Gfx::CREATE_HARDWARE_VERTEXPROCESSING; }
+    // Whether the window is made on an X server of the test's own instead of headless.
+    virtual bool OnXDisplay() const { return false; }
 
     static Gfx::PresentParameters Parameters(uint32_t width, uint32_t height) {
         Gfx::PresentParameters p;
@@ -69,6 +87,38 @@ protected:
         return ReadBack(width, height);
     }
 
+    // What the window shows after Present, as ARGB with the alpha cleared, rows from the top:
+    // on X what the server holds of the window, headless GL's own default frame buffer (the
+    // headless surface has just the one buffer).
+    std::vector<uint32_t> ReadWindow(uint32_t& width, uint32_t& height) const {
+        if (display != nullptr) {
+            // The frame reaches the server through the GL's own connection; this one reads it
+            // once that connection has been heard to the end.
+            glFinish();
+            SyncX11(window);
+            return display->ReadWindow(X11WindowOf(window), width, height);
+        }
+        width = device->GetWindowSurfaceWidth();
+        height = device->GetWindowSurfaceHeight();
+        GLint readFrameBuffer = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFrameBuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        std::vector<uint32_t> rows(static_cast<size_t>(width) * height);
+        glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFrameBuffer));
+        std::vector<uint32_t> pixels(rows.size());
+        for (uint32_t y = 0; y < height; ++y) {
+            std::memcpy(&pixels[static_cast<size_t>(y) * width], &rows[static_cast<size_t>(height - 1 - y) * width],
+                        width * sizeof(uint32_t));
+        }
+        for (uint32_t& pixel : pixels) {
+            pixel &= 0x00FFFFFF;
+        }
+        return pixels;
+    }
+
     // A screen-space vertex: pixels, depth, 1/w, colour.
     struct ScreenVertex {
         float x, y, z, rhw;
@@ -82,6 +132,7 @@ protected:
         ASSERT_EQ(Gfx::OK, device->DrawPrimitiveUP(Gfx::PT_TRIANGLEFAN, 2, quad, sizeof(ScreenVertex)));
     }
 
+    std::unique_ptr<PrivateXDisplay> display;
     Platform::WindowHandle window = nullptr;
     std::unique_ptr<Gfx::Direct3D> direct3D;
     std::unique_ptr<Gfx::Device> device;

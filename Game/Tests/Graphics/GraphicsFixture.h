@@ -15,6 +15,7 @@
 #include "Input/KeyMap.h"
 #include "Support/AppCore.h"
 #include "Support/ConsoleRecorder.h"
+#include "Support/PrivateXDisplay.h"
 #include "Support/TestSupport.h"
 #include "System/Application.h"
 #include "System/Event/MessageBus.h"
@@ -30,6 +31,12 @@ protected:
 
     void SetUp() override {
         setenv("QUELMARVIK_TEST_RUN", "1", 0);
+        if (OnXDisplay()) {
+            display = std::make_unique<PrivateXDisplay>();
+            if (!display->IsRunning()) {
+                GTEST_SKIP() << "no X server (Xvfb) to start";
+            }
+        }
         directory = std::make_unique<TemporaryWorkingDirectory>();
         PrepareDirectory();
         core = std::make_unique<ScopedAppCore>();
@@ -57,6 +64,7 @@ protected:
         core.reset();
         Singleton<DebugOutput>::Destroy();
         directory.reset();
+        display.reset();
     }
 
     // What the working directory holds: the generated "Art Assets" and a "Screenshots" folder.
@@ -72,6 +80,10 @@ protected:
     // the end: nothing in the drawing layer's own tests.
     virtual void CreateFrontEnd() {}
     virtual void DestroyFrontEnd() {}
+    // Whether the window is made on an X server of the test's own (no window manager: windows
+    // take any size at once, full screen is never carried out) instead of headless, where the
+    // window's surface keeps the size it was made with.
+    virtual bool OnXDisplay() const { return false; }
 
     // Hands the message to the bus as a system would and lets it reach the listeners.
     void Post(const Message& message, int id) {
@@ -122,6 +134,7 @@ protected:
         device->EndScene();
     }
 
+    std::unique_ptr<PrivateXDisplay> display;
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<ScopedAppCore> core;
     ConsoleRecorder console;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "GraphicsFixture.h"
 #include "Platform/Gfx/Image.h"
@@ -149,44 +151,100 @@ TEST_F(GraphicsSystem, PrintScreenSavesTheDrawnFrameUnderTheFirstFreeNumber) {
     EXPECT_FALSE(std::filesystem::exists("Screenshots/ScreenShot - 3.png"));
 }
 
-TEST_F(GraphicsSystem, AResolutionChangeResetsTheDeviceAndKeepsDrawingRight) {
+// The headless window's surface keeps the size it was made with: a resolution it is asked for
+// never comes, and the game stays as it was, at no reset.
+TEST_F(GraphicsSystem, AResolutionTheWindowDoesNotTakeLeavesTheGameAsItWas) {
     const auto [w, h] = OtherListedMode();
     ASSERT_GT(w, 0) << "the adapter lists no other mode";
-    const Platform::WindowHandle window = graphics->GetWindow()->GetHandle();
     Post(ResolutionMessage(w, h), MSG_SET_RESOLUTION);
     graphics->Update();
-    EXPECT_EQ("Resolution successfully changed", LastConsoleLine());
-    EXPECT_EQ(w, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
-    EXPECT_EQ(h, Singleton<Application>::Get()->GetSetting(Application::HEIGHTSAVED));
-    EXPECT_FLOAT_EQ(w / 1280.0f, graphics->GetLayoutScale().x);
-    EXPECT_FLOAT_EQ(h / 960.0f, graphics->GetLayoutScale().y);
-    EXPECT_FLOAT_EQ(static_cast<float>(w) / h, graphics->GetCamera()->GetViewParameters().GetAspect());
+    EXPECT_EQ("The display did not change to " + std::to_string(w) + " x " + std::to_string(h) +
+                  ": the game stays at 1024 x 768",
+              LastConsoleLine());
+    EXPECT_EQ(1024, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
+    EXPECT_EQ(768, Singleton<Application>::Get()->GetSetting(Application::HEIGHTSAVED));
+    EXPECT_EQ(1024u, graphics->GetDevice()->GetBackBufferWidth());
+    EXPECT_EQ(768u, graphics->GetDevice()->GetBackBufferHeight());
+    EXPECT_EQ(0u, graphics->GetDevice()->GetResetCount());
+    EXPECT_FLOAT_EQ(0.8f, graphics->GetLayoutScale().x);
     int windowWidth = 0;
     int windowHeight = 0;
-    Platform::GetWindowSize(window, windowWidth, windowHeight);
-    EXPECT_EQ(w, windowWidth);
-    EXPECT_EQ(h, windowHeight);
-    EXPECT_EQ(window, graphics->GetWindow()->GetHandle());  // resized, not made again
+    Platform::GetWindowSize(graphics->GetWindow()->GetHandle(), windowWidth, windowHeight);
+    EXPECT_EQ(1024, windowWidth);
+    EXPECT_EQ(768, windowHeight);
     EXPECT_NE(nullptr, graphics->GetQuadBuffer());
-    EXPECT_NE(nullptr, graphics->GetPointBuffer());
-    EXPECT_TRUE(textures->IsActive("whiteTexture"));
-    EXPECT_NE(nullptr, textures->GetTexture("whiteTexture"));
     EXPECT_EQ(Gfx::OK, graphics->GetDevice()->TestCooperativeLevel());
+}
 
-    Draw2D({{{0, 0}, {640, 480}}}, 0xFFFFFFFF);  // the top-left quarter of the layout
+// What the issue met: the window system reports the display's size after a switch to full
+// screen that nothing carries out, while the window keeps its own. Here the headless window
+// is told a size its surface never takes, and the switch follows.
+TEST_F(GraphicsSystem, AFullScreenSwitchWhoseWindowStaysAtItsSizeKeepsTheBackBufferAtTheWindowsSize) {
+    Platform::PlaceWindow(graphics->GetWindow()->GetHandle(), 0, 0, 1280, 1024, true);
+    Post(FlagMessage(0), MSG_SET_WINDOWED);
+    graphics->Update();
+    EXPECT_EQ("The display did not switch to full screen: the game stays in a window", LastConsoleLine());
+    EXPECT_EQ(1, Singleton<Application>::Get()->GetSetting(Application::WINDOWED));
+    EXPECT_TRUE(graphics->GetPresentParameters().windowed);
+    EXPECT_FALSE(graphics->GetDevice()->IsFullScreen());
+    EXPECT_EQ(1024u, graphics->GetDevice()->GetBackBufferWidth());
+    EXPECT_EQ(768u, graphics->GetDevice()->GetBackBufferHeight());
+    EXPECT_EQ(1024, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
+    EXPECT_FLOAT_EQ(0.8f, graphics->GetLayoutScale().x);
+    EXPECT_FLOAT_EQ(0.8f, graphics->GetLayoutScale().y);
+    EXPECT_FLOAT_EQ(1024.0f / 768.0f, graphics->GetCamera()->GetViewParameters().GetAspect());
+    int windowWidth = 0;
+    int windowHeight = 0;
+    Platform::GetWindowSize(graphics->GetWindow()->GetHandle(), windowWidth, windowHeight);
+    EXPECT_EQ(1024, windowWidth);
+    EXPECT_EQ(768, windowHeight);
+    // The middle of the layout, where the reticle sits, is the middle of the back buffer.
+    Draw2D({{{0, 0}, {640, 480}}}, 0xFFFFFFFF);
     uint32_t width = 0;
     uint32_t height = 0;
     const auto pixels = ReadBack(width, height);
-    ASSERT_EQ(static_cast<uint32_t>(w), width);
-    ASSERT_EQ(static_cast<uint32_t>(h), height);
-    EXPECT_EQ((w / 2) * (h / 2), Count(pixels, 0xFFFFFF));
-    EXPECT_EQ(0xFFFFFFu, pixels[static_cast<size_t>(h / 2 - 1) * w + w / 2 - 1]);
-    EXPECT_EQ(0u, pixels[static_cast<size_t>(h / 2) * w + w / 2]);
+    ASSERT_EQ(1024u, width);
+    EXPECT_EQ(0xFFFFFFu, pixels[383 * 1024 + 511]);
+    EXPECT_EQ(0u, pixels[384 * 1024 + 512]);
+}
 
-    Post(ResolutionMessage(1234, 567), MSG_SET_RESOLUTION);
-    graphics->Update();
-    EXPECT_EQ("The desired mode is un-supported by your video hardware", LastConsoleLine());
-    EXPECT_EQ(w, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
+TEST_F(GraphicsSystem, AResizeTheWindowsSurfaceDoesNotTakeChangesNothing) {
+    Platform::PlaceWindow(graphics->GetWindow()->GetHandle(), 0, 0, 800, 600, true);
+    for (int frame = 0; frame < 3; ++frame) {
+        graphics->Update();
+    }
+    EXPECT_EQ(0u, graphics->GetDevice()->GetResetCount());
+    EXPECT_EQ(1024u, graphics->GetDevice()->GetBackBufferWidth());
+    EXPECT_EQ(1024, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
+    EXPECT_EQ(768, Singleton<Application>::Get()->GetSetting(Application::HEIGHTSAVED));
+}
+
+// Each display request resets the device, which takes most of a second: of those of one kind
+// waiting together only the newest is carried out, while every other command still runs.
+TEST_F(GraphicsSystem, TwentyQueuedDisplayRequestsMakeOneReset) {
+    const struct {
+        const char* what;
+        int requests;
+        bool fovBetween;
+    } cases[] = {{"twenty windowed requests", 20, false}, {"with a field of view between each", 20, true}};
+    for (const auto& row : cases) {
+        const uint32_t resetsBefore = graphics->GetDevice()->GetResetCount();
+        const size_t linesBefore = ConsoleLines().size();
+        for (int i = 0; i < row.requests; ++i) {
+            Post(FlagMessage(static_cast<uint8_t>(i % 2)), MSG_SET_WINDOWED);
+            if (row.fovBetween) {
+                Post(FovMessage(60.0f + static_cast<float>(i)), MSG_SET_FOV);
+            }
+        }
+        graphics->Update();
+        EXPECT_EQ(resetsBefore + 1, graphics->GetDevice()->GetResetCount()) << row.what;
+        EXPECT_EQ(1, Singleton<Application>::Get()->GetSetting(Application::WINDOWED)) << row.what;  // the last asked for a window
+        const auto lines = ConsoleLines();
+        const auto replies = std::count(lines.begin() + static_cast<long>(linesBefore), lines.end(),
+                                        std::string("Windowed mode successfully changed"));
+        EXPECT_EQ(1, replies) << row.what;
+        EXPECT_EQ(linesBefore + 1 + (row.fovBetween ? 20 : 0), lines.size()) << row.what;
+    }
 }
 
 TEST_F(GraphicsSystem, OnlyModesOfSixtyHertzOrMoreAreSupported) {
@@ -207,10 +265,10 @@ TEST_F(GraphicsSystem, WireframeTogglesWithItsRepliesAndSurvivesAReset) {
     graphics->ProcessQueue();
     EXPECT_EQ("wireframe On", LastConsoleLine());
     EXPECT_EQ(static_cast<uint32_t>(Gfx::FILL_WIREFRAME), graphics->GetDevice()->GetRenderState(Gfx::RS_FILLMODE));
-    const auto [w, h] = OtherListedMode();
-    Post(ResolutionMessage(w, h), MSG_SET_RESOLUTION);
+    Post(FlagMessage(1), MSG_SET_WINDOWED);
     graphics->ProcessQueue();
-    EXPECT_EQ("Resolution successfully changed", LastConsoleLine());
+    EXPECT_EQ("Windowed mode successfully changed", LastConsoleLine());
+    EXPECT_EQ(1u, graphics->GetDevice()->GetResetCount());
     EXPECT_EQ(static_cast<uint32_t>(Gfx::FILL_WIREFRAME), graphics->GetDevice()->GetRenderState(Gfx::RS_FILLMODE));
     Post(flag, MSG_TOGGLE_WIREFRAME);
     graphics->ProcessQueue();
@@ -361,6 +419,116 @@ TEST_F(GraphicsFullScreen, WithWindowedOffTheDeviceIsMadeFullScreenAtTheSavedSiz
     EXPECT_FALSE(graphics->GetPresentParameters().windowed);
     EXPECT_EQ(1024u, graphics->GetDevice()->GetBackBufferWidth());
     EXPECT_EQ(768u, graphics->GetDevice()->GetBackBufferHeight());
+}
+
+// On an X server with no window manager: the window takes every size asked of it at once, and
+// nothing carries out a switch to full screen, as on the machine where the issue was met.
+class GraphicsOnX : public GraphicsSystem {
+protected:
+    bool OnXDisplay() const override { return true; }
+
+    void ExpectScreen(int width, int height) const {
+        EXPECT_EQ(static_cast<uint32_t>(width), graphics->GetDevice()->GetBackBufferWidth());
+        EXPECT_EQ(static_cast<uint32_t>(height), graphics->GetDevice()->GetBackBufferHeight());
+        EXPECT_EQ(static_cast<uint32_t>(width), graphics->GetDevice()->GetWindowSurfaceWidth());
+        EXPECT_EQ(static_cast<uint32_t>(height), graphics->GetDevice()->GetWindowSurfaceHeight());
+        int windowWidth = 0;
+        int windowHeight = 0;
+        Platform::GetWindowSize(graphics->GetWindow()->GetHandle(), windowWidth, windowHeight);
+        EXPECT_EQ(width, windowWidth);
+        EXPECT_EQ(height, windowHeight);
+        EXPECT_EQ(width, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
+        EXPECT_EQ(height, Singleton<Application>::Get()->GetSetting(Application::HEIGHTSAVED));
+        EXPECT_FLOAT_EQ(width / 1280.0f, graphics->GetLayoutScale().x);
+        EXPECT_FLOAT_EQ(height / 960.0f, graphics->GetLayoutScale().y);
+        EXPECT_FLOAT_EQ(static_cast<float>(width) / height, graphics->GetCamera()->GetViewParameters().GetAspect());
+    }
+};
+
+TEST_F(GraphicsOnX, WindowedOffStaysInAWindowWindowedOnKeepsItAndTheDisplaysSizeCanGoFullScreen) {
+    Post(FlagMessage(0), MSG_SET_WINDOWED);
+    graphics->Update();
+    EXPECT_EQ("The display did not switch to full screen: the game stays in a window", LastConsoleLine());
+    EXPECT_EQ(1, Singleton<Application>::Get()->GetSetting(Application::WINDOWED));
+    ExpectScreen(1024, 768);
+
+    Post(FlagMessage(1), MSG_SET_WINDOWED);
+    graphics->Update();
+    EXPECT_EQ("Windowed mode successfully changed", LastConsoleLine());
+    ExpectScreen(1024, 768);
+
+    Post(ResolutionMessage(1280, 1024), MSG_SET_RESOLUTION);
+    graphics->Update();
+    EXPECT_EQ("Resolution successfully changed", LastConsoleLine());
+    ExpectScreen(1280, 1024);
+    // A window of the display's own size is full screen as soon as it is asked to be.
+    Post(FlagMessage(0), MSG_SET_WINDOWED);
+    graphics->Update();
+    EXPECT_EQ("Windowed mode successfully changed", LastConsoleLine());
+    EXPECT_EQ(0, Singleton<Application>::Get()->GetSetting(Application::WINDOWED));
+    EXPECT_TRUE(graphics->GetDevice()->IsFullScreen());
+    ExpectScreen(1280, 1024);
+}
+
+TEST_F(GraphicsOnX, AResolutionChangeResetsTheDeviceAndKeepsDrawingRight) {
+    const Platform::WindowHandle window = graphics->GetWindow()->GetHandle();
+    Post(ResolutionMessage(PrivateXDisplay::WIDTH, PrivateXDisplay::HEIGHT), MSG_SET_RESOLUTION);
+    graphics->Update();
+    EXPECT_EQ("Resolution successfully changed", LastConsoleLine());
+    ExpectScreen(PrivateXDisplay::WIDTH, PrivateXDisplay::HEIGHT);
+    EXPECT_EQ(window, graphics->GetWindow()->GetHandle());  // resized, not made again
+    EXPECT_EQ(1u, graphics->GetDevice()->GetResetCount());
+    EXPECT_NE(nullptr, graphics->GetQuadBuffer());
+    EXPECT_NE(nullptr, graphics->GetPointBuffer());
+    EXPECT_TRUE(textures->IsActive("whiteTexture"));
+    EXPECT_NE(nullptr, textures->GetTexture("whiteTexture"));
+    EXPECT_EQ(Gfx::OK, graphics->GetDevice()->TestCooperativeLevel());
+
+    Draw2D({{{0, 0}, {640, 480}}}, 0xFFFFFFFF);  // the top-left quarter of the layout
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const auto pixels = ReadBack(width, height);
+    const int w = PrivateXDisplay::WIDTH;
+    const int h = PrivateXDisplay::HEIGHT;
+    ASSERT_EQ(static_cast<uint32_t>(w), width);
+    ASSERT_EQ(static_cast<uint32_t>(h), height);
+    EXPECT_EQ((w / 2) * (h / 2), Count(pixels, 0xFFFFFF));
+    EXPECT_EQ(0xFFFFFFu, pixels[static_cast<size_t>(h / 2 - 1) * w + w / 2 - 1]);
+    EXPECT_EQ(0u, pixels[static_cast<size_t>(h / 2) * w + w / 2]);
+
+    Post(ResolutionMessage(1024, 768), MSG_SET_RESOLUTION);  // the display lists no such mode
+    graphics->Update();
+    EXPECT_EQ("The desired mode is un-supported by your video hardware", LastConsoleLine());
+    ExpectScreen(w, h);
+}
+
+TEST_F(GraphicsOnX, AWindowResizedFromOutsideIsFollowedAtTheNextFrame) {
+    graphics->Update();
+    Platform::PlaceWindow(graphics->GetWindow()->GetHandle(), 0, 0, 900, 700, false);
+    ASSERT_EQ(Gfx::OK, graphics->GetDevice()->SettleWindow());
+    graphics->Update();  // the reset frame
+    EXPECT_EQ(1u, graphics->GetDevice()->GetResetCount());
+    ExpectScreen(900, 700);
+    EXPECT_NE(nullptr, graphics->GetQuadBuffer());
+    graphics->Update();
+    EXPECT_EQ(1u, graphics->GetDevice()->GetResetCount());
+    EXPECT_EQ(Gfx::OK, graphics->GetDevice()->TestCooperativeLevel());
+}
+
+// Saved as full screen, started where the display will not switch: the game opens in a window
+// and says so, and a window is what is saved.
+class GraphicsFullScreenOnX : public GraphicsOnX {
+protected:
+    void Configure(Application& app) override { app.SetSetting(Application::WINDOWED, 0); }
+};
+
+TEST_F(GraphicsFullScreenOnX, StartsInAWindowWhenTheDisplayWillNotSwitch) {
+    ASSERT_NE(nullptr, graphics->GetDevice());
+    EXPECT_FALSE(graphics->GetDevice()->IsFullScreen());
+    EXPECT_TRUE(graphics->GetPresentParameters().windowed);
+    EXPECT_EQ(1, Singleton<Application>::Get()->GetSetting(Application::WINDOWED));
+    EXPECT_EQ("The display did not switch to full screen: the game stays in a window", LastConsoleLine());
+    ExpectScreen(1024, 768);
 }
 
 // With no video driver at all the window and the graphics object cannot be made: the boxes say

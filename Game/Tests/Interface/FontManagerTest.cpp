@@ -7,6 +7,7 @@
 #include "Interface/Font/FontManager.h"
 #include "Interface/FrontEndFixture.h"
 #include "Platform/Gfx/Font.h"
+#include "Platform/Window/Window.h"
 #include "System/Event/ConsoleMessages.h"
 #include "System/Event/MessageIds.h"
 
@@ -156,21 +157,17 @@ TEST_F(FontManagerTest, StopDeletesTheFontsAndTheSpriteAndTextThenDrawsNothing) 
     EXPECT_TRUE(LitBounds().Empty());
 }
 
-TEST_F(FontManagerTest, AfterAResolutionChangeTheFontsAreSizedForTheNewResolution) {
+// On an X server of the test's own, whose windows take the sizes asked of them.
+class FontManagerOnX : public FontManagerTest {
+protected:
+    bool OnXDisplay() const override { return true; }
+};
+
+TEST_F(FontManagerOnX, AfterAResolutionChangeTheFontsAreSizedForTheNewResolution) {
     // The resolution command releases the device resources (the fonts go), resets the device
     // and makes them again at the new layout scale.
-    const auto direct3D = Gfx::Direct3D::Create(Gfx::Direct3D::SDK_VERSION);
-    int width = 0;
-    int height = 0;
-    for (uint32_t i = 0; direct3D && i < direct3D->GetAdapterModeCount(0, Gfx::FMT_X8R8G8B8) && width == 0; ++i) {
-        Gfx::DisplayMode mode;
-        direct3D->EnumAdapterModes(0, Gfx::FMT_X8R8G8B8, i, mode);
-        if (mode.refreshRate >= 60 && mode.width <= 4096 && mode.width != 1024) {
-            width = static_cast<int>(mode.width);
-            height = static_cast<int>(mode.height);
-        }
-    }
-    ASSERT_GT(width, 0) << "the adapter lists no other mode";
+    const int width = PrivateXDisplay::WIDTH;
+    const int height = PrivateXDisplay::HEIGHT;
     Post(ResolutionMessage(width, height), MSG_SET_RESOLUTION);
     graphics->ProcessQueue();
     ASSERT_EQ(width, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
@@ -186,6 +183,18 @@ TEST_F(FontManagerTest, AfterAResolutionChangeTheFontsAreSizedForTheNewResolutio
     const Bounds lit = LitBounds();
     EXPECT_GE(lit.left, width / 2);
     EXPECT_LE(lit.left, width / 2 + 2);
+}
+
+// A window resized from outside: the fonts follow it as they follow a resolution command.
+TEST_F(FontManagerOnX, AfterTheWindowIsResizedTheFontsAreSizedForItsNewSize) {
+    graphics->Update();
+    Platform::PlaceWindow(graphics->GetWindow()->GetHandle(), 0, 0, 640, 480, false);
+    ASSERT_EQ(Gfx::OK, graphics->GetDevice()->SettleWindow());
+    graphics->Update();
+    ASSERT_EQ(640, Singleton<Application>::Get()->GetSetting(Application::WIDTHSAVED));
+    EXPECT_EQ(4u, fonts->GetFontCount());
+    EXPECT_EQ(10, MetricsOf(0).height);
+    EXPECT_EQ(70, MetricsOf(1).height);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Game/App.h"
 #include "Input/KeyMap.h"
+#include "Interface/Console/Console.h"
 #include "Interface/Menu/MenuController.h"
 #include "MenuWalk.h"
 #include "Network/Client.h"
@@ -70,7 +72,8 @@ TEST_F(MenuWalk, OptionsAndAReboundKeyAreSavedAndEveryMenuOpensAndCloses) {
     EXPECT_EQ(nullptr, Find<Button>("JoinGame1"));
     ClickButtonTo("JoinBack", "'main'");
 
-    // A new screen size last: the window follows at once, and later frames have that size.
+    // A new screen size last. The headless window's surface keeps the size it was made with, so
+    // the size chosen never comes: the game says so and stays as it was.
     ClickButtonTo("MainOptions", "'options'");
     const auto modes = Lua("GetNumberOfDisplayModes()").results;
     ASSERT_EQ(1u, modes.size());
@@ -85,14 +88,22 @@ TEST_F(MenuWalk, OptionsAndAReboundKeyAreSavedAndEveryMenuOpensAndCloses) {
     OpenAt("OptionsResolution", chosen);
     ExpectScreen("OptionsResolutionList");
     Click();
-    ASSERT_TRUE(FramesUntil([&] { return app->GetSetting(App::WIDTHSAVED) == 640; }, STEP_SECONDS));
-    EXPECT_EQ(480, app->GetSetting(App::HEIGHTSAVED));
+    const std::string refused = "The display did not change to 640 x 480: the game stays at 512 x 384";
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            const auto& lines = GetConsole()->GetLines();
+            return std::find(lines.begin(), lines.end(), refused) != lines.end();
+        },
+        STEP_SECONDS));
+    EXPECT_EQ(512, app->GetSetting(App::WIDTHSAVED));
+    EXPECT_EQ(384, app->GetSetting(App::HEIGHTSAVED));
+    EXPECT_EQ(512u, Singleton<Graphics>::Get()->GetDevice()->GetBackBufferWidth());
     ClickButtonTo("OptionsBack", "'main'");
 
     ClickButton("MainQuit", [&] { return !app->IsRunning(); });
     EndGame();
     EXPECT_EQ(
-        "-\t1280\t;WIDTHDEFAULT\n-\t960\t;HEIGHTDEFAULT\n-\t640\t;WIDTHSAVED\n-\t480\t;HEIGHTSAVED\n"
+        "-\t1280\t;WIDTHDEFAULT\n-\t960\t;HEIGHTDEFAULT\n-\t512\t;WIDTHSAVED\n-\t384\t;HEIGHTSAVED\n"
         "-\t1\t;WINDOWED\n-\t1\t;REFRESHINTERVAL\n-\t1\t;GAME_STATE\n-\t0\t;PARALLAX_MAPPING\n"
         "-\t1\t;NORMAL_MAPPING\n-\t0\t;SPECULAR_MAPPING\n-\t128\t;TEXTURE_DETAIL\n",
         run->ReadFile("GameSettings.ini"));
@@ -125,6 +136,27 @@ TEST_F(MenuWalk, ControlsShowEachActionsMouseButtonAndAPressedButtonIsSavedInThe
     EndGame();
     EXPECT_EQ("2 10\n3 11\n4 12\n5 13\n6 14\n15 15\n17 1\n29 5\n30 3\n31 2\n32 4\n33 9\n57 6\n-1 -1\n1 9\n2 7\n",
               run->ReadFile("keymap.ini"));
+}
+
+// Twenty requests in one script line, as a menu script could make them: the device is reset
+// once, for the last, and the console answers once.
+TEST_F(MenuWalk, TwentyWindowedRequestsInOneConsoleScriptLineMakeOneReset) {
+    Gfx::Device* device = Singleton<Graphics>::Get()->GetDevice();
+    ASSERT_NE(nullptr, device);
+    const uint32_t resetsBefore = device->GetResetCount();
+    const std::string reply = "Windowed mode successfully changed";
+    const auto replies = [&reply] {
+        const auto& lines = GetConsole()->GetLines();
+        return std::count(lines.begin(), lines.end(), reply);
+    };
+    GetConsole()->Execute("script for i = 1, 20 do SetWindowed(i % 2) end");
+    ASSERT_TRUE(FramesUntil([&] { return replies() > 0; }, STEP_SECONDS));
+    for (int frame = 0; frame < SETTLING_FRAMES; ++frame) {
+        Frame();
+    }
+    EXPECT_EQ(1, replies());
+    EXPECT_EQ(resetsBefore + 1, device->GetResetCount());
+    EXPECT_EQ(0, app->GetSetting(App::WINDOWED));  // the twentieth asked for full screen
 }
 
 TEST_F(MenuWalk, PlayOpensTheLevelWhoseMenuResumesAndLeaves) {

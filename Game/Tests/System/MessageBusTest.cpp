@@ -115,6 +115,25 @@ public:
     }
 };
 
+TEST_F(MessageBusTest, KeepingTheNewestOfAnIdLeavesItInItsPlaceAndTheOtherIdsWhole) {
+    RecordingListener listener;
+    listener.RegisterHandler(MSG_KEY_DOWN, &listener.first);
+    listener.RegisterHandler(MSG_KEY_UP, &listener.first);
+    for (const uint32_t scanCode : {1u, 2u, 3u}) {
+        listener.Broadcast(MakeKeyDown(scanCode));
+        KeyMessage up(scanCode, 0);
+        up.SetId(MSG_KEY_UP);
+        listener.Broadcast(up);
+    }
+    Bus().Dispatch();
+    listener.KeepNewestQueued(MSG_KEY_DOWN);
+    listener.KeepNewestQueued(MSG_MOUSE_MOVE);  // none queued: nothing changes
+    EXPECT_EQ(4u, listener.GetQueuedCount());
+    listener.ProcessQueue();
+    EXPECT_EQ((std::vector<std::string>{"first:1", "first:1", "first:0", "first:1"}), listener.first.handled);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 3}), listener.first.scanCodes);
+}
+
 TEST_F(MessageBusTest, APostDuringDispatchWaitsForTheNextDispatch) {
     PostingListener poster;
     RecordingListener pinged;

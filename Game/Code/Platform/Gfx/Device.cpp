@@ -1,5 +1,6 @@
 #include "Platform/Gfx/Device.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "Platform/Gfx/DeviceCore.h"
@@ -113,9 +114,10 @@ Result Device::TestCooperativeLevel() {
     if (core->wasLost) {
         return ERR_DEVICENOTRESET;
     }
-    int width = 0;
-    int height = 0;
-    Platform::GetWindowSize(core->window, width, height);
+    // The window system's figure tells when to look; the surface's own size decides.
+    core->MeasureSurfaceIfReportedChanged();
+    const int width = core->surfaceWidth;
+    const int height = core->surfaceHeight;
     if (width == core->windowWidthAtReset && height == core->windowHeightAtReset) {
         return OK;
     }
@@ -136,23 +138,49 @@ Result Device::Reset(PresentParameters& parameters) {
     if (!Platform::IsWindowShown(core->window)) {
         return ERR_DEVICELOST;
     }
-    Platform::SetWindowFullScreen(core->window, !parameters.windowed);
+    core->MeasureSurface();
+    const Result switched = core->ApplyWindowMode(parameters);
+    if (switched != OK) {
+        // Refused: the device stays as it was, in the mode it was in.
+        return switched;
+    }
     SDL_GL_SetSwapInterval(parameters.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    int width = 0;
-    int height = 0;
-    Platform::GetWindowSize(core->window, width, height);
-    const Result made = core->MakeBackBuffer(parameters.backBufferWidth != 0 ? parameters.backBufferWidth : width,
-                                             parameters.backBufferHeight != 0 ? parameters.backBufferHeight : height);
+    const Result made = core->MakeBackBufferFor(parameters);
     if (made != OK) {
         return made;
     }
-    core->presentParameters = parameters;
-    core->windowWidthAtReset = width;
-    core->windowHeightAtReset = height;
+    ++core->resetCount;
     core->wasLost = false;
     core->inScene = false;
-    core->ResetStates();
     return OK;
+}
+
+Result Device::SettleWindow() {
+    DeviceCall call(*core);
+    if (!call) {
+        return ERR_INVALIDCALL;
+    }
+    return core->SettleWindow() ? OK : ERR_NOTAVAILABLE;
+}
+
+uint32_t Device::GetWindowSurfaceWidth() const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return static_cast<uint32_t>(std::max(core->surfaceWidth, 0));
+}
+
+uint32_t Device::GetWindowSurfaceHeight() const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return static_cast<uint32_t>(std::max(core->surfaceHeight, 0));
+}
+
+bool Device::IsFullScreen() const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return core->alive && core->IsFullScreen();
+}
+
+uint32_t Device::GetResetCount() const {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    return core->resetCount;
 }
 
 Result Device::BeginScene() {

@@ -21,17 +21,19 @@ class VertexDeclaration;
 // knows GL's conventions. Screen rows run from the top, as the game's 2D layouts expect.
 //
 // The back buffer is an offscreen frame buffer (colour and a 24-bit depth with 8 bits of
-// stencil); Present copies it into the window, scaled to the window's size, so the frame that
-// was drawn can always be read back. Drawing without an effect pass runs a built-in program
-// that does what the fixed-function pipeline did for the game: two texture stages with their
-// colour and alpha operations, alpha blending and alpha testing, point sprites with point
-// scaling, pre-transformed screen vertices, and lighting (with no light ever enabled, a lit
-// vertex has the default material's black and its own alpha).
+// stencil); Present copies it into the window, scaled to the size of the window's surface, so
+// the frame that was drawn can always be read back. The surface's size is read from the
+// surface itself (GL's own figure), not from the window system, whose figure can be wrong: a
+// full-screen switch that nothing carries out leaves it at the display's size, and a headless
+// window's surface keeps its size whatever the window is asked to be. Drawing without an effect pass runs a built-in
+// program that does what the fixed-function pipeline did for the game: two texture stages with their colour and alpha
+// operations, alpha blending and alpha testing, point sprites with point scaling, pre-transformed screen vertices, and
+// lighting (with no light ever enabled, a lit vertex has the default material's black and its own alpha).
 //
 // Device loss: TestCooperativeLevel reports ERR_DEVICELOST while the window is hidden or
-// minimised, and ERR_DEVICENOTRESET when the window's size changed since the last Reset (unless
-// it now matches the back buffer); Reset makes the back buffer anew and returns every state to
-// its default, as a reset device does. Resources survive a reset.
+// minimised, and ERR_DEVICENOTRESET when the window's surface changed size since the last Reset
+// (unless it now matches the back buffer); Reset makes the back buffer anew and returns every
+// state to its default, as a reset device does. Resources survive a reset.
 //
 // Threads: made with CREATE_MULTITHREADED, the device may be used from one more thread (the
 // loading screen) while the creating thread goes on creating resources: every call locks the
@@ -45,9 +47,26 @@ public:
 
     // ERR_DEVICELOST, ERR_DEVICENOTRESET or OK, as above.
     Result TestCooperativeLevel();
-    // New back buffer from the parameters (a zero size takes the window's), full screen or
-    // windowed as they say, every state back to its default.
+    // New back buffer from the parameters (a zero size takes the window surface's), full
+    // screen or windowed as they say, every state back to its default; the parameters get the
+    // back buffer's size. A switch to or from full screen that the display does not carry out
+    // within WINDOW_SETTLE_SECONDS is undone: ERR_NOTAVAILABLE, the parameters' windowed flag
+    // says which mode holds, and the device is left as it was. Creation follows the same rule,
+    // and makes the device windowed when the display will not go full screen.
     Result Reset(PresentParameters& parameters);
+    // How long a window may take to carry out a switch or a size asked of it: a window manager
+    // answers within a few frames, and a display that has not by then will not.
+    static constexpr double WINDOW_SETTLE_SECONDS = 0.5;
+    // Lets the window carry out a change asked of it (a new size): pumps the window system's
+    // events until the window's surface has the size the window system gives the window, for
+    // at most WINDOW_SETTLE_SECONDS. ERR_NOTAVAILABLE when they still differ then.
+    Result SettleWindow();
+    // The size in pixels of the surface the window shows, as last read.
+    uint32_t GetWindowSurfaceWidth() const;
+    uint32_t GetWindowSurfaceHeight() const;
+    bool IsFullScreen() const;
+    // How many Resets have made a new back buffer.
+    uint32_t GetResetCount() const;
 
     Result BeginScene();
     Result EndScene();

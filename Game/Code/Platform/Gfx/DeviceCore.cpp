@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
+#include "Platform/Gfx/Device.h"
 #include "Platform/Gfx/Resource.h"
 #include "Platform/Window/WindowNative.h"
 
@@ -25,6 +27,9 @@ struct WorkerRelease {
 };
 
 thread_local WorkerRelease workerRelease;
+
+// How often a window that is settling after a change is looked at again.
+constexpr std::chrono::milliseconds SETTLE_POLL_INTERVAL{5};
 
 constexpr GLint NVX_TOTAL_AVAILABLE_MEMORY_KB = 0x9048;
 constexpr GLint ATI_TEXTURE_FREE_MEMORY_KB = 0x87FC;
@@ -130,22 +135,103 @@ Result DeviceCore::Create(Platform::WindowHandle gameWindow, uint32_t flags, Pre
         alive = false;
         return ERR_NOTAVAILABLE;
     }
-    Platform::SetWindowFullScreen(window, !parameters.windowed);
+    surface.Attach(Sdl(window), main.context);
+    MeasureSurface();
+    // A display that will not go full screen leaves the device windowed: the device is made all
+    // the same, and the parameters say how.
+    ApplyWindowMode(parameters);
     SDL_GL_SetSwapInterval(parameters.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    presentParameters = parameters;
-    int width = 0;
-    int height = 0;
-    Platform::GetWindowSize(window, width, height);
-    const Result made = MakeBackBuffer(parameters.backBufferWidth != 0 ? parameters.backBufferWidth : width,
-                                       parameters.backBufferHeight != 0 ? parameters.backBufferHeight : height);
+    const Result made = MakeBackBufferFor(parameters);
     if (made != OK) {
         alive = false;
         return made;
     }
-    windowWidthAtReset = width;
-    windowHeightAtReset = height;
+    return OK;
+}
+
+bool DeviceCore::IsFullScreen() const {
+    return (SDL_GetWindowFlags(Sdl(window)) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+Result DeviceCore::ApplyWindowMode(PresentParameters& parameters) {
+    const bool fullScreen = !parameters.windowed;
+    if (fullScreen == IsFullScreen()) {
+        return OK;
+    }
+    const int widthBefore = surfaceWidth;
+    const int heightBefore = surfaceHeight;
+    if (Platform::SetWindowFullScreen(window, fullScreen) && SettleWindow()) {
+        return OK;
+    }
+    Platform::SetWindowFullScreen(window, !fullScreen);
+    // The window system may still believe in the size it gave the window for the switch: it is
+    // told the size the window kept.
+    if (widthBefore > 0 && heightBefore > 0) {
+        Platform::ResizeWindow(window, widthBefore, heightBefore);
+    }
+    SettleWindow();
+    parameters.windowed = !IsFullScreen();
+    return ERR_NOTAVAILABLE;
+}
+
+Result DeviceCore::MakeBackBufferFor(PresentParameters& parameters) {
+    const uint32_t width =
+        parameters.backBufferWidth != 0 ? parameters.backBufferWidth : static_cast<uint32_t>(std::max(surfaceWidth, 0));
+    const uint32_t height = parameters.backBufferHeight != 0 ? parameters.backBufferHeight
+                                                             : static_cast<uint32_t>(std::max(surfaceHeight, 0));
+    const Result made = MakeBackBuffer(width, height);
+    if (made != OK) {
+        return made;
+    }
+    parameters.backBufferWidth = width;
+    parameters.backBufferHeight = height;
+    presentParameters = parameters;
+    windowWidthAtReset = surfaceWidth;
+    windowHeightAtReset = surfaceHeight;
     ResetStates();
     return OK;
+}
+
+void DeviceCore::MeasureSurface() {
+    // The EGL surface is read through the context, which must sit on the game window for it.
+    if (std::this_thread::get_id() != creatorThread || Bind() != &main || !main.onWindow) {
+        return;
+    }
+    int reported[2] = {0, 0};
+    surface.GetReportedSize(reported[0], reported[1]);
+    int width = 0;
+    int height = 0;
+    if (surface.Measure(width, height)) {
+        surfaceWidth = width;
+        surfaceHeight = height;
+        reportedWidth = reported[0];
+        reportedHeight = reported[1];
+    }
+}
+
+void DeviceCore::MeasureSurfaceIfReportedChanged() {
+    int width = 0;
+    int height = 0;
+    surface.GetReportedSize(width, height);
+    if (width != reportedWidth || height != reportedHeight) {
+        MeasureSurface();
+    }
+}
+
+bool DeviceCore::SettleWindow() {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(Device::WINDOW_SETTLE_SECONDS);
+    for (;;) {
+        Platform::PumpWindowEvents();
+        MeasureSurface();
+        if (surfaceWidth == reportedWidth && surfaceHeight == reportedHeight) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(SETTLE_POLL_INTERVAL);
+    }
 }
 
 void DeviceCore::Shutdown() {
@@ -395,9 +481,13 @@ Result DeviceCore::PresentFrame(ContextState& context) {
         }
         worker.onWindow = true;
     }
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(gameWindow, &width, &height);
+    // The frame goes into the surface the window really shows, whatever the window system's
+    // figure says: a figure larger than the surface would push part of the frame off it.
+    if (&context == &main) {
+        MeasureSurfaceIfReportedChanged();
+    }
+    const int width = surfaceWidth;
+    const int height = surfaceHeight;
     if (width <= 0 || height <= 0) {
         return OK;
     }

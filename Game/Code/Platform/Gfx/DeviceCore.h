@@ -21,6 +21,7 @@
 #include "Platform/Gfx/Types.h"
 #include "Platform/Gfx/VertexBuffer.h"
 #include "Platform/Gfx/VertexDeclaration.h"
+#include "Platform/Gfx/WindowSurface.h"
 #include "Platform/Math/Math.h"
 
 namespace Gfx {
@@ -81,6 +82,23 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
     void Unregister(Resource* resource);
 
     Result MakeBackBuffer(uint32_t width, uint32_t height);
+    // Full screen or windowed, as the parameters ask, when the window is not so already. A
+    // switch the display does not carry out (the window's surface never takes the size the
+    // window system then reports) is undone: the window is put back as it was and
+    // ERR_NOTAVAILABLE returned, with the parameters' windowed flag set to what holds.
+    Result ApplyWindowMode(PresentParameters& parameters);
+    // The back buffer of the parameters' size, where a size of 0 takes the window surface's;
+    // the parameters get the size made. Then every state goes back to its default.
+    Result MakeBackBufferFor(PresentParameters& parameters);
+    // Reads the window's surface again (main thread), or only when the window system's figure
+    // has changed since the last reading.
+    void MeasureSurface();
+    void MeasureSurfaceIfReportedChanged();
+    // Lets the window system finish a change asked of the window: pumps its events until the
+    // surface has the size the window system reports, for at most
+    // Device::WINDOW_SETTLE_SECONDS. Whether they agree.
+    bool SettleWindow();
+    bool IsFullScreen() const;
     void AttachBackBuffer(ContextState& context);
     void PrepareContext(ContextState& context);
     void ReleaseContextObjects(ContextState& context);
@@ -117,8 +135,16 @@ struct DeviceCore : std::enable_shared_from_this<DeviceCore> {
     uint32_t backWidth = 0;
     uint32_t backHeight = 0;
     uint64_t backBufferGeneration = 0;
+    // The window's surface as last read, and the window system's figure at that reading.
+    WindowSurface surface;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    int reportedWidth = 0;
+    int reportedHeight = 0;
+    // The surface's size when the back buffer was last made.
     int windowWidthAtReset = 0;
     int windowHeightAtReset = 0;
+    uint32_t resetCount = 0;
     bool inScene = false;
     bool wasLost = false;
 

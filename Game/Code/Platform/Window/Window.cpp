@@ -322,6 +322,12 @@ void PlaceWindow(WindowHandle window, int x, int y, int width, int height, bool 
     SDL_ShowWindow(window->window);
 }
 
+void ResizeWindow(WindowHandle window, int width, int height) {
+    if (window != nullptr) {
+        SDL_SetWindowSize(window->window, std::max(width, 1), std::max(height, 1));
+    }
+}
+
 void GetWindowSize(WindowHandle window, int& width, int& height) {
     width = 0;
     height = 0;

@@ -56,6 +56,8 @@ void SetWindowTitle(WindowHandle window, const std::string& title);
 std::string GetWindowTitle(WindowHandle window);
 // Moves and sizes the window, optionally keeps it above the others, and shows it.
 void PlaceWindow(WindowHandle window, int x, int y, int width, int height, bool topmost);
+// Asks for a new client area size and nothing else.
+void ResizeWindow(WindowHandle window, int width, int height);
 // The size of the client area in window units (0 x 0 for null).
 void GetWindowSize(WindowHandle window, int& width, int& height);
 void SetWindowVisible(WindowHandle window, bool visible);
@@ -64,7 +66,8 @@ bool IsWindowShown(WindowHandle window);
 // Drains the event queue, then tells whether the window (null: the first window that has a
 // procedure) is shown and has not lost the keyboard focus to another program.
 bool IsWindowInForeground(WindowHandle window);
-// Full screen at the window's size, or back to a window.
+// Full screen at the window's size (the display's closest mode), or back to a window. True when
+// the window system took the request, which is not to say that the display carried it out.
 bool SetWindowFullScreen(WindowHandle window, bool fullScreen);
 // The mouse cursor disappears whenever it is over one of the program's windows.
 void HideCursorOverWindows();

@@ -51,6 +51,18 @@ void QueuedMessageListener::DiscardQueued(int id) {
     queue.remove_if([id](const std::unique_ptr<Message>& message) { return message->GetId() == id; });
 }
 
+void QueuedMessageListener::KeepNewestQueued(int id) {
+    const auto newest = std::find_if(queue.rbegin(), queue.rend(),
+                                     [id](const std::unique_ptr<Message>& message) { return message->GetId() == id; });
+    if (newest == queue.rend()) {
+        return;
+    }
+    const Message* kept = newest->get();
+    queue.remove_if([id, kept](const std::unique_ptr<Message>& message) {
+        return message->GetId() == id && message.get() != kept;
+    });
+}
+
 void QueuedMessageListener::HandleMessage(const Message& message) {
     for (const auto& [id, handler] : handlers) {
         if (id == message.GetId()) {

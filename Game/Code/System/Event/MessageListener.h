@@ -40,6 +40,8 @@ public:
     size_t GetQueuedCount() const { return queue.size(); }
     // Deletes the queued messages of the id without handling them.
     void DiscardQueued(int id);
+    // Deletes every queued message of the id but the newest, which keeps its place.
+    void KeepNewestQueued(int id);
 
 protected:
     // The bus this listener subscribes and posts to.
