@@ -76,10 +76,6 @@ Color ColorOf(const BossRecord& record) {
     return PitchColor(record.pitch);
 }
 
-ParticleManager* Particles() {
-    return Singleton<ParticleManager>::Exists() ? Singleton<ParticleManager>::Get() : nullptr;
-}
-
 // The patrol node walked to: the first of the route, from the patrol index on, that the graph
 // holds (the index moves to it). False when the route names no node the graph holds.
 bool PatrolNode(BossRecord& record, Vector3& node) {
@@ -164,7 +160,7 @@ void ThrowGrenade(GameObject& boss, const BossRecord& record) {
 void Attack(GameObject& boss, BossRecord& record, float now) {
     if (now < record.stateTime + CHARGE_TIME && record.charge) {
         record.charge = false;
-        if (ParticleManager* particles = Particles()) {
+        if (ParticleManager* particles = Singleton<ParticleManager>::Find()) {
             particles->CreateStreamEmitter(boss.GetPosition(), ColorOf(record), nullptr);
         }
     }
@@ -182,8 +178,8 @@ void EndGame(GameObject& boss) {
     Map* map = Singleton<Map>::Get();
     map->SetCreditsActive(true);
     map->SetObjectiveTimer(0.0f);
-    if (Singleton<ScriptManager>::Exists()) {
-        Singleton<ScriptManager>::Get()->RunString("DisableKeys()");
+    if (ScriptManager* scriptManager = Singleton<ScriptManager>::Find()) {
+        scriptManager->RunString("DisableKeys()");
     }
     boss.SetRemoveFlag(true);
 }
@@ -195,7 +191,7 @@ void DriftPitch(GameObject& boss, BossRecord& record, float now) {
         return;
     }
     record.pitchTime = now;
-    if (ParticleManager* particles = Particles()) {
+    if (ParticleManager* particles = Singleton<ParticleManager>::Find()) {
         particles->CreatePuffEmitter(boss.GetPosition(), ColorOf(record), nullptr);
     }
     record.pitch += PITCH_STEP;

@@ -147,7 +147,8 @@ void App::Run() {
     while (running) {
         timer->Tick();
         const float frameTime = static_cast<float>(timer->GetFrameTime());
-        if (settings[WINDOWED] != 0 && Singleton<Graphics>::Exists()) {
+        Graphics* graphics = Singleton<Graphics>::Find();
+        if (settings[WINDOWED] != 0 && graphics != nullptr) {
             Platform::SetWindowTitle(Singleton<Graphics>::Get()->GetWindow()->GetHandle(), FormatFrameTitle(frameTime));
         }
         if (!PumpMessages()) {

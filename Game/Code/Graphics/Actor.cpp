@@ -14,16 +14,19 @@ constexpr float FIXED_PATH_SCALE = 1.0f;
 const ColorValue WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 
 Model* ModelOfKey(const std::string& key) {
-    return Singleton<ModelManager>::Exists() ? Singleton<ModelManager>::Get()->GetModel(key) : nullptr;
+    ModelManager* models = Singleton<ModelManager>::Find();
+    return models != nullptr ? models->GetModel(key) : nullptr;
 }
 
 // Draws through the fixed-function path when Graphics says so (it can switch at any frame).
 bool OnFixedPath() {
-    return Singleton<Graphics>::Exists() && Singleton<Graphics>::Get()->GetRenderPath() == Graphics::FIXED_PATH;
+    Graphics* graphics = Singleton<Graphics>::Find();
+    return graphics != nullptr && graphics->GetRenderPath() == Graphics::FIXED_PATH;
 }
 
 float FrameTime() {
-    const Timer* timer = Singleton<Application>::Exists() ? Singleton<Application>::Get()->GetTimer() : nullptr;
+    Application* application = Singleton<Application>::Find();
+    const Timer* timer = application != nullptr ? application->GetTimer() : nullptr;
     return timer != nullptr ? static_cast<float>(timer->GetFrameTime()) : 0.0f;
 }
 

@@ -34,8 +34,8 @@ void AnimatedModel::Load(const std::string& path) {
     if (Gfx::LoadMeshHierarchyFromX(path, Gfx::MESH_MANAGED, device, allocator, &loaded, controller, &report) !=
         Gfx::OK) {
         Platform::ShowMessageBox(path, LOAD_ERROR_CAPTION, nullptr);
-        if (Singleton<DebugOutput>::Exists()) {
-            Singleton<DebugOutput>::Get()->ConsolePrint("Model not loaded: %s", report.reason.c_str());
+        if (DebugOutput* debugOutput = Singleton<DebugOutput>::Find()) {
+            debugOutput->ConsolePrint("Model not loaded: %s", report.reason.c_str());
         }
     }
     root = static_cast<ModelFrame*>(loaded);

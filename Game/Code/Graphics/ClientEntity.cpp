@@ -75,11 +75,12 @@ void ClientEntity::UpdateNothing(ClientEntity& /*entity*/) {}
 
 void ClientEntity::UpdatePlayer(ClientEntity& entity) {
     // The flash belongs to the replicas' manager: a player outside it has none to drive.
-    if (!Singleton<ClientEntityManager>::Exists()) {
+    if (Singleton<ClientEntityManager>::Find() == nullptr) {
         return;
     }
     const float intensity = Singleton<ClientEntityManager>::Get()->UpdateHurtFlash(entity.GetHealth(), FrameTime());
-    if (Singleton<ShaderManager>::Exists()) {
+    ShaderManager* shaders = Singleton<ShaderManager>::Find();
+    if (shaders != nullptr) {
         const Shader* postProcess = Singleton<ShaderManager>::Get()->GetShader(ShaderManager::POST_PROCESS);
         if (postProcess != nullptr && postProcess->GetEffect() != nullptr) {
             postProcess->GetEffect()->SetFloat(HURT_COLOR_PARAMETER, intensity);
@@ -90,7 +91,7 @@ void ClientEntity::UpdatePlayer(ClientEntity& entity) {
 void ClientEntity::DrawModel(ClientEntity& entity) {
     ModelInstance* instance = entity.modelInstance.get();
     const Model* model = instance != nullptr ? instance->GetModel() : nullptr;
-    Graphics* graphics = Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get() : nullptr;
+    Graphics* graphics = Singleton<Graphics>::Find();
     Gfx::Device* device = graphics != nullptr ? graphics->GetDevice() : nullptr;
     if (model == nullptr || device == nullptr) {
         return;
@@ -117,8 +118,8 @@ void ClientEntity::DrawModel(ClientEntity& entity) {
     }
     const RotationList rotations{{axis, angle}};
     const ColorValue color = ColorValueFromColor(entity.color);
-    const Shader* shader =
-        Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get()->GetShaderForModel(entity.name) : nullptr;
+    ShaderManager* shaders = Singleton<ShaderManager>::Find();
+    const Shader* shader = shaders != nullptr ? shaders->GetShaderForModel(entity.name) : nullptr;
     if (shader != nullptr && shader->GetDeclaration() != nullptr) {
         device->SetVertexDeclaration(shader->GetDeclaration());
     }

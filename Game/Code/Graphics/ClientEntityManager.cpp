@@ -168,7 +168,7 @@ void ClientEntityManager::Release(ClientEntity& entity) {
         Singleton<LightManager>::Get()->RemoveLight(light, LightManager::DYNAMIC_LIGHTS);
     }
     entity.SetLight(nullptr);
-    if (entity.GetKind() != ClientEntity::KIND_PROJECTILE || !Singleton<ParticleManager>::Exists()) {
+    if (entity.GetKind() != ClientEntity::KIND_PROJECTILE || Singleton<ParticleManager>::Find() == nullptr) {
         entity.SetEmitter(nullptr);
         return;
     }
@@ -182,7 +182,7 @@ void ClientEntityManager::Release(ClientEntity& entity) {
 }
 
 Light* ClientEntityManager::CreateRandomLight() {
-    if (!Singleton<LightManager>::Exists()) {
+    if (Singleton<LightManager>::Find() == nullptr) {
         return nullptr;
     }
     auto light = std::make_unique<TimedLight>();
@@ -194,7 +194,7 @@ Light* ClientEntityManager::CreateRandomLight() {
 
 Light* ClientEntityManager::GetLiveLight(const ClientEntity& entity) const {
     const Light* light = entity.GetLight();
-    if (light == nullptr || !Singleton<LightManager>::Exists()) {
+    if (light == nullptr || Singleton<LightManager>::Find() == nullptr) {
         return nullptr;
     }
     // Only pointers are compared until the light is found: an expired light is gone, and a
@@ -272,7 +272,7 @@ int ClientEntityManager::Render(int pass) {
 }
 
 bool ClientEntityManager::IsVisible(const Vector3& point) const {
-    if (!Singleton<Map>::Exists()) {
+    if (Singleton<Map>::Find() == nullptr) {
         return false;
     }
     const Map& map = *Singleton<Map>::Get();

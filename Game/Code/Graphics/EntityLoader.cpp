@@ -174,7 +174,8 @@ bool EntityLoader::IsKnown(const std::string& classname) const {
 }
 
 Vector3 EntityLoader::ToEngineSpace(float x, float y, float z) {
-    const float scale = Singleton<Map>::Exists() ? Singleton<Map>::Get()->GetScale() : 1.0f;
+    Map* map = Singleton<Map>::Find();
+    const float scale = map != nullptr ? map->GetScale() : 1.0f;
     return Vector3(-x, z, -y) * scale;
 }
 

@@ -58,6 +58,11 @@ Graphics::~Graphics() {
     direct3D.reset();
 }
 
+Gfx::Device* Graphics::FindDevice() {
+    const Graphics* graphics = Singleton<Graphics>::Find();
+    return graphics != nullptr ? graphics->GetDevice() : nullptr;
+}
+
 void Graphics::Start() {
     title = "Quelmarvik";
     className = "QWindowClass";
@@ -223,8 +228,8 @@ void Graphics::CreateDeviceResources() {
     if (TextRenderer* text = Singleton<TextRenderer>::Find()) {
         text->CreateDeviceFonts();
     }
-    if (Singleton<TextureManager>::Exists()) {
-        Singleton<TextureManager>::Get()->ReactivateAll();
+    if (TextureManager* textureManager = Singleton<TextureManager>::Find()) {
+        textureManager->ReactivateAll();
     }
 }
 
@@ -232,8 +237,8 @@ void Graphics::ReleaseDeviceResources() {
     if (TextRenderer* text = Singleton<TextRenderer>::Find()) {
         text->ReleaseDeviceFonts();
     }
-    if (Singleton<TextureManager>::Exists()) {
-        Singleton<TextureManager>::Get()->ReleaseAll();
+    if (TextureManager* textureManager = Singleton<TextureManager>::Find()) {
+        textureManager->ReleaseAll();
     }
     quadBuffer.reset();
     pointBuffer.reset();

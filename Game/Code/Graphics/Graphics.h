@@ -48,6 +48,9 @@ public:
     void Stop() override;
 
     Gfx::Device* GetDevice() const { return device.get(); }
+    // The device of the program's Graphics, for code that makes resources outside a frame; null
+    // while there is no Graphics or it has no device.
+    static Gfx::Device* FindDevice();
     Camera* GetCamera() { return &camera; }
     Window* GetWindow() { return &window; }
     Vector2 GetLayoutScale() const { return layoutScale; }

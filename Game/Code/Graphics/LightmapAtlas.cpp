@@ -13,10 +13,6 @@ bool IsTilePosition(int value) {
     return value >= 0 && value < LightmapAtlas::TILES_PER_SIDE;
 }
 
-Gfx::Device* CurrentDevice() {
-    return Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get()->GetDevice() : nullptr;
-}
-
 }  // namespace
 
 // Out of line, where the texture type is complete.
@@ -31,7 +27,7 @@ int LightmapAtlas::AddTile(float& u, float& v, const LightmapTile& tile) {
     if (full || pages.empty() || !IsTilePosition(cursorRow) || !IsTilePosition(cursorColumn)) {
         pages.emplace_back(static_cast<size_t>(PAGE_SIZE) * PAGE_SIZE, 0u);
         std::unique_ptr<Gfx::Texture> texture;
-        if (Gfx::Device* device = CurrentDevice()) {
+        if (Gfx::Device* device = Graphics::FindDevice()) {
             device->CreateTexture(PAGE_SIZE, PAGE_SIZE, 1, 0, Gfx::FMT_X8R8G8B8, Gfx::POOL_MANAGED, texture);
         }
         pageTextures.push_back(std::move(texture));

@@ -67,27 +67,24 @@ bool SkipRequested(float progress, uint32_t& pressesSeen) {
     return (progress > SKIPPABLE_PROGRESS && pressed) || Platform::TerminationRequested();
 }
 
-Graphics* DrawingGraphics() {
-    return Singleton<Graphics>::Exists() && Singleton<Graphics>::Get()->GetDevice() != nullptr
-               ? Singleton<Graphics>::Get()
-               : nullptr;
-}
-
 Gfx::Texture* LoadingTexture(const std::string& key) {
-    return Singleton<TextureManager>::Exists() ? Singleton<TextureManager>::Get()->GetTexture(key) : nullptr;
+    TextureManager* textures = Singleton<TextureManager>::Find();
+    return textures != nullptr ? textures->GetTexture(key) : nullptr;
 }
 
 // A frame of either screen: begun and cleared to black, then shown. Without a device (a server
 // without a window) the frames are only timed.
 void BeginFrame() {
-    if (Graphics* graphics = DrawingGraphics()) {
+    Graphics* graphics = Singleton<Graphics>::Find();
+    if (graphics != nullptr && graphics->GetDevice() != nullptr) {
         graphics->GetDevice()->BeginScene();
         graphics->GetDevice()->Clear(Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER, CLEAR_COLOR, 1.0f, 0);
     }
 }
 
 void EndFrame() {
-    if (Graphics* graphics = DrawingGraphics()) {
+    Graphics* graphics = Singleton<Graphics>::Find();
+    if (graphics != nullptr && graphics->GetDevice() != nullptr) {
         graphics->GetDevice()->EndScene();
         graphics->GetDevice()->Present();
     }
@@ -107,8 +104,8 @@ IntroSequence& SlidesToShow(std::unique_ptr<IntroSequence>& own) {
 // the running flag, goes on. The timer is reset before the flag clears, while the loader still
 // waits and so the Map is sure to exist.
 void EndIntroScreen(LoadingScreenData& loading) {
-    if (Singleton<Map>::Exists()) {
-        Singleton<Map>::Get()->SetObjectiveTimer(0.0f);
+    if (Map* map = Singleton<Map>::Find()) {
+        map->SetObjectiveTimer(0.0f);
     }
     loading.Stop();
 }
@@ -127,8 +124,8 @@ void CreepProgress(LoadingScreenData& loading, double now, double& lastCreep, fl
 }
 
 void DrawLoadingBar(float progress) {
-    Graphics* graphics = DrawingGraphics();
-    if (graphics == nullptr) {
+    Graphics* graphics = Singleton<Graphics>::Find();
+    if (graphics == nullptr || graphics->GetDevice() == nullptr) {
         return;
     }
     graphics->SetTextured2DStates();
@@ -139,8 +136,8 @@ void DrawLoadingBar(float progress) {
 }
 
 void DrawIntroSlide(const IntroSlide& slide, const Vector3& size) {
-    Graphics* graphics = DrawingGraphics();
-    if (graphics == nullptr) {
+    Graphics* graphics = Singleton<Graphics>::Find();
+    if (graphics == nullptr || graphics->GetDevice() == nullptr) {
         return;
     }
     const auto alpha = static_cast<uint32_t>(std::clamp(slide.alpha, 0.0f, 1.0f) * 255.0f);
@@ -151,9 +148,9 @@ void DrawIntroSlide(const IntroSlide& slide, const Vector3& size) {
 }
 
 void DrawSkipPrompt() {
-    Graphics* graphics = DrawingGraphics();
+    Graphics* graphics = Singleton<Graphics>::Find();
     TextRenderer* text = Singleton<TextRenderer>::Find();
-    if (graphics == nullptr || text == nullptr) {
+    if (graphics == nullptr || graphics->GetDevice() == nullptr || text == nullptr) {
         return;
     }
     // In pixels: the bar's corner at the current layout scale.

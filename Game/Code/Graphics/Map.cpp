@@ -156,7 +156,8 @@ void Map::Unload() {
     lavaFaces.clear();
     loaded = false;
 
-    if (Singleton<LightmapAtlas>::Exists()) {
+    LightmapAtlas* atlas = Singleton<LightmapAtlas>::Find();
+    if (atlas != nullptr) {
         LightmapAtlas* atlas = Singleton<LightmapAtlas>::Get();
         atlas->SetCursorRow(LightmapAtlas::FULL);
         atlas->SetCursorColumn(LightmapAtlas::FULL);

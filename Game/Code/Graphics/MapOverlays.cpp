@@ -79,7 +79,9 @@ void Map::DrawCredits() {
     }
     AdvanceObjectiveTimer();
     const float t = objectiveTimer;
-    if (Singleton<Graphics>::Exists() && Singleton<TextureManager>::Exists()) {
+    Graphics* graphics = Singleton<Graphics>::Find();
+    TextureManager* textures = Singleton<TextureManager>::Find();
+    if (graphics != nullptr && textures != nullptr) {
         Graphics* graphics = Singleton<Graphics>::Get();
         graphics->SetTextured2DStates();
         graphics->DrawTexturedRect(PICTURE_TOP_LEFT, PICTURE_BOTTOM_RIGHT, ColorArgb(255, 255, 255, 255),
@@ -87,8 +89,8 @@ void Map::DrawCredits() {
     }
     const float third = CREDITS_DURATION / 3.0f;
     if (t >= CREDITS_DURATION) {
-        if (Singleton<ScriptManager>::Exists()) {
-            Singleton<ScriptManager>::Get()->RunString(CREDITS_END_SCRIPT);
+        if (ScriptManager* scriptManager = Singleton<ScriptManager>::Find()) {
+            scriptManager->RunString(CREDITS_END_SCRIPT);
         }
         creditsActive = false;
         return;

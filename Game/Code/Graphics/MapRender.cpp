@@ -38,16 +38,13 @@ constexpr float PRESENT_LIGHT_INTENSITY = 1.0f;
 constexpr int LIGHT_SLOTS = LightManager::MAX_NEAREST;
 constexpr uint32_t LEVEL_VERTEX_STRIDE = sizeof(LevelVertex);
 
-Graphics* CurrentGraphics() {
-    return Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get() : nullptr;
-}
-
 Gfx::Effect* EffectOf(const Shader* shader) {
     return shader != nullptr ? shader->GetEffect() : nullptr;
 }
 
 Gfx::Effect* NamedEffect(const std::string& name) {
-    return Singleton<ShaderManager>::Exists() ? EffectOf(Singleton<ShaderManager>::Get()->GetShader(name)) : nullptr;
+    ShaderManager* shaders = Singleton<ShaderManager>::Find();
+    return shaders != nullptr ? EffectOf(shaders->GetShader(name)) : nullptr;
 }
 
 // Selects the shader's technique; a shader without an effect counts as one whose technique
@@ -92,7 +89,7 @@ Gfx::Texture* AtlasPage(int page) {
 }  // namespace
 
 void Map::Render() {
-    const Graphics* graphics = CurrentGraphics();
+    const Graphics* graphics = Singleton<Graphics>::Find();
     if (graphics != nullptr && graphics->GetRenderPath() == Graphics::SHADER_PATH) {
         DrawShaded();
     } else {
@@ -101,14 +98,14 @@ void Map::Render() {
 }
 
 void Map::FindVisibleFacesFromCamera() {
-    const ViewParameters& view = CurrentGraphics()->GetCamera()->GetViewParameters();
+    const ViewParameters& view = Singleton<Graphics>::Find()->GetCamera()->GetViewParameters();
     std::array<Plane, 6> planes{};
     view.GetFrustumPlanes(planes.data());
     FindVisibleFaces(*view.GetEye(), *view.GetLookAt(), view.GetFov(), planes);
 }
 
 void Map::DrawShaded() {
-    Graphics* graphics = CurrentGraphics();
+    Graphics* graphics = Singleton<Graphics>::Find();
     if (!loaded || graphics == nullptr || graphics->GetDevice() == nullptr) {
         return;
     }
@@ -118,7 +115,7 @@ void Map::DrawShaded() {
     const ViewParameters& camera = graphics->GetCamera()->GetViewParameters();
     const Vector3 direction = Vec3Normalize(*camera.GetLookAt() - *camera.GetEye());
     const Vector4 view{direction.x, direction.y, direction.z, 0.0f};
-    ShaderManager* shaders = Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get() : nullptr;
+    ShaderManager* shaders = Singleton<ShaderManager>::Find();
     const Shader* mapShader = shaders != nullptr ? shaders->GetMapShader() : nullptr;
     const Shader* lavaShader = shaders != nullptr ? shaders->GetShader(ShaderManager::LAVA) : nullptr;
     SetLevelParameters(EffectOf(mapShader), view);
@@ -179,14 +176,15 @@ void Map::DrawShaded() {
 }
 
 void Map::SetLevelLights() {
-    Graphics* graphics = CurrentGraphics();
-    Gfx::Effect* effect =
-        Singleton<ShaderManager>::Exists() ? EffectOf(Singleton<ShaderManager>::Get()->GetMapShader()) : nullptr;
+    Graphics* graphics = Singleton<Graphics>::Find();
+    ShaderManager* shaders = Singleton<ShaderManager>::Find();
+    Gfx::Effect* effect = shaders != nullptr ? EffectOf(shaders->GetMapShader()) : nullptr;
     if (graphics == nullptr || effect == nullptr) {
         return;
     }
     std::vector<Light*> nearest;
-    if (Singleton<LightManager>::Exists()) {
+    LightManager* lights = Singleton<LightManager>::Find();
+    if (lights != nullptr) {
         Singleton<LightManager>::Get()->GetNearestDynamicLights(*graphics->GetCamera()->GetViewParameters().GetEye(),
                                                                 nearest);
     }
@@ -208,7 +206,7 @@ void Map::SetLevelLights() {
 }
 
 void Map::DrawFixedFunction() {
-    Graphics* graphics = CurrentGraphics();
+    Graphics* graphics = Singleton<Graphics>::Find();
     if (!loaded || graphics == nullptr || graphics->GetDevice() == nullptr) {
         return;
     }
@@ -231,7 +229,7 @@ void Map::TraverseRawData(const Vector3&) {
 }
 
 void Map::DrawAllFaces() {
-    Graphics* graphics = CurrentGraphics();
+    Graphics* graphics = Singleton<Graphics>::Find();
     if (graphics == nullptr || graphics->GetDevice() == nullptr || !deviceVertexBuffer) {
         return;
     }
@@ -250,7 +248,7 @@ void Map::DrawAllFaces() {
 }
 
 void Map::DrawFace(int face) {
-    Graphics* graphics = CurrentGraphics();
+    Graphics* graphics = Singleton<Graphics>::Find();
     if (graphics == nullptr || face < 0 || static_cast<size_t>(face) >= faces.size()) {
         return;
     }
@@ -323,7 +321,7 @@ void Map::BuildBatches() {
 // One buffer for the indices of every face of the level is enough for any frame; it is made
 // with the first frame drawn and filled anew by each.
 void Map::UploadBatchIndices() {
-    Graphics* graphics = CurrentGraphics();
+    Graphics* graphics = Singleton<Graphics>::Find();
     if (graphics == nullptr || graphics->GetDevice() == nullptr || batchIndices.empty()) {
         return;
     }
@@ -344,7 +342,7 @@ void Map::UploadBatchIndices() {
 }
 
 void Map::DrawBatch(const FaceBatch& batch, bool countTriangles) {
-    Graphics* graphics = CurrentGraphics();
+    Graphics* graphics = Singleton<Graphics>::Find();
     if (graphics == nullptr || graphics->GetDevice() == nullptr || !indexBuffer) {
         return;
     }

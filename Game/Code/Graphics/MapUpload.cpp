@@ -22,20 +22,16 @@ const char* const FALLBACK_NORMAL_MAP = "noTextureNM";
 
 static_assert(std::is_trivially_copyable_v<LevelVertex>, "level vertices are copied into the buffer as bytes");
 
-Gfx::Device* CurrentDevice() {
-    return Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get()->GetDevice() : nullptr;
-}
-
 // The texture manager, when there is a device to load level textures into.
 TextureManager* LevelTextureManager() {
-    if (CurrentDevice() == nullptr || !Singleton<TextureManager>::Exists()) {
+    if (Graphics::FindDevice() == nullptr || Singleton<TextureManager>::Find() == nullptr) {
         return nullptr;
     }
     return Singleton<TextureManager>::Get();
 }
 
 Gfx::Texture* TextureOrFallback(const std::string& key, bool usable, const char* fallback) {
-    if (!Singleton<TextureManager>::Exists()) {
+    if (Singleton<TextureManager>::Find() == nullptr) {
         return nullptr;
     }
     TextureManager* textures = Singleton<TextureManager>::Get();
@@ -66,7 +62,7 @@ bool IsPlainTextureName(const std::string& name) {
 void Map::CreateVertexBuffer() {
     deviceVertexBuffer.reset();
     levelDeclaration.reset();
-    Gfx::Device* device = CurrentDevice();
+    Gfx::Device* device = Graphics::FindDevice();
     const uint64_t bytes = static_cast<uint64_t>(vertexBuffer.size()) * sizeof(LevelVertex);
     if (device == nullptr || bytes == 0 || bytes > std::numeric_limits<uint32_t>::max()) {
         return;

@@ -186,14 +186,14 @@ bool IsPotentiallyVisible(const Vector3& a, const Vector3& b) {
 }
 
 int16_t VisibilityClusterOf(const Vector3& point) {
-    if (!Singleton<Map>::Exists() || !Singleton<Map>::Get()->IsLoaded()) {
+    if (Singleton<Map>::Find() == nullptr || !Singleton<Map>::Get()->IsLoaded()) {
         return -1;
     }
     return Singleton<Map>::Get()->GetClusterOfPoint(point.x, point.y, point.z, 0);
 }
 
 bool IsClusterPotentiallyVisible(int16_t clusterOfA, int16_t clusterOfB) {
-    if (!Singleton<Map>::Exists()) {
+    if (Singleton<Map>::Find() == nullptr) {
         return false;
     }
     const Map* map = Singleton<Map>::Get();

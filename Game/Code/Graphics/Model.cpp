@@ -8,7 +8,8 @@ Model::~Model() = default;
 void Model::ComputeBounds() {}
 
 void Model::CountFaces() const {
-    if (Singleton<Graphics>::Exists()) {
+    Graphics* graphics = Singleton<Graphics>::Find();
+    if (graphics != nullptr) {
         Graphics* graphics = Singleton<Graphics>::Get();
         graphics->SetTriangleCount(graphics->GetTriangleCount() + faceCount);
     }

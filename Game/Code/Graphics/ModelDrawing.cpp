@@ -26,16 +26,19 @@ constexpr const char* EXPLOSION_SHELL_KEY = "ExplosionShell";
 constexpr const char* TEXTURE_PARAMETERS[3] = {"texture0", "texture1", "texture2"};
 
 float SecondsSinceStart() {
-    const Timer* timer = Singleton<Application>::Exists() ? Singleton<Application>::Get()->GetTimer() : nullptr;
+    Application* application = Singleton<Application>::Find();
+    const Timer* timer = application != nullptr ? application->GetTimer() : nullptr;
     return timer != nullptr ? static_cast<float>(timer->GetTimeSinceStart()) : 0.0f;
 }
 
 Gfx::Texture* TextureOf(const std::string& key) {
-    return Singleton<TextureManager>::Exists() ? Singleton<TextureManager>::Get()->GetTexture(key) : nullptr;
+    TextureManager* textures = Singleton<TextureManager>::Find();
+    return textures != nullptr ? textures->GetTexture(key) : nullptr;
 }
 
 Gfx::Device* Device() {
-    return Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get()->GetDevice() : nullptr;
+    Graphics* graphics = Singleton<Graphics>::Find();
+    return graphics != nullptr ? graphics->GetDevice() : nullptr;
 }
 
 Vector4 Point4(const Vector3& v) {
@@ -73,8 +76,8 @@ void Model::SetLights(const Vector3& position, const std::string& effectKey) con
         return;
     }
     std::vector<Light*> lights;
-    if (Singleton<LightManager>::Exists()) {
-        Singleton<LightManager>::Get()->GetNearestLights(position, lights);
+    if (LightManager* lightManager = Singleton<LightManager>::Find()) {
+        lightManager->GetNearestLights(position, lights);
     }
     for (int i = 0; i < LIGHT_SLOTS; ++i) {
         const std::string index = std::to_string(i);

@@ -7,8 +7,8 @@
 #include "Utility/Singleton.h"
 
 std::vector<Gfx::VertexElement> ModelVertexDeclaration() {
-    const Shader* shader =
-        Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get()->GetModelShader() : nullptr;
+    ShaderManager* shaders = Singleton<ShaderManager>::Find();
+    const Shader* shader = shaders != nullptr ? shaders->GetModelShader() : nullptr;
     if (shader != nullptr && shader->GetDeclaration() != nullptr) {
         std::vector<Gfx::VertexElement> elements(Gfx::VertexDeclaration::MAX_ELEMENTS);
         uint32_t count = 0;
@@ -21,7 +21,7 @@ std::vector<Gfx::VertexElement> ModelVertexDeclaration() {
 }
 
 Gfx::Effect* ModelEffect(const std::string& effectKey) {
-    if (!Singleton<ShaderManager>::Exists()) {
+    if (Singleton<ShaderManager>::Find() == nullptr) {
         return nullptr;
     }
     const Shader* shader = Singleton<ShaderManager>::Get()->GetShaderForModel(effectKey);

@@ -73,7 +73,8 @@ void ModelManager::Stop() {
 }
 
 void ModelManager::Load(const std::string& key, const std::string& path, int animated, bool loop) {
-    Gfx::Device* device = Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get()->GetDevice() : nullptr;
+    Graphics* graphics = Singleton<Graphics>::Find();
+    Gfx::Device* device = graphics != nullptr ? graphics->GetDevice() : nullptr;
     ModelEntry entry;
     entry.path = path;
     if (animated == 1) {

@@ -12,8 +12,8 @@ constexpr size_t EXTENSION_LENGTH = 4;
 constexpr size_t NORMAL_MAP_SUFFIX_LENGTH = 2;
 
 void Register(const std::string& key) {
-    if (Singleton<TextureManager>::Exists()) {
-        Singleton<TextureManager>::Get()->Add(TextureRecord(key, key));
+    if (TextureManager* textureManager = Singleton<TextureManager>::Find()) {
+        textureManager->Add(TextureRecord(key, key));
     }
 }
 

@@ -55,7 +55,7 @@ constexpr uint32_t POINT_SPRITE_FVF = Gfx::FVF_XYZ | Gfx::FVF_PSIZE | Gfx::FVF_D
 
 // The color of the entity's light while the light lives; white once it has gone.
 Color EntityLightColor(const ClientEntity& entity) {
-    if (!Singleton<ClientEntityManager>::Exists()) {
+    if (Singleton<ClientEntityManager>::Find() == nullptr) {
         return WHITE;
     }
     const Light* light = Singleton<ClientEntityManager>::Get()->GetLiveLight(entity);
@@ -182,7 +182,7 @@ size_t ParticleManager::GetParticleCount() const {
 }
 
 void ParticleManager::Render() {
-    if (!Singleton<Graphics>::Exists()) {
+    if (Singleton<Graphics>::Find() == nullptr) {
         return;
     }
     Gfx::Device* device = Singleton<Graphics>::Get()->GetDevice();

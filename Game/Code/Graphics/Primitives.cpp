@@ -41,8 +41,8 @@ void Graphics::SetMapShaderStates() {
     if (!device) {
         return;
     }
-    const Shader* mapShader =
-        Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get()->GetMapShader() : nullptr;
+    ShaderManager* shaders = Singleton<ShaderManager>::Find();
+    const Shader* mapShader = shaders != nullptr ? shaders->GetMapShader() : nullptr;
     if (mapShader != nullptr && mapShader->GetDeclaration() != nullptr) {
         device->SetVertexDeclaration(mapShader->GetDeclaration());
     }
@@ -58,7 +58,8 @@ void Graphics::DrawQuad(const float x[2], const float y[2], const float u[2], co
         return;
     }
     device->SetRenderState(Gfx::RS_ZENABLE, 0);
-    if (texture == nullptr && Singleton<TextureManager>::Exists()) {
+    TextureManager* textures = Singleton<TextureManager>::Find();
+    if (texture == nullptr && textures != nullptr) {
         texture = Singleton<TextureManager>::Get()->GetTexture("whiteTexture");
     }
     const float left = x[0] * layoutScale.x;

@@ -22,24 +22,20 @@ const uint32_t CLEAR_FLAGS = Gfx::CLEAR_TARGET | Gfx::CLEAR_ZBUFFER;
 
 // Pass 0 draws the opaque replicas, any other the translucent ones.
 void DrawEntities(int pass) {
-    if (Singleton<ClientEntityManager>::Exists()) {
-        Singleton<ClientEntityManager>::Get()->Render(pass);
+    if (ClientEntityManager* clientEntityManager = Singleton<ClientEntityManager>::Find()) {
+        clientEntityManager->Render(pass);
     }
 }
 
-Map* LevelMap() {
-    return Singleton<Map>::Exists() ? Singleton<Map>::Get() : nullptr;
-}
-
 void DrawLevel() {
-    if (Map* map = LevelMap()) {
+    if (Map* map = Singleton<Map>::Find()) {
         map->Render();
     }
 }
 
 void DrawParticles() {
-    if (Singleton<ParticleManager>::Exists()) {
-        Singleton<ParticleManager>::Get()->Render();
+    if (ParticleManager* particleManager = Singleton<ParticleManager>::Find()) {
+        particleManager->Render();
     }
 }
 
@@ -54,7 +50,7 @@ void DrawPhysicsShapes(const Graphics& graphics) {
 
 // The objective text and then the credits screen, over everything else.
 void DrawLevelOverlays() {
-    if (Map* map = LevelMap()) {
+    if (Map* map = Singleton<Map>::Find()) {
         map->DrawObjectiveText();
         map->DrawCredits();
     }
@@ -124,7 +120,8 @@ void Graphics::SetupMatrices(const ViewParameters& view) {
     view.GetProjectionMatrix(projectionMatrix);
     device->SetTransform(Gfx::TS_VIEW, viewMatrix);
     device->SetTransform(Gfx::TS_PROJECTION, projectionMatrix);
-    if (Singleton<ShaderManager>::Exists()) {
+    ShaderManager* shaders = Singleton<ShaderManager>::Find();
+    if (shaders != nullptr) {
         ShaderManager* shaders = Singleton<ShaderManager>::Get();
         shaders->SetMatrixOnAll(ShaderManager::MODEL_VIEW_PROJECTION, MatrixMultiply(viewMatrix, projectionMatrix));
         // The post-process quad's positions are in clip space already.
@@ -165,8 +162,8 @@ void Graphics::RenderFixedPath() {
         triangleCount = 0;
         device->Clear(CLEAR_FLAGS, 0x00000000, 1.0f, 0);
         DrawLevel();
-        const Shader* modelShader =
-            Singleton<ShaderManager>::Exists() ? Singleton<ShaderManager>::Get()->GetModelShader() : nullptr;
+        ShaderManager* shaders = Singleton<ShaderManager>::Find();
+        const Shader* modelShader = shaders != nullptr ? shaders->GetModelShader() : nullptr;
         if (modelShader != nullptr && modelShader->GetDeclaration() != nullptr) {
             device->SetVertexDeclaration(modelShader->GetDeclaration());
         }

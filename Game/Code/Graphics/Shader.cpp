@@ -26,7 +26,7 @@ void Shader::LoadWithLayout(const Gfx::VertexElement* elements) {
     declaration.reset();
     effect.reset();
     technique = nullptr;
-    Graphics* graphics = Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get() : nullptr;
+    Graphics* graphics = Singleton<Graphics>::Find();
     Gfx::Device* device = graphics != nullptr ? graphics->GetDevice() : nullptr;
     std::string errors;
     Gfx::Result result = Gfx::ERR_INVALIDCALL;

@@ -11,8 +11,8 @@ namespace {
 
 // Nothing in the design reports a static model that does not load; the console says why.
 void LogLoadFailure(const std::string& reason) {
-    if (Singleton<DebugOutput>::Exists()) {
-        Singleton<DebugOutput>::Get()->ConsolePrint("Model not loaded: %s", reason.c_str());
+    if (DebugOutput* debugOutput = Singleton<DebugOutput>::Find()) {
+        debugOutput->ConsolePrint("Model not loaded: %s", reason.c_str());
     }
 }
 

@@ -34,10 +34,6 @@ const BuiltInTexture BUILT_IN_TEXTURES[] = {
     {"StartGameNow", "Start Game Now"},
 };
 
-Gfx::Device* CurrentDevice() {
-    return Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get()->GetDevice() : nullptr;
-}
-
 }  // namespace
 
 const char* const TextureManager::EXTENSIONS[4] = {".png", ".dds", ".tga", ".jpg"};
@@ -127,7 +123,7 @@ bool TextureManager::Activate(const std::string& key) {
         path = record->path;
         size = fullSize.count(key) != 0 ? FULL_SIZE : textureSize;
     }
-    Gfx::Device* device = CurrentDevice();
+    Gfx::Device* device = Graphics::FindDevice();
     std::unique_ptr<Gfx::Texture> loaded;
     if (device != nullptr) {
         Gfx::TextureLoadOptions options;

@@ -58,7 +58,8 @@ const ActionBinding ACTION_BINDINGS[] = {
 };
 
 bool IsHostingGame() {
-    return Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
+    NetworkManager* network = Singleton<NetworkManager>::Find();
+    return network != nullptr && network->IsHosting();
 }
 
 void LogRefusedPacket(const Packet& packet) {

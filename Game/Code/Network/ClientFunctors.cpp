@@ -55,7 +55,8 @@ bool IsPitchedLevelObject(const std::string& name) {
 }
 
 bool IsHostingGame() {
-    return Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
+    NetworkManager* network = Singleton<NetworkManager>::Find();
+    return network != nullptr && network->IsHosting();
 }
 
 }  // namespace
@@ -282,16 +283,16 @@ void Client::OnWelcome(const Message& message) {
             Singleton<DebugOutput>::Get()->ConsolePrint("The server's map name is not a plain file name: not loaded");
         }
     }
-    if (Singleton<Graphics>::Exists()) {
-        Singleton<Graphics>::Get()->GetCamera()->FollowOwnPlayer();
+    if (Graphics* graphics = Singleton<Graphics>::Find()) {
+        graphics->GetCamera()->FollowOwnPlayer();
     }
     SendRequest(BuildPacket(PKT_CLIENT_READY, clientId));
     if (Singleton<Application>::Get()->GetSystemHandler() != nullptr) {
         Singleton<Application>::Get()->SetActiveSystems(IN_GAME_SYSTEMS);
     }
     // Quality settings changed in the menus take effect from this game on.
-    if (Singleton<ShaderManager>::Exists()) {
-        Singleton<ShaderManager>::Get()->SelectQuality();
+    if (ShaderManager* shaderManager = Singleton<ShaderManager>::Find()) {
+        shaderManager->SelectQuality();
     }
 }
 
@@ -341,15 +342,16 @@ void Client::OnSpawnEntity(const Message& message) {
             }
             // Particles circle the shot in its light's color; a grenade's stay where it was
             // thrown.
-            if (Singleton<ParticleManager>::Exists()) {
+            ParticleManager* particles = Singleton<ParticleManager>::Find();
+            if (particles != nullptr) {
                 const float radius = rest * ORBIT_RADIUS_RANGE + ORBIT_RADIUS_MIN;
                 ClientEntity* followed = body.name == GRENADE ? nullptr : entity.get();
                 entity->SetEmitter(
                     Singleton<ParticleManager>::Get()->CreateOrbitEmitter(body.position, pitchColor, radius, followed));
             }
             entities->AddProjectile(std::move(entity));
-            if (Singleton<SoundManager>::Exists()) {
-                Singleton<SoundManager>::Get()->PlayPitchTone(body.pitch);
+            if (SoundManager* soundManager = Singleton<SoundManager>::Find()) {
+                soundManager->PlayPitchTone(body.pitch);
             }
             break;
         }

@@ -100,16 +100,18 @@ void ClientPacketRouter::Translate(const Packet& packet) {
             if (IsEmptyBody(packet)) {
                 client->SetClientId(0);
                 // The host's level belongs to its own server, which unloads it when it stops.
-                const bool hosting =
-                    Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
-                if (!hosting && Singleton<Map>::Exists()) {
+                NetworkManager* network = Singleton<NetworkManager>::Find();
+                const bool hosting = network != nullptr && network->IsHosting();
+                Map* map = Singleton<Map>::Find();
+                if (!hosting && map != nullptr) {
                     Singleton<Map>::Get()->Unload();
                 }
             }
             break;
         case PKT_PLAY_SOUND: {
             std::string sound;
-            if (ReadTextBody(packet, sound, SOUND_NAME_CAPACITY) && Singleton<SoundManager>::Exists()) {
+            SoundManager* sounds = Singleton<SoundManager>::Find();
+            if (ReadTextBody(packet, sound, SOUND_NAME_CAPACITY) && sounds != nullptr) {
                 Singleton<SoundManager>::Get()->PlaySound(sound);
             }
             break;

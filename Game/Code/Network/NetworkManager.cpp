@@ -266,20 +266,20 @@ void NetworkManager::OnCloseGame(const Message& /*message*/) {
         // A game joined elsewhere: its server takes the player out of its world, and the level
         // loaded for the game goes with it.
         client->LeaveServer();
-        if (Singleton<Map>::Exists()) {
-            Singleton<Map>::Get()->Unload();
+        if (Map* map = Singleton<Map>::Find()) {
+            map->Unload();
         }
     }
     client->SetConnected(false);
     hosting = false;
-    if (Singleton<ClientEntityManager>::Exists()) {
-        Singleton<ClientEntityManager>::Get()->ClearAll();
+    if (ClientEntityManager* clientEntityManager = Singleton<ClientEntityManager>::Find()) {
+        clientEntityManager->ClearAll();
     }
-    if (Singleton<LightManager>::Exists()) {
-        Singleton<LightManager>::Get()->RemoveAllLights();
+    if (LightManager* lightManager = Singleton<LightManager>::Find()) {
+        lightManager->RemoveAllLights();
     }
-    if (Singleton<Graphics>::Exists()) {
-        Singleton<Graphics>::Get()->GetCamera()->StopFollowing();
+    if (Graphics* graphics = Singleton<Graphics>::Find()) {
+        graphics->GetCamera()->StopFollowing();
     }
 }
 

@@ -165,7 +165,8 @@ void ShellAndSpawnerTick(GameObject& object) {
     }
     // The request goes round through the network like any client's, so boulders come only while
     // this machine's client plays in the game it hosts.
-    if (Singleton<Client>::Exists()) {
+    Client* client = Singleton<Client>::Find();
+    if (client != nullptr) {
         Client* client = Singleton<Client>::Get();
         client->Send(BuildPacket(PKT_SPAWN_BOULDER, client->GetClientId()), client->GetServerAddress());
     }
@@ -418,7 +419,8 @@ void SpawnExplosionShell(const Vector3& position, float pitch) {
     shell->SetKind(GameObject::KIND_LEVEL_OBJECT);
     shell->SetName("ExplosionShell");
     shell->AddState(GameObject::STATE_TICK);
-    if (Singleton<Physics>::Exists()) {
+    Physics* physics = Singleton<Physics>::Find();
+    if (physics != nullptr) {
         Singleton<Physics>::Get()->CreateSphere(*shell, position + SHELL_RAISE, SHELL_RADIUS, SHELL_DENSITY, false,
                                                 false, true);
     }

@@ -114,7 +114,8 @@ void Server::Stop() {
         return;
     }
     spawnPoints.clear();
-    if (Singleton<Map>::Exists()) {
+    Map* map = Singleton<Map>::Find();
+    if (map != nullptr) {
         Map* map = Singleton<Map>::Get();
         Singleton<Physics>::Get()->ReleaseObject(*map);
         map->Unload();

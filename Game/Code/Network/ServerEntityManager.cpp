@@ -68,10 +68,6 @@ const ObjectTouchRow OBJECT_TOUCH_ROWS[] = {
 const Vector3 HEALTH_PACK_RAISE{0.0f, 30.0f, 0.0f};
 constexpr float HEALTH_PACK_RADIUS = 20.0f;
 
-Physics* PhysicsIfRunning() {
-    return Singleton<Physics>::Exists() ? Singleton<Physics>::Get() : nullptr;
-}
-
 bool IsVase(const GameObject& object) {
     return object.GetKind() == GameObject::KIND_LEVEL_OBJECT &&
            (object.GetName() == "Vase1" || object.GetName() == "Vase2");
@@ -266,7 +262,7 @@ void ServerEntityManager::RemoveObject(GameObject& object) {
     SendRemoval(kind, index);
     const bool vase = IsVase(object);
     const Vector3 position = object.GetPosition();
-    if (Physics* physics = PhysicsIfRunning()) {
+    if (Physics* physics = Singleton<Physics>::Find()) {
         physics->ReleaseObject(object);
     }
     ForgetContactsWith(object);
@@ -294,7 +290,7 @@ void ServerEntityManager::PlaceHealthPack(const Vector3& vasePosition) {
     pack->SetSpawned(true);
     pack->SetKind(GameObject::KIND_LEVEL_OBJECT);
     pack->SetName("HealthPack");
-    if (Physics* physics = PhysicsIfRunning()) {
+    if (Physics* physics = Singleton<Physics>::Find()) {
         physics->CreateSphere(*pack, vasePosition + HEALTH_PACK_RAISE, HEALTH_PACK_RADIUS, 1.0f, false, true, true);
     }
     pack->SetPitch(0.0f);

@@ -62,7 +62,7 @@ ServerEntityManager* Manager() {
 }
 
 Physics* PhysicsSystem() {
-    return Singleton<Physics>::Exists() ? Singleton<Physics>::Get() : nullptr;
+    return Singleton<Physics>::Find();
 }
 
 // What a request handler reads: the received record, the sender's client record and its player.
@@ -263,7 +263,9 @@ void ServerFunctors::Requests::OnJoin(const Message& message) {
     player.SetClientRecord(record.get());
     server->AddClient(std::move(record));
 
-    if (Singleton<ServerFunctors>::Exists() && Singleton<ServerTimerManager>::Exists()) {
+    ServerFunctors* serverFunctors = Singleton<ServerFunctors>::Find();
+    ServerTimerManager* timers = Singleton<ServerTimerManager>::Find();
+    if (serverFunctors != nullptr && timers != nullptr) {
         if (ClientTimeoutHandler* timeout = Singleton<ServerFunctors>::Get()->GetTimeoutHandler(slot)) {
             auto entry = std::make_unique<TimerEntry>();
             entry->elapsed = 0.0f;

@@ -75,10 +75,11 @@ constexpr float CONTROLLER_DENSITY = 100.0f;
 
 // Objects, spawn points and waypoint nodes belong to the server: only the host makes them.
 bool HostsGame() {
-    if (!Singleton<NetworkManager>::Exists() || !Singleton<NetworkManager>::Get()->IsHosting()) {
+    if (Singleton<NetworkManager>::Find() == nullptr || !Singleton<NetworkManager>::Get()->IsHosting()) {
         return false;
     }
-    return Singleton<Server>::Get()->GetEntityManager() != nullptr && Singleton<Physics>::Exists();
+    Physics* physics = Singleton<Physics>::Find();
+    return Singleton<Server>::Get()->GetEntityManager() != nullptr && physics != nullptr;
 }
 
 Vector3 RandomVelocity() {

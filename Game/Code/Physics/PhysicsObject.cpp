@@ -101,7 +101,7 @@ void PhysicsObject::WakeUp() {
 }
 
 void PhysicsObject::ResizeController(Vector3 halfExtents) {
-    if (controller == nullptr || !Singleton<Physics>::Exists()) {
+    if (controller == nullptr || Singleton<Physics>::Find() == nullptr) {
         return;
     }
     Physics* physics = Singleton<Physics>::Get();

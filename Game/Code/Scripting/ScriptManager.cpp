@@ -216,8 +216,8 @@ void ScriptManager::ReportStop(bool outOfMemory) {
         if (outOfMemory && !limits->IsBudgetSpent()) {
             line += " (scripts may hold " + std::to_string(ScriptLimits::MEMORY_CAP >> 20) + " MB)";
         }
-        if (Singleton<DebugOutput>::Exists()) {
-            Singleton<DebugOutput>::Get()->ConsoleLine(line);
+        if (DebugOutput* debugOutput = Singleton<DebugOutput>::Find()) {
+            debugOutput->ConsoleLine(line);
         }
     }
     // A stopped run hands nothing back, and what it built and let go of is freed at once: Lua

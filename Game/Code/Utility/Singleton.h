@@ -51,7 +51,6 @@ public:
     // manager that may not exist (a server system, a manager a test did not make, an
     // interface whose implementation is not there).
     static T* Find() { return instance; }
-    static bool Exists() { return instance != nullptr; }
 
     // Creates the instance unless it already exists; also after a Destroy.
     static void Create() {

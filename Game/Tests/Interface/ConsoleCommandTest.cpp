@@ -231,7 +231,7 @@ TEST_F(ConsoleCommands, NoclipAndPauseActOnlyOnAGameThisProgramHosts) {
     server->SetMapName("vask2.qmp");
     server->Start("127.0.0.1", 0);
     ASSERT_TRUE(server->IsRunning());
-    ASSERT_TRUE(Singleton<Physics>::Exists());
+    ASSERT_TRUE(Singleton<Physics>::Find() != nullptr);
     const size_t before = Lines().size();
 
     EXPECT_EQ(std::vector<std::string>{"35 Value 3"}, Run("noclip 3"));

@@ -52,7 +52,7 @@ TEST_F(ServerTest, AStartMakesEverythingAndAStopTakesItAway) {
     ASSERT_NE(nullptr, server->GetEntityManager());
     EXPECT_EQ(390.0f, server->GetEntityManager()->GetInnerExplosionRadius());
     EXPECT_EQ(1000.0f, server->GetEntityManager()->GetOuterExplosionRadius());
-    ASSERT_TRUE(Singleton<ServerTimerManager>::Exists());
+    ASSERT_TRUE(Singleton<ServerTimerManager>::Find() != nullptr);
     // The three server systems, in the order they start and update.
     const std::vector<System*>& systems = server->GetSystemHandler()->GetSystems();
     ASSERT_EQ(3u, systems.size());
@@ -74,9 +74,9 @@ TEST_F(ServerTest, AStartMakesEverythingAndAStopTakesItAway) {
     EXPECT_EQ(nullptr, server->GetTimer());
     EXPECT_EQ(nullptr, server->GetPacketRouter());
     EXPECT_EQ(nullptr, server->GetEntityManager());
-    EXPECT_FALSE(Singleton<ServerTimerManager>::Exists());
-    EXPECT_FALSE(Singleton<Physics>::Exists());
-    EXPECT_FALSE(Singleton<ServerFunctors>::Exists());
+    EXPECT_FALSE(Singleton<ServerTimerManager>::Find() != nullptr);
+    EXPECT_FALSE(Singleton<Physics>::Find() != nullptr);
+    EXPECT_FALSE(Singleton<ServerFunctors>::Find() != nullptr);
     EXPECT_EQ(0u, server->GetSpawnPointCount());
     EXPECT_EQ(0, server->GetClientCount());
     EXPECT_EQ(nullptr, server->GetClient(0));
@@ -90,7 +90,7 @@ TEST_F(ServerTest, AStoppedServerStartsAgainWithFreshParts) {
     server->Start("127.0.0.1", 0);
     ASSERT_TRUE(server->IsRunning());
     serverClock.Drive(*server->GetTimer());
-    EXPECT_TRUE(Singleton<ServerTimerManager>::Exists());
+    EXPECT_TRUE(Singleton<ServerTimerManager>::Find() != nullptr);
     EXPECT_EQ(3u, server->GetSystemHandler()->GetSystems().size());
     Peer peer;
     Admit(peer);
@@ -115,7 +115,7 @@ TEST_F(ServerTest, ASocketThatCannotBeSetUpLeavesTheServerStopped) {
         server->Start(c.ip, c.port);
         EXPECT_FALSE(server->IsRunning()) << c.what;
         EXPECT_EQ(nullptr, server->GetSystemHandler()) << c.what;
-        EXPECT_FALSE(Singleton<ServerTimerManager>::Exists()) << c.what;
+        EXPECT_FALSE(Singleton<ServerTimerManager>::Find() != nullptr) << c.what;
     }
 }
 

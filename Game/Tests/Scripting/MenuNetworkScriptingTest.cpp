@@ -342,7 +342,7 @@ TEST_F(MenuNetworkScripting, AViewOutlivingTheNetworkManagerReadsNothing) {
     Singleton<NetworkManager>::Destroy();
     EXPECT_EQ(Results{"0"}, CallLua(Scripts(), "GetNumberOfLANServers()").results);
     EXPECT_EQ(Results{}, CallLua(Scripts(), "GetLANServerInfo(0)").results);
-    EXPECT_FALSE(Singleton<NetworkManager>::Exists());
+    EXPECT_FALSE(Singleton<NetworkManager>::Find() != nullptr);
 }
 
 TEST_F(MenuNetworkScripting, ALanAnnouncementOfAKnownMachineReplacesItsEntrySilently) {

@@ -16,7 +16,7 @@ struct Counted {
 
 TEST(Singleton, FirstGetCreatesOneInstanceAndLaterGetsReturnIt) {
     Counted::constructed = Counted::destroyed = 0;
-    EXPECT_FALSE(Singleton<Counted>::Exists());
+    EXPECT_FALSE(Singleton<Counted>::Find() != nullptr);
     Counted* first = Singleton<Counted>::Get();
     first->value = 42;
     EXPECT_EQ(first, Singleton<Counted>::Get());
@@ -26,7 +26,7 @@ TEST(Singleton, FirstGetCreatesOneInstanceAndLaterGetsReturnIt) {
     EXPECT_EQ(1, Counted::constructed);
 
     Singleton<Counted>::Destroy();
-    EXPECT_FALSE(Singleton<Counted>::Exists());
+    EXPECT_FALSE(Singleton<Counted>::Find() != nullptr);
     EXPECT_EQ(1, Counted::destroyed);
     Singleton<Counted>::Destroy();  // nothing left to destroy
     EXPECT_EQ(1, Counted::destroyed);
@@ -45,7 +45,7 @@ TEST(Singleton, AGetAfterDestroyReportsOnceAndMakesNoSecondInstance) {
     EXPECT_EQ(nullptr, Singleton<Counted>::Get());
     EXPECT_EQ(nullptr, Singleton<Counted>::Get());
     const std::string reported = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(Singleton<Counted>::Exists());
+    EXPECT_FALSE(Singleton<Counted>::Find() != nullptr);
     EXPECT_EQ(1, Counted::constructed);
     EXPECT_NE(std::string::npos, reported.find("Counted"));
     EXPECT_NE(std::string::npos, reported.find("used after its Destroy"));

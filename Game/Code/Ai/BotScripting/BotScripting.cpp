@@ -18,7 +18,8 @@ namespace {
 
 // The running server's entity manager; null while no game is hosted.
 ServerEntityManager* Entities() {
-    return Singleton<Server>::Exists() ? Singleton<Server>::Get()->GetEntityManager() : nullptr;
+    Server* server = Singleton<Server>::Find();
+    return server != nullptr ? server->GetEntityManager() : nullptr;
 }
 
 // A number that is finite also as the float the game keeps it in.

@@ -91,7 +91,7 @@ const ScriptBinding STATE_MACHINE_BINDINGS[] = {
 }  // namespace
 
 void StateAction(const std::string& stateName, int mode, int objectId) {
-    if (!Singleton<ScriptManager>::Exists()) {
+    if (Singleton<ScriptManager>::Find() == nullptr) {
         return;
     }
     ScriptManager& scripts = *Singleton<ScriptManager>::Get();
@@ -101,7 +101,7 @@ void StateAction(const std::string& stateName, int mode, int objectId) {
 }
 
 bool EdgeCheck(const Edge& edge, int objectId) {
-    if (!Singleton<ScriptManager>::Exists()) {
+    if (Singleton<ScriptManager>::Find() == nullptr) {
         return false;
     }
     ScriptManager& scripts = *Singleton<ScriptManager>::Get();

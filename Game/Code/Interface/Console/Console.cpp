@@ -111,8 +111,8 @@ void Console::Setup(const ConsoleRectangle& open, const ConsoleRectangle& closed
     closedRectangle = closed;
     color = tint;
     slideTime = seconds;
-    if (Singleton<TextureManager>::Exists()) {
-        Singleton<TextureManager>::Get()->Activate(BOX_TEXTURE);
+    if (TextureManager* textureManager = Singleton<TextureManager>::Find()) {
+        textureManager->Activate(BOX_TEXTURE);
     }
 }
 
@@ -243,16 +243,16 @@ ConsoleRectangle Console::GetCurrentRectangle() const {
 
 void Console::Render() {
     TakeHandedOverLines();
-    if (progress < VISIBLE_PROGRESS || !Singleton<Graphics>::Exists()) {
+    if (progress < VISIBLE_PROGRESS || Singleton<Graphics>::Find() == nullptr) {
         return;
     }
     Graphics* graphics = Singleton<Graphics>::Get();
     const ConsoleRectangle box = GetCurrentRectangle();
-    Gfx::Texture* texture =
-        Singleton<TextureManager>::Exists() ? Singleton<TextureManager>::Get()->GetTexture(BOX_TEXTURE) : nullptr;
+    TextureManager* textures = Singleton<TextureManager>::Find();
+    Gfx::Texture* texture = textures != nullptr ? textures->GetTexture(BOX_TEXTURE) : nullptr;
     graphics->SetTextured2DStates();
     graphics->DrawTexturedRect({box.topLeft.x, box.topLeft.y}, {box.bottomRight.x, box.bottomRight.y}, color, texture);
-    if (!Singleton<FontManager>::Exists()) {
+    if (Singleton<FontManager>::Find() == nullptr) {
         return;
     }
     // The input line at the box's foot; above it the printed lines, the oldest lowest.

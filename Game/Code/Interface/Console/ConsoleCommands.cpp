@@ -110,8 +110,9 @@ void ReadResolution(const std::string& line, int& width, int& height) {
 }
 
 bool ThisProgramHosts() {
-    return Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting() &&
-           Singleton<Server>::Exists();
+    NetworkManager* network = Singleton<NetworkManager>::Find();
+    Server* server = Singleton<Server>::Find();
+    return network != nullptr && network->IsHosting() && server != nullptr;
 }
 
 DebugOutput* Output() {
@@ -247,15 +248,15 @@ void Console::CmdNoclip(const std::string& line) {
 // The player's own typed text runs as Lua: that is the command's purpose. Only lines typed into
 // the console reach it; nothing the network delivers is ever executed.
 void Console::CmdScript(const std::string& line) {
-    const bool ran = Singleton<ScriptManager>::Exists() &&
-                     Singleton<ScriptManager>::Get()->RunString(TextFrom(line, SCRIPT_ARGUMENT));
+    ScriptManager* scripts = Singleton<ScriptManager>::Find();
+    const bool ran = scripts != nullptr && scripts->RunString(TextFrom(line, SCRIPT_ARGUMENT));
     if (!ran) {
         Print(BAD_SCRIPT_LINE);
     }
 }
 
 void Console::CmdPause(const std::string&) {
-    if (!ThisProgramHosts() || !Singleton<Server>::Get()->IsRunning() || !Singleton<Physics>::Exists()) {
+    if (!ThisProgramHosts() || !Singleton<Server>::Get()->IsRunning() || Singleton<Physics>::Find() == nullptr) {
         return;
     }
     Physics* physics = Singleton<Physics>::Get();

@@ -10,7 +10,7 @@ Font::~Font() = default;
 
 bool Font::Create(const std::string& faceName, int fontId, int height, int width, bool bold, bool italic) {
     font.reset();
-    if (!Singleton<Graphics>::Exists() || Singleton<Graphics>::Get()->GetDevice() == nullptr || height <= 0 ||
+    if (Singleton<Graphics>::Find() == nullptr || Singleton<Graphics>::Get()->GetDevice() == nullptr || height <= 0 ||
         width < 0) {
         return false;
     }

@@ -25,12 +25,9 @@ const FontRow FONT_TABLE[FontManager::FONT_COUNT] = {
     {FontManager::LARGE_FONT, "Arial", 75.0f, 25.0f, true},
 };
 
-Gfx::Device* CurrentDevice() {
-    return Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get()->GetDevice() : nullptr;
-}
-
 Vector2 LayoutScale() {
-    return Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get()->GetLayoutScale() : Vector2{1.0f, 1.0f};
+    Graphics* graphics = Singleton<Graphics>::Find();
+    return graphics != nullptr ? graphics->GetLayoutScale() : Vector2{1.0f, 1.0f};
 }
 
 }  // namespace
@@ -54,7 +51,7 @@ void FontManager::Start() {
     // A second start (Graphics starts the fonts with its device, then the handler starts this
     // system) replaces the sprite: the one made last draws.
     sprite.reset();
-    Gfx::Device* device = CurrentDevice();
+    Gfx::Device* device = Graphics::FindDevice();
     if (device == nullptr || Gfx::Sprite::Create(*device, sprite) != Gfx::OK) {
         sprite.reset();
         Platform::ShowMessageBox(SPRITE_FAILED_TEXT, CAPTION, nullptr);

@@ -30,13 +30,15 @@ constexpr int CURVE_SAMPLES = 8;
 constexpr Color OPAQUE_WHITE = 0xFFFFFFFF;
 
 Gfx::Texture* TextureOf(const char* key) {
-    return Singleton<TextureManager>::Exists() ? Singleton<TextureManager>::Get()->GetTexture(key) : nullptr;
+    TextureManager* textures = Singleton<TextureManager>::Find();
+    return textures != nullptr ? textures->GetTexture(key) : nullptr;
 }
 
 }  // namespace
 
 void AmmoDisplay::Initialize() {
-    if (Singleton<TextureManager>::Exists()) {
+    TextureManager* textures = Singleton<TextureManager>::Find();
+    if (textures != nullptr) {
         TextureManager* textures = Singleton<TextureManager>::Get();
         textures->Add(TextureRecord(GRAPH_TEXTURE, std::string(TextureManager::TEXTURE_DIRECTORY) + GRAPH_TEXTURE));
         textures->Add(
@@ -48,7 +50,7 @@ void AmmoDisplay::Initialize() {
 }
 
 void AmmoDisplay::Render() const {
-    if (!Singleton<Graphics>::Exists() || Singleton<Graphics>::Get()->GetDevice() == nullptr) {
+    if (Singleton<Graphics>::Find() == nullptr || Singleton<Graphics>::Get()->GetDevice() == nullptr) {
         return;
     }
     Graphics* graphics = Singleton<Graphics>::Get();
@@ -68,7 +70,8 @@ void AmmoDisplay::Render() const {
     }
     DrawScreenQuad({BAR_LEFT * w * scale.x, BAR_TOP * h * scale.y},
                    {FRAME_RIGHT * w * scale.x, FRAME_BOTTOM * h * scale.y}, TextureOf(HEALTH_FRAME_TEXTURE));
-    if (Singleton<AmmoGraph>::Exists()) {
+    AmmoGraph* ammoGraph = Singleton<AmmoGraph>::Find();
+    if (ammoGraph != nullptr) {
         Singleton<AmmoGraph>::Get()->Draw(BOX_LEFT * w * scale.x, BOX_BOTTOM * h * scale.y,
                                           (BOX_RIGHT - BOX_LEFT) * w * scale.x, (BOX_BOTTOM - BOX_TOP) * h * scale.y,
                                           CURVE_SAMPLES);

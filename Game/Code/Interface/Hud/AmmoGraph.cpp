@@ -170,7 +170,7 @@ std::vector<AmmoGraph::StripVertex> AmmoGraph::BuildStrip(float left, float bott
 }
 
 void AmmoGraph::Draw(float left, float bottom, float width, float height, int samples) {
-    if (!Singleton<Graphics>::Exists()) {
+    if (Singleton<Graphics>::Find() == nullptr) {
         return;
     }
     Gfx::Device* device = Singleton<Graphics>::Get()->GetDevice();

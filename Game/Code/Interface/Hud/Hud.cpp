@@ -62,21 +62,19 @@ const Vector3 UP{0.0f, 1.0f, 0.0f};
 const ColorValue NO_COLOR{0.0f, 0.0f, 0.0f, 0.0f};
 
 float FrameTime() {
-    const Timer* timer = Singleton<Application>::Exists() ? Singleton<Application>::Get()->GetTimer() : nullptr;
+    Application* application = Singleton<Application>::Find();
+    const Timer* timer = application != nullptr ? application->GetTimer() : nullptr;
     return timer != nullptr ? static_cast<float>(timer->GetFrameTime()) : 0.0f;
 }
 
-Graphics* DrawingGraphics() {
-    Graphics* graphics = Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get() : nullptr;
-    return graphics != nullptr && graphics->GetDevice() != nullptr ? graphics : nullptr;
-}
-
 Gfx::Texture* TextureOf(const char* key) {
-    return Singleton<TextureManager>::Exists() ? Singleton<TextureManager>::Get()->GetTexture(key) : nullptr;
+    TextureManager* textures = Singleton<TextureManager>::Find();
+    return textures != nullptr ? textures->GetTexture(key) : nullptr;
 }
 
 void DrawTextAt(const std::string& text, float x, float y, const ColorValue& color, bool centre, int font) {
-    if (Singleton<FontManager>::Exists()) {
+    FontManager* fonts = Singleton<FontManager>::Find();
+    if (fonts != nullptr) {
         Vector2 position{x, y};
         Singleton<FontManager>::Get()->DrawTextAt(text, position, color, centre, font);
     }
@@ -88,7 +86,8 @@ std::string ShownName(const ClientEntity& player) {
 }
 
 bool InGame() {
-    return Singleton<Application>::Exists() && Singleton<Application>::Get()->GetActiveSystems() == Hud::IN_GAME_MASK;
+    Application* application = Singleton<Application>::Find();
+    return application != nullptr && application->GetActiveSystems() == Hud::IN_GAME_MASK;
 }
 
 }  // namespace
@@ -142,7 +141,8 @@ void Hud::Stop() {
 
 void Hud::ForgetFirstPersonModel() {
     // A handover still waiting must not outlive the model it would hand over.
-    if (firstPersonModel && Singleton<AnimationCallbacks>::Exists()) {
+    AnimationCallbacks* callbacks = Singleton<AnimationCallbacks>::Find();
+    if (firstPersonModel && callbacks != nullptr) {
         Singleton<AnimationCallbacks>::Get()->Forget(firstPersonModel.get());
     }
 }
@@ -157,14 +157,15 @@ void Hud::PlayShootAnimation(int32_t) {
     }
     firstPersonModel->SetAnimation(SHOOT_ANIMATION);
     gunAnimation = SHOOT_ANIMATION;
-    if (Singleton<AnimationCallbacks>::Exists()) {
-        Singleton<AnimationCallbacks>::Get()->Register(firstPersonModel.get(), &Hud::OnShootAnimationFinished);
+    if (AnimationCallbacks* animationCallbacks = Singleton<AnimationCallbacks>::Find()) {
+        animationCallbacks->Register(firstPersonModel.get(), &Hud::OnShootAnimationFinished);
     }
 }
 
 void Hud::OnShootAnimationFinished(AnimatedModelInstance* instance) {
     instance->SetAnimation(WALK_ANIMATION);
-    if (Singleton<Hud>::Exists() && Singleton<Hud>::Get()->GetFirstPersonModel() == instance) {
+    Hud* hud = Singleton<Hud>::Find();
+    if (hud != nullptr && hud->GetFirstPersonModel() == instance) {
         Singleton<Hud>::Get()->gunAnimation = WALK_ANIMATION;
     }
 }
@@ -199,40 +200,41 @@ void Hud::StoreFrameRate(StatLine& line) {
 }
 
 void Hud::StoreTriangleCount(StatLine& line) {
-    line.value =
-        Singleton<Graphics>::Exists() ? static_cast<float>(Singleton<Graphics>::Get()->GetTriangleCount()) : 0.0f;
+    Graphics* graphics = Singleton<Graphics>::Find();
+    line.value = graphics != nullptr ? static_cast<float>(graphics->GetTriangleCount()) : 0.0f;
 }
 
 void Hud::StoreCameraCluster(StatLine& line) {
-    line.value = Singleton<Map>::Exists() ? static_cast<float>(Singleton<Map>::Get()->GetCameraCluster()) : 0.0f;
+    Map* map = Singleton<Map>::Find();
+    line.value = map != nullptr ? static_cast<float>(map->GetCameraCluster()) : 0.0f;
 }
 
 void Hud::StoreTextureMemory(StatLine& line) {
-    const Graphics* graphics = DrawingGraphics();
-    line.value = graphics != nullptr
+    const Graphics* graphics = Singleton<Graphics>::Find();
+    line.value = graphics != nullptr && graphics->GetDevice() != nullptr
                      ? static_cast<float>(graphics->GetDevice()->GetAvailableTextureMem()) / BYTES_PER_MEGABYTE
                      : 0.0f;
 }
 
 void Hud::StoreFlushThreshold(StatLine& line) {
-    const Graphics* graphics = DrawingGraphics();
-    line.value = graphics != nullptr ? Graphics::FLUSH_FRACTION *
-                                           static_cast<float>(graphics->GetStartTextureMemory()) / BYTES_PER_MEGABYTE
-                                     : 0.0f;
+    const Graphics* graphics = Singleton<Graphics>::Find();
+    line.value =
+        graphics != nullptr && graphics->GetDevice() != nullptr
+            ? Graphics::FLUSH_FRACTION * static_cast<float>(graphics->GetStartTextureMemory()) / BYTES_PER_MEGABYTE
+            : 0.0f;
 }
 
 void Hud::RenderGun() {
-    Graphics* graphics = DrawingGraphics();
-    if (graphics == nullptr || !firstPersonModel || !InGame()) {
+    Graphics* graphics = Singleton<Graphics>::Find();
+    if (graphics == nullptr || graphics->GetDevice() == nullptr || !firstPersonModel || !InGame()) {
         return;
     }
     firstPersonModel->Update();
     const ViewParameters& view = graphics->GetCamera()->GetViewParameters();
     const Vector3 direction = Vec3Normalize(*view.GetLookAt() - *view.GetEye());
     const float yaw = std::atan2(-direction.x, -direction.z);
-    const Shader* shader = Singleton<ShaderManager>::Exists()
-                               ? Singleton<ShaderManager>::Get()->GetShaderForModel(GUN_SHADER_KEY)
-                               : nullptr;
+    ShaderManager* shaders = Singleton<ShaderManager>::Find();
+    const Shader* shader = shaders != nullptr ? shaders->GetShaderForModel(GUN_SHADER_KEY) : nullptr;
     Gfx::Effect* effect = shader != nullptr ? shader->GetEffect() : nullptr;
     if (effect == nullptr) {
         return;
@@ -256,8 +258,8 @@ void Hud::RenderGun() {
 }
 
 void Hud::Render() {
-    Graphics* graphics = DrawingGraphics();
-    if (graphics == nullptr) {
+    Graphics* graphics = Singleton<Graphics>::Find();
+    if (graphics == nullptr || graphics->GetDevice() == nullptr) {
         return;
     }
     graphics->SetTextured2DStates();
@@ -291,7 +293,7 @@ void Hud::DrawReticle() {
 
 void Hud::DrawScoreboard() {
     DrawScreenQuad(SCOREBOARD_TOP_LEFT, SCOREBOARD_BOTTOM_RIGHT, TextureOf(SCOREBOARD_TEXTURE));
-    if (!Singleton<ClientEntityManager>::Exists()) {
+    if (Singleton<ClientEntityManager>::Find() == nullptr) {
         return;
     }
     float y = SCOREBOARD_FIRST_ROW;
@@ -305,7 +307,7 @@ void Hud::DrawScoreboard() {
 }
 
 void Hud::DrawNameTags(const ClientEntity& own) {
-    if (!Singleton<ClientEntityManager>::Exists()) {
+    if (Singleton<ClientEntityManager>::Find() == nullptr) {
         return;
     }
     const Gfx::Device& device = *Singleton<Graphics>::Get()->GetDevice();
@@ -366,7 +368,7 @@ void Hud::DrawJoinNotices() {
 }
 
 void Hud::DrawStatLines() {
-    if (!Singleton<FontManager>::Exists()) {
+    if (Singleton<FontManager>::Find() == nullptr) {
         return;
     }
     for (const StatLine& line : statLines) {

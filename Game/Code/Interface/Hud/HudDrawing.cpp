@@ -27,7 +27,8 @@ constexpr Color OPAQUE_WHITE = 0xFFFFFFFF;
 }  // namespace
 
 void DrawScreenQuad(const Vector2& topLeft, const Vector2& bottomRight, Gfx::Texture* texture) {
-    Gfx::Device* device = Singleton<Graphics>::Exists() ? Singleton<Graphics>::Get()->GetDevice() : nullptr;
+    Graphics* graphics = Singleton<Graphics>::Find();
+    Gfx::Device* device = graphics != nullptr ? graphics->GetDevice() : nullptr;
     if (device == nullptr) {
         return;
     }

@@ -24,7 +24,7 @@ using Resolution = std::pair<int, int>;
 // each once, smallest first.
 std::vector<Resolution> SupportedResolutions() {
     std::vector<Resolution> sizes;
-    if (!Singleton<Graphics>::Exists()) {
+    if (Singleton<Graphics>::Find() == nullptr) {
         return sizes;
     }
     const std::vector<Gfx::DisplayMode> modes = Singleton<Graphics>::Get()->GetDisplayModes();

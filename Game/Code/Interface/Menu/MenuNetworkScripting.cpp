@@ -39,8 +39,10 @@ int KillGame(lua_State*) {
 // Back to the menu; a game this program hosts is closed as well, and one it joined is left.
 int CloseLevel(lua_State*) {
     Singleton<Application>::Get()->SetActiveSystems(4);
-    const bool hosting = Singleton<NetworkManager>::Exists() && Singleton<NetworkManager>::Get()->IsHosting();
-    const bool joined = Singleton<Client>::Exists() && Singleton<Client>::Get()->IsConnected();
+    NetworkManager* network = Singleton<NetworkManager>::Find();
+    const bool hosting = network != nullptr && network->IsHosting();
+    Client* client = Singleton<Client>::Find();
+    const bool joined = client != nullptr && client->IsConnected();
     if (hosting || joined) {
         ValueMessage request(0);
         MenuController::PostRequest(request, MSG_CLOSE_GAME);
@@ -176,16 +178,16 @@ int AcknowledgeEscapeRequest(lua_State*) {
 // binding reads the Network Manager's live list. The list is reached through the manager each
 // time, never kept, so a view outliving the manager reads nothing.
 const ServerList* ViewedLanList() {
-    if (!Singleton<MenuController>::Exists() || !Singleton<MenuController>::Get()->IsLanListViewed() ||
-        !Singleton<NetworkManager>::Exists()) {
+    if (Singleton<MenuController>::Find() == nullptr || !Singleton<MenuController>::Get()->IsLanListViewed() ||
+        Singleton<NetworkManager>::Find() == nullptr) {
         return nullptr;
     }
     return &Singleton<NetworkManager>::Get()->GetLanServers();
 }
 
 int RefreshLANServerList(lua_State*) {
-    if (Singleton<MenuController>::Exists()) {
-        Singleton<MenuController>::Get()->SetLanListViewed(true);
+    if (MenuController* menuController = Singleton<MenuController>::Find()) {
+        menuController->SetLanListViewed(true);
     }
     return 0;
 }

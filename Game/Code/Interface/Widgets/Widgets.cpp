@@ -17,14 +17,6 @@ namespace {
 constexpr int32_t LEFT_BUTTON = 0;
 constexpr Color OPAQUE_WHITE = 0xFFFFFFFF;
 
-Graphics* DrawingGraphics() {
-    if (!Singleton<Graphics>::Exists()) {
-        return nullptr;
-    }
-    Graphics* graphics = Singleton<Graphics>::Get();
-    return graphics->GetDevice() != nullptr ? graphics : nullptr;
-}
-
 }  // namespace
 
 HoverChange TrackHover(bool& hovered, const HitRectangle& rectangle, float x, float y) {
@@ -49,7 +41,7 @@ bool Widget::HandleMessage(int32_t, const Message&) {
 }
 
 void Widget::RegisterTextureKey(const std::string& textureKey) {
-    if (!Singleton<TextureManager>::Exists()) {
+    if (Singleton<TextureManager>::Find() == nullptr) {
         return;
     }
     TextureManager* textures = Singleton<TextureManager>::Get();
@@ -107,11 +99,11 @@ int32_t Widget::DrawnLayer(int32_t layer) {
 }
 
 void Widget::Render(int32_t layer) const {
-    Graphics* graphics = DrawingGraphics();
-    if (graphics == nullptr) {
+    Graphics* graphics = Singleton<Graphics>::Find();
+    if (graphics == nullptr || graphics->GetDevice() == nullptr) {
         return;
     }
-    TextureManager* textures = Singleton<TextureManager>::Exists() ? Singleton<TextureManager>::Get() : nullptr;
+    TextureManager* textures = Singleton<TextureManager>::Find();
     for (const auto& [boxName, box] : textureBoxes) {
         if (DrawnLayer(box.layer) != layer) {
             continue;
@@ -119,7 +111,7 @@ void Widget::Render(int32_t layer) const {
         Gfx::Texture* texture = textures != nullptr ? textures->GetTexture(box.textureKey) : nullptr;
         graphics->DrawTexturedRect({box.left, box.top}, {box.right, box.bottom}, OPAQUE_WHITE, texture);
     }
-    if (!Singleton<FontManager>::Exists()) {
+    if (Singleton<FontManager>::Find() == nullptr) {
         return;
     }
     FontManager* fonts = Singleton<FontManager>::Get();
@@ -133,8 +125,8 @@ void Widget::Render(int32_t layer) const {
 
 void Widget::Post(Message& message, int id) const {
     message.SetId(id);
-    if (Singleton<WidgetManager>::Exists()) {
-        Singleton<WidgetManager>::Get()->Broadcast(message);
+    if (WidgetManager* widgetManager = Singleton<WidgetManager>::Find()) {
+        widgetManager->Broadcast(message);
     }
 }
 
@@ -195,8 +187,8 @@ void WidgetManager::RemoveAll() {
 
 void WidgetManager::Render() {
     ProcessQueue();
-    Graphics* graphics = DrawingGraphics();
-    if (graphics == nullptr) {
+    Graphics* graphics = Singleton<Graphics>::Find();
+    if (graphics == nullptr || graphics->GetDevice() == nullptr) {
         return;
     }
     graphics->SetTextured2DStates();
