@@ -9,7 +9,6 @@
 #include "Graphics/Map.h"
 #include "Graphics/ParticleManager.h"
 #include "Graphics/PitchColor.h"
-#include "Interface/Hud/AmmoGraph.h"
 #include "Network/ServerEntityManager.h"
 #include "Scripting/ScriptManager.h"
 #include "Utility/Singleton.h"

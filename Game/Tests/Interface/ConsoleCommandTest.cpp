@@ -71,6 +71,7 @@ protected:
     void TearDown() override {
         Singleton<ScriptManager>::Destroy();
         TearDownHostedServer();
+        Singleton<Interface>::Destroy();
     }
 
     // What running the line posted, one description per message.

@@ -19,7 +19,6 @@
 #include "Graphics/LightmapAtlas.h"
 #include "Graphics/Map.h"
 #include "Graphics/TextureManager.h"
-#include "Interface/Interface.h"
 #include "LevelTestSupport.h"
 #include "Platform/Gfx/Effect.h"
 #include "Platform/Gfx/Texture.h"
@@ -104,7 +103,6 @@ protected:
     void Configure(Application& app) override {
         app.SetSetting(Application::WIDTHSAVED, BACK_BUFFER_WIDTH);
         app.SetSetting(Application::HEIGHTSAVED, BACK_BUFFER_HEIGHT);
-        Singleton<Interface>::Destroy();
     }
 
     // Writes the bytes as "Art Assets/Maps/" + name and loads them.

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "Interface/Interface.h"
 #include "Network/Client.h"
 #include "Network/ClientPacketRouter.h"
 #include "Network/NetworkConfig.h"
@@ -30,7 +29,6 @@ protected:
     void TearDown() override {
         Singleton<Client>::Destroy();
         Singleton<Server>::Destroy();
-        Singleton<Interface>::Destroy();
         Singleton<DebugOutput>::Destroy();
     }
 

@@ -2,13 +2,17 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Network/NetworkTestSupport.h"
 #include "Network/Packet.h"
 #include "Network/PacketBody.h"
+#include "Network/PacketMessage.h"
 #include "Network/PacketRouter.h"
+#include "System/Event/MessageIds.h"
 
 namespace {
 
@@ -22,6 +26,20 @@ uint32_t CodedLength(const Coded& coded) {
     uint32_t length = 0;
     std::memcpy(&length, coded.data(), sizeof(length));
     return length;
+}
+
+TEST(PacketMessage, ACloneCarriesItsIdAndTheWholePacket) {
+    Packet packet{};
+    packet.type = 47;
+    packet.body[1023] = 9;
+    PacketMessage carried(packet);
+    carried.SetId(MSG_NET_STATE);
+    const std::unique_ptr<Message> copy = carried.Clone();
+    EXPECT_EQ(MSG_NET_STATE, copy->GetId());
+    EXPECT_EQ(typeid(carried), typeid(*copy));
+    EXPECT_EQ(1036u, copy->GetDataSize());
+    EXPECT_NE(carried.GetData(), copy->GetData());
+    EXPECT_EQ(9, static_cast<PacketMessage&>(*copy).packet.body[1023]);
 }
 
 TEST(RunLength, SixteenEqualBytesCodeToOnePair) {

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "Graphics/Map.h"
-#include "Interface/Interface.h"
 #include "Network/ClientRecord.h"
 #include "Network/NetworkTestSupport.h"
 #include "Network/Server.h"
@@ -31,7 +30,6 @@ protected:
         listener.StopListening();
         Singleton<Server>::Destroy();
         Singleton<Map>::Destroy();
-        Singleton<Interface>::Destroy();
         Singleton<DebugOutput>::Destroy();
     }
 

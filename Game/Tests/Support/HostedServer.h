@@ -5,7 +5,6 @@
 
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
-#include "Interface/Interface.h"
 #include "Network/NetworkManager.h"
 #include "Network/Server.h"
 #include "Support/TestSupport.h"
@@ -28,7 +27,6 @@ inline void TearDownHostedServer() {
     Singleton<Map>::Destroy();
     Singleton<LightManager>::Destroy();
     Singleton<NetworkManager>::Destroy();
-    Singleton<Interface>::Destroy();
     Singleton<DebugOutput>::Destroy();
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "Network/PacketMessage.h"
 #include "Support/AppCore.h"
 #include "System/Event/Message.h"
 #include "System/Event/MessageBus.h"
@@ -164,18 +163,13 @@ TEST(Message, CloneCopiesIdAndPayloadOfEveryKind) {
     text.SetId(MSG_LOAD_MAP);
     ValueMessage value(-5);
     value.SetId(MSG_SET_DISPLAY_MODE);
-    Packet packet{};
-    packet.type = 47;
-    packet.body[1023] = 9;
-    PacketMessage carried(packet);
-    carried.SetId(MSG_NET_STATE);
     KeyMessage key(57, ' ');
     key.SetId(MSG_KEY_UP);
     MouseMessage mouse(-1, 3, -4, 120);
     mouse.SetId(MSG_MOUSE_WHEEL);
 
-    const std::vector<const Message*> messages = {&text, &value, &carried, &key, &mouse};
-    const std::vector<size_t> sizes = {sizeof(std::string), 4, 1036, 8, 16};
+    const std::vector<const Message*> messages = {&text, &value, &key, &mouse};
+    const std::vector<size_t> sizes = {sizeof(std::string), 4, 8, 16};
     for (size_t i = 0; i < messages.size(); ++i) {
         const std::unique_ptr<Message> copy = messages[i]->Clone();
         EXPECT_EQ(messages[i]->GetId(), copy->GetId());
@@ -185,7 +179,6 @@ TEST(Message, CloneCopiesIdAndPayloadOfEveryKind) {
     }
     EXPECT_EQ("hello", static_cast<StringMessage&>(*text.Clone()).text);
     EXPECT_EQ(-5, static_cast<ValueMessage&>(*value.Clone()).value);
-    EXPECT_EQ(9, static_cast<PacketMessage&>(*carried.Clone()).packet.body[1023]);
     EXPECT_EQ(' ', static_cast<KeyMessage&>(*key.Clone()).character);
     EXPECT_EQ(120, static_cast<MouseMessage&>(*mouse.Clone()).dz);
 }
