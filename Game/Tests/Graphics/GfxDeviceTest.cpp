@@ -36,6 +36,23 @@ protected:
         return pixels[static_cast<size_t>(y) * WIDTH + static_cast<size_t>(x)];
     }
 
+    // Red on the left half, blue on the right, presented: the window shows both halves whole,
+    // at the device's size.
+    void ExpectTheWindowToShowBothHalves() {
+        ClearTo(0xFF0000FF);
+        DrawScreenRect(0, 0, WIDTH / 2.0f, static_cast<float>(HEIGHT), 0xFFFF0000);
+        ASSERT_EQ(OK, device->Present());
+        uint32_t width = 0;
+        uint32_t height = 0;
+        const auto shown = ReadWindow(width, height);
+        ASSERT_EQ(WIDTH, width);
+        ASSERT_EQ(HEIGHT, height);
+        EXPECT_EQ(0xFF0000u, At(shown, 0, 0));
+        EXPECT_EQ(0xFF0000u, At(shown, WIDTH / 2 - 1, HEIGHT - 1));
+        EXPECT_EQ(0x0000FFu, At(shown, WIDTH / 2, 0));
+        EXPECT_EQ(0x0000FFu, At(shown, WIDTH - 1, HEIGHT - 1));
+    }
+
     static constexpr uint32_t TWO_QUADS_FVF = Gfx::FVF_XYZRHW | Gfx::FVF_DIFFUSE;
 
     // A vertex buffer of two screen quads as fans of four: red over x 0-10, then green over
@@ -464,19 +481,7 @@ TEST_F(GfxDevice, AWindowWhoseSurfaceKeepsItsSizeNeedsNoResetAndShowsTheWholeFra
     EXPECT_EQ(WIDTH, followWindow.backBufferWidth);
     EXPECT_EQ(HEIGHT, followWindow.backBufferHeight);
     EXPECT_EQ(WIDTH, device->GetBackBufferWidth());
-    // Red on the left half, blue on the right: the window shows both halves whole.
-    ClearTo(0xFF0000FF);
-    DrawScreenRect(0, 0, WIDTH / 2.0f, static_cast<float>(HEIGHT), 0xFFFF0000);
-    ASSERT_EQ(OK, device->Present());
-    uint32_t width = 0;
-    uint32_t height = 0;
-    const auto shown = ReadWindow(width, height);
-    ASSERT_EQ(WIDTH, width);
-    ASSERT_EQ(HEIGHT, height);
-    EXPECT_EQ(0xFF0000u, At(shown, 0, 0));
-    EXPECT_EQ(0xFF0000u, At(shown, WIDTH / 2 - 1, HEIGHT - 1));
-    EXPECT_EQ(0x0000FFu, At(shown, WIDTH / 2, 0));
-    EXPECT_EQ(0x0000FFu, At(shown, WIDTH - 1, HEIGHT - 1));
+    ExpectTheWindowToShowBothHalves();
 }
 
 TEST_F(GfxDevice, TheDeviceIsLostWhileHiddenAndWantsAResetOnceShownAgain) {
@@ -579,16 +584,7 @@ TEST_F(GfxDeviceOnX, FullScreenIsRefusedAndTheWindowKeepsItsSizeAndItsWholeFrame
     EXPECT_EQ(static_cast<int>(HEIGHT), reportedHeight);
     EXPECT_EQ(WIDTH, device->GetWindowSurfaceWidth());
     EXPECT_EQ(OK, device->TestCooperativeLevel());
-    ClearTo(0xFF0000FF);
-    DrawScreenRect(0, 0, WIDTH / 2.0f, static_cast<float>(HEIGHT), 0xFFFF0000);
-    ASSERT_EQ(OK, device->Present());
-    uint32_t width = 0;
-    uint32_t height = 0;
-    const auto shown = ReadWindow(width, height);
-    ASSERT_EQ(WIDTH, width);
-    EXPECT_EQ(0xFF0000u, At(shown, 0, 0));
-    EXPECT_EQ(0x0000FFu, At(shown, WIDTH - 1, 0));
-    EXPECT_EQ(0x0000FFu, At(shown, WIDTH - 1, HEIGHT - 1));
+    ExpectTheWindowToShowBothHalves();
 
     // A device asked for full screen from the start is made in a window.
     device.reset();

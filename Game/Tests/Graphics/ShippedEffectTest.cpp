@@ -8,6 +8,7 @@
 
 #include "Graphics/Shader.h"
 #include "GraphicsFixture.h"
+#include "LightSlotParameters.h"
 
 namespace {
 
@@ -189,22 +190,10 @@ INSTANTIATE_TEST_SUITE_P(Effects, ShippedEffectTest, ::testing::ValuesIn(SHIPPED
 
 // The point lights' sum at a surface point, through a probe that includes the shipped lighting:
 // the diffuse light of the four slots at the origin, which faces them, halved into the colour.
-const char* const LIGHT_SUM_PROBE = R"(
+const std::string LIGHT_SUM_PROBE = R"(
 parameter float4x4 ModelViewProj
 parameter float4 viewVector
-parameter float4 lightPos0
-parameter float4 lightPos1
-parameter float4 lightPos2
-parameter float4 lightPos3
-parameter float lightIntensity0
-parameter float lightIntensity1
-parameter float lightIntensity2
-parameter float lightIntensity3
-parameter float4 lightColor0
-parameter float4 lightColor1
-parameter float4 lightColor2
-parameter float4 lightColor3
-include Lighting.fxh
+)" + LIGHT_SLOT_PARAMETERS + R"(include Lighting.fxh
 vertex V
 void main() { gl_Position = inPosition; }
 end

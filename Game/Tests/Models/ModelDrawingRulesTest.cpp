@@ -19,6 +19,7 @@
 #include "Graphics/ShaderManager.h"
 #include "Graphics/StaticModel.h"
 #include "GraphicsFixture.h"
+#include "LightSlotParameters.h"
 #include "Models/ModelFixtures.h"
 #include "Utility/Timer.h"
 
@@ -52,7 +53,7 @@ enum Shown : int {
     COLOR_MASK,
 };
 
-const char* const PROBE = R"(
+const std::string PROBE = R"(
 parameter float4x4 ModelViewProj
 parameter float4x4 ModelWorld
 parameter int show
@@ -60,19 +61,8 @@ parameter float4 colorMask
 parameter float systemTime
 parameter float sinTime
 parameter float4 center
-parameter float4 lightPos0
-parameter float4 lightPos1
-parameter float4 lightPos2
-parameter float4 lightPos3
-parameter float lightIntensity0
-parameter float lightIntensity1
-parameter float lightIntensity2
-parameter float lightIntensity3
-parameter float4 lightColor0
-parameter float4 lightColor1
-parameter float4 lightColor2
-parameter float4 lightColor3
-vertex Place
+)" + LIGHT_SLOT_PARAMETERS +
+                          R"(vertex Place
 void main() { gl_Position = vec4(inPosition.xyz, 1.0) * ModelWorld * ModelViewProj; }
 end
 fragment Show
