@@ -1,7 +1,8 @@
 -- Run once at start-up, after every system has started. Builds the game's menus out of widgets
 -- and opens the main menu. Defines the functions the program calls by name (EnableKeys,
--- DisableKeys, DeleteMenu, CreateMainMenu), the handlers "Scripts/MenuUpdate.lua" runs for
--- each menu event (MenuEventHandlers), and the tables the state machines' scripts look in.
+-- DisableKeys, DeleteMenu, CreateMainMenu, EnterLevel), the handlers "Scripts/MenuUpdate.lua"
+-- runs for each menu event (MenuEventHandlers), and the tables the state machines' scripts look
+-- in.
 --
 -- Positions are layout units: 1280 x 960, scaled to the screen.
 
@@ -169,8 +170,14 @@ function DeleteMenu()
     OpenMenu(nil)
 end
 
--- Entering a level: the menu goes and the first Escape starts afresh.
-local function EnterLevel()
+-- Entering a level: the menu goes and the first Escape starts afresh. Play, Start and a click on
+-- a LAN game enter as they start the game; the program calls it when its client is welcomed into
+-- a game, however that game was started. A level entered already stays as it is, the level's
+-- menu too if the player has opened it.
+function EnterLevel()
+    if InLevel then
+        return
+    end
     DeleteMenu()
     InLevel = true
     AcknowledgeEscapeRequest()

@@ -137,6 +137,9 @@ public:
     // level (unless this program hosts it), the camera on the own player, the ready request and
     // the in-game systems.
     void OnWelcome(const Message& message);
+    // The own player's index that a MSG_NET_WELCOME carries; false for a message the client does
+    // not take as its welcome. The menus read the welcome by the same rule.
+    static bool ReadWelcome(const Message& message, uint32_t& playerIndex);
     // MSG_NET_SPAWN, MSG_NET_REMOVE, MSG_NET_STATE: the replicas of the Client Entity Manager.
     void OnSpawnEntity(const Message& message);
     void OnRemoveEntity(const Message& message);

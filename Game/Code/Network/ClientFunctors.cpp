@@ -267,14 +267,23 @@ void Client::ActionScoreboard() {
     }
 }
 
-void Client::OnWelcome(const Message& message) {
+bool Client::ReadWelcome(const Message& message, uint32_t& playerIndex) {
     const auto* welcome = dynamic_cast<const PacketMessage*>(&message);
-    int32_t playerIndex = 0;
-    if (welcome == nullptr || !ReadValueBody(welcome->packet, playerIndex) || playerIndex < 0) {
+    int32_t index = 0;
+    if (welcome == nullptr || !ReadValueBody(welcome->packet, index) || index < 0) {
+        return false;
+    }
+    playerIndex = static_cast<uint32_t>(index);
+    return true;
+}
+
+void Client::OnWelcome(const Message& message) {
+    uint32_t playerIndex = 0;
+    if (!ReadWelcome(message, playerIndex)) {
         return;
     }
     connected = true;
-    ownPlayerIndex = static_cast<uint32_t>(playerIndex);
+    ownPlayerIndex = playerIndex;
     // The host has its level loaded already.
     if (!IsHostingGame()) {
         if (NetworkManager::IsPlainMapName(currentServer.map)) {

@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "Game/App.h"
 #include "Graphics/Graphics.h"
 #include "Harness/InProcessGameFixture.h"
+#include "Interface/Console/Console.h"
 #include "Interface/Widgets/Button.h"
 #include "Interface/Widgets/CheckBox.h"
 #include "Interface/Widgets/Cursor.h"
 #include "Interface/Widgets/DropBox.h"
 #include "Interface/Widgets/TextField.h"
 #include "Interface/Widgets/Widgets.h"
+#include "Network/Client.h"
 #include "Network/NetworkConfig.h"
 #include "Network/NetworkTestSupport.h"
 #include "Platform/Gfx/Device.h"
@@ -99,6 +102,89 @@ protected:
         PushKey(scancode, key, true);
         PushKey(scancode, key, false);
         Frame();
+    }
+
+    // Types a line of letters, digits, blanks, '.' and '_' key by key, shift held for capitals
+    // and '_', as a player types it into the console.
+    void TypeKeys(const std::string& text) {
+        for (const char character : text) {
+            const bool shifted = (character >= 'A' && character <= 'Z') || character == '_';
+            SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+            if (character >= 'a' && character <= 'z') {
+                scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (character - 'a'));
+            } else if (character >= 'A' && character <= 'Z') {
+                scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (character - 'A'));
+            } else if (character >= '1' && character <= '9') {
+                scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (character - '1'));
+            } else if (character == '0') {
+                scancode = SDL_SCANCODE_0;
+            } else if (character == ' ') {
+                scancode = SDL_SCANCODE_SPACE;
+            } else if (character == '.') {
+                scancode = SDL_SCANCODE_PERIOD;
+            } else if (character == '_') {
+                scancode = SDL_SCANCODE_MINUS;
+            }
+            ASSERT_NE(SDL_SCANCODE_UNKNOWN, scancode) << "no key types '" << character << "'";
+            if (shifted) {
+                PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+            }
+            TapKey(scancode, SDL_GetKeyFromScancode(scancode));
+            if (shifted) {
+                PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+            }
+        }
+    }
+
+    // Opens the console with the grave-accent key, types the line, runs it with Return and closes
+    // the console again.
+    void TypeConsoleLine(const std::string& line) {
+        Console* console = GetConsole();
+        TapKey(SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE);
+        ASSERT_TRUE(FramesUntil([&] { return console->GetState() == ConsoleOutputBox::OPEN; }, STEP_SECONDS));
+        TypeKeys(line);
+        ASSERT_TRUE(FramesUntil([&] { return console->GetInputLine() == line; }, STEP_SECONDS))
+            << console->GetInputLine();
+        TapKey(SDL_SCANCODE_RETURN, SDLK_RETURN);
+        ASSERT_TRUE(FramesUntil([&] { return console->GetInputLine().empty(); }, STEP_SECONDS));
+        TapKey(SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE);
+        ASSERT_TRUE(FramesUntil([&] { return console->GetState() == ConsoleOutputBox::CLOSED; }, STEP_SECONDS));
+    }
+
+    // From the main menu, a console line that starts a game ends in that game as Play does: the
+    // menus closed and the client connected under the in-game systems.
+    void EnterGameFromTheConsole(const std::string& line) {
+        ASSERT_EQ("'main'", Menu());
+        // An Escape at the main menu before the game starts is left unanswered, as there.
+        TapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        ASSERT_TRUE(FramesUntil([&] { return app->GetEscapeCount() == 1; }, STEP_SECONDS));
+        TypeConsoleLine(line);
+        Client* client = Singleton<Client>::Get();
+        ASSERT_TRUE(FramesUntil([&] { return client->IsInGame(); }, STEP_SECONDS)) << line;
+        EXPECT_TRUE(client->IsConnected());
+        EXPECT_EQ("nil", Menu()) << line;
+        EXPECT_EQ(0u, Singleton<WidgetManager>::Get()->GetWidgetCount()) << line;
+        EXPECT_EQ(Client::IN_GAME_SYSTEMS, app->GetActiveSystems());
+        EXPECT_EQ(0, app->GetEscapeCount());
+    }
+
+    // In a game, the first Escape brings the level's menu, whose Resume returns to the game and
+    // whose Leave Game to the main menu.
+    void ResumeAndLeaveTheGame() {
+        Client* client = Singleton<Client>::Get();
+        TapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        ASSERT_TRUE(FramesUntil([&] { return Menu() == "'ingame'"; }, STEP_SECONDS));
+        EXPECT_EQ(0, app->GetEscapeCount());
+        ClickButton("GameResume", [&] { return Menu() == "nil"; });
+        EXPECT_TRUE(client->IsInGame());
+        EXPECT_TRUE(app->IsRunning());
+
+        TapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        ASSERT_TRUE(FramesUntil([&] { return Menu() == "'ingame'"; }, STEP_SECONDS));
+        ClickButtonTo("GameLeave", "'main'");
+        ASSERT_TRUE(FramesUntil([&] { return !client->IsConnected(); }, STEP_SECONDS));
+        EXPECT_EQ(4u, app->GetActiveSystems());
+        EXPECT_TRUE(app->IsRunning());
     }
 
     // Moves the cursor by mouse motion (two layout units a unit of motion) onto the point.

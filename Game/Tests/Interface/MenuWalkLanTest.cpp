@@ -10,6 +10,7 @@
 #include "MenuWalk.h"
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
+#include "Network/Server.h"
 #include "Support/TestNamespace.h"
 
 // Two programs on this machine with the shipped menus: one hosts a LAN game through its host
@@ -119,6 +120,53 @@ TEST_F(MenuWalkLan, AGameHostedFromTheHostMenuIsJoinedFromTheJoinMenusList) {
     hostThread.join();
     EXPECT_FALSE(hostResult.timedOut);
     EXPECT_EQ(0, hostResult.exitCode) << hostResult.errors;
+}
+
+// One program at its main menu hosts LAN games from the console: each takes the player into it
+// as Host LAN Game does.
+class ConsoleLanGame : public MenuWalkFixture {
+protected:
+    void SetUp() override {
+        if (!InTestNamespace()) {
+            GTEST_SKIP() << OUTSIDE_TEST_NAMESPACE;
+        }
+        if (!OwnAddressIsBindable()) {
+            GTEST_SKIP() << "this machine's own address " << Platform::ResolveOwnAddress()
+                         << " cannot be bound here, so no LAN game can be hosted";
+        }
+        StartMenus(OwnNetworkIni(43));
+    }
+};
+
+TEST_F(ConsoleLanGame, ALanGameStartedFromTheConsoleAtTheMainMenuIsPlayedWithTheMenusClosed) {
+    struct Case {
+        const char* line;
+        const char* name;
+        int maximum;
+    };
+    // "start 1" names only the level: the server keeps the values a stopped server has.
+    const Case cases[] = {
+        {"lan_start Test vask2.qmp 4", "Test", 4},
+        {"start 1", "Default Name", Server::DEFAULT_MAX_CLIENTS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EnterGameFromTheConsole(c.line);
+        if (HasFatalFailure()) {
+            return;
+        }
+        Server* server = Singleton<Server>::Get();
+        EXPECT_TRUE(Singleton<NetworkManager>::Get()->IsHosting());
+        EXPECT_EQ(Server::MODE_LAN, server->GetMode());
+        EXPECT_EQ("vask2.qmp", server->GetMapName());
+        EXPECT_EQ(c.name, server->GetName());
+        EXPECT_EQ(c.maximum, server->GetMaxClients());
+        ResumeAndLeaveTheGame();
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_FALSE(Singleton<NetworkManager>::Get()->IsHosting());
+    }
 }
 
 }  // namespace

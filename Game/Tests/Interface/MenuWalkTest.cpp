@@ -9,6 +9,8 @@
 #include "Interface/Menu/MenuController.h"
 #include "MenuWalk.h"
 #include "Network/Client.h"
+#include "Network/NetworkManager.h"
+#include "Network/Server.h"
 
 // The shipped menus, walked with the mouse and the keyboard in the real program.
 namespace {
@@ -180,6 +182,25 @@ TEST_F(MenuWalk, PlayOpensTheLevelWhoseMenuResumesAndLeaves) {
     ASSERT_TRUE(FramesUntil([&] { return !client->IsConnected(); }, STEP_SECONDS));
     EXPECT_EQ(4u, app->GetActiveSystems());
     EXPECT_TRUE(app->IsRunning());
+}
+
+// Typed at the main menu, a line that hosts a game takes the player into it, as Play does.
+TEST_F(MenuWalk, AGameStartedFromTheConsoleAtTheMainMenuIsPlayedWithTheMenusClosed) {
+    for (const char* line : {"map vask2", "start 2"}) {
+        SCOPED_TRACE(line);
+        EnterGameFromTheConsole(line);
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_TRUE(Singleton<NetworkManager>::Get()->IsHosting());
+        EXPECT_EQ(Server::MODE_LOCAL, Singleton<Server>::Get()->GetMode());
+        EXPECT_EQ("vask2.qmp", Singleton<Server>::Get()->GetMapName());
+        ResumeAndLeaveTheGame();
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_FALSE(Singleton<NetworkManager>::Get()->IsHosting());
+    }
 }
 
 }  // namespace

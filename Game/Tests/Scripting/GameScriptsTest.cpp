@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Graphics/TextureManager.h"
 #include "LuaCall.h"
+#include "Network/PacketBody.h"
+#include "Network/PacketMessage.h"
 #include "ScriptFixture.h"
 #include "System/Event/ConsoleMessages.h"
 #include "System/Event/MessageIds.h"
@@ -309,6 +312,53 @@ TEST_F(GameScripts, TheJoinMenuListsTheLanGamesAndJoinsTheOneClicked) {
     EXPECT_EQ(0, dynamic_cast<const ValueMessage&>(*messages[0]).value);
     EXPECT_EQ("nil", Menu());
     EXPECT_EQ("'true'", Truth("InLevel"));
+}
+
+// However a game was started, the welcome into it closes the menus as Play does; a level entered
+// already (by Play, Start or a click on a LAN game) is left as it is, its menu too.
+TEST_F(GameScripts, TheWelcomeIntoAGameEntersTheLevelUnlessItWasEnteredAlready) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        bool entered;
+        const char* menu;
+    };
+    const std::vector<Case> cases = {
+        {"the main menu", [] {}, true, "nil"},
+        {"the host menu", [&] { Click("MainHost"); }, true, "nil"},
+        {"the controls menu awaiting a key",
+         [&] {
+             Click("MainControls");
+             Click("ControlsKey1");
+         },
+         true, "nil"},
+        {"a level entered by Play", [&] { Click("MainPlay"); }, false, "nil"},
+        {"the level's menu opened before the welcome",
+         [&] {
+             Click("MainPlay");
+             Escape();
+         },
+         false, "'ingame'"},
+    };
+    MenuController* controller = Singleton<MenuController>::Get();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Scripts().RunString("CreateMainMenu()")) << c.name;
+        c.setUp();
+        const size_t widgetsBefore = Singleton<WidgetManager>::Get()->GetWidgetCount();
+        // An Escape left unanswered before the welcome does not count towards quitting after it.
+        app->AcknowledgeEscapeRequest();
+        app->PressEscape();
+        PacketMessage welcome(BuildValuePacket(PKT_WELCOME, 1, 1));
+        welcome.SetId(MSG_NET_WELCOME);
+        app->GetMessageBus()->Post(welcome.Clone());
+        app->GetMessageBus()->Dispatch();
+        controller->Update();
+        EXPECT_EQ(c.menu, Menu()) << c.name;
+        EXPECT_EQ("'true'", Truth("InLevel")) << c.name;
+        EXPECT_FALSE(controller->IsListening()) << c.name;
+        EXPECT_EQ(c.entered ? 0u : widgetsBefore, Singleton<WidgetManager>::Get()->GetWidgetCount()) << c.name;
+        EXPECT_EQ(c.entered ? 0 : 1, app->GetEscapeCount()) << c.name;
+    }
 }
 
 TEST_F(GameScripts, TheStateScriptsRunTheActionsOfTheirStateAndEdge) {

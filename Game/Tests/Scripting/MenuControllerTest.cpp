@@ -8,6 +8,8 @@
 #include "Interface/Widgets/DropBox.h"
 #include "Interface/Widgets/TextField.h"
 #include "LuaCall.h"
+#include "Network/PacketBody.h"
+#include "Network/PacketMessage.h"
 #include "ScriptFixture.h"
 #include "System/Event/MessageIds.h"
 
@@ -115,6 +117,22 @@ TEST_F(MenuControllerTest, ANewLanServerIsReportedToTheScript) {
     app->GetMessageBus()->Dispatch();
     Singleton<MenuController>::Get()->Update();
     EXPECT_EQ(Results{"LANServerListUpdated|nil|nil|nil|nil|nil|nil|nil|nil|nil|nil|nil"}, Runs());
+}
+
+// The welcome is no menu event: it calls the menu scripts' EnterLevel, once for each welcome the
+// client takes, and leaves the menu script and its globals alone.
+TEST_F(MenuControllerTest, AWelcomeTheClientTakesCallsEnterLevel) {
+    ASSERT_TRUE(Scripts().RunString("Entered = 0 function EnterLevel() Entered = Entered + 1 end"));
+    const auto welcome = WithId(PacketMessage(BuildValuePacket(PKT_WELCOME, 2, 2)), MSG_NET_WELCOME);
+    const auto noIndex = WithId(PacketMessage(BuildValuePacket(PKT_WELCOME, 2, -1)), MSG_NET_WELCOME);
+    const auto noBody = WithId(PacketMessage(BuildPacket(PKT_WELCOME, 2)), MSG_NET_WELCOME);
+    const auto wrongClass = WithId(ValueMessage(2), MSG_NET_WELCOME);
+    Frame({&noIndex, &noBody, &wrongClass});
+    EXPECT_EQ("0", LuaGlobal(Scripts(), "Entered"));
+    Frame({&welcome});
+    EXPECT_EQ("1", LuaGlobal(Scripts(), "Entered"));
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ("nil", LuaGlobal(Scripts(), "MessageType"));
 }
 
 TEST_F(MenuControllerTest, AMessageOfAnotherClassUnderAWidgetIdIsDropped) {

@@ -4,6 +4,7 @@
 #include "Interface/Widgets/CheckBox.h"
 #include "Interface/Widgets/DropBox.h"
 #include "Interface/Widgets/TextField.h"
+#include "Network/Client.h"
 #include "Scripting/ScriptManager.h"
 #include "System/Event/MessageIds.h"
 #include "Utility/Singleton.h"
@@ -23,6 +24,11 @@ const char* const PRELOADED_SCRIPTS[] = {
 
 constexpr uint32_t ESCAPE_SCAN_CODE = 1;
 
+// Play, Host LAN Game and a click on a LAN game enter the level as they start the game; a game
+// started any other way (the console's "map", "start", "lan_start") is entered when it welcomes
+// this program's client.
+const char* const ENTER_LEVEL_SCRIPT = "EnterLevel()";
+
 ScriptManager& Scripts() {
     return *Singleton<ScriptManager>::Get();
 }
@@ -39,6 +45,7 @@ constexpr BoundHandlers<MenuController>::Binding HANDLERS[] = {
     {MSG_KEY_DOWN, &MenuController::OnKeyOrButton},
     {MSG_MOUSE_BUTTON_DOWN, &MenuController::OnKeyOrButton},
     {MSG_SERVER_LIST_CHANGED, &MenuController::OnServerListChanged},
+    {MSG_NET_WELCOME, &MenuController::OnWelcome},
 };
 
 }  // namespace
@@ -142,4 +149,11 @@ void MenuController::OnKeyOrButton(const Message& message) {
 void MenuController::OnServerListChanged(const Message&) {
     Scripts().SetGlobalString("MessageType", "LANServerListUpdated");
     RunMenuScript();
+}
+
+void MenuController::OnWelcome(const Message& message) {
+    uint32_t playerIndex = 0;
+    if (Client::ReadWelcome(message, playerIndex)) {
+        Scripts().RunString(ENTER_LEVEL_SCRIPT);
+    }
 }

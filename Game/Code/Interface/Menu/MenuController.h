@@ -10,11 +10,12 @@ extern const char* const MENU_SCRIPT;
 // The "Menu Controller": turns widget events, Escape, the keys and buttons it listens to, and
 // changes of the LAN list into runs of the menu script, each after setting the globals that
 // describe the event. Its listener is also the one through which the game and LAN bindings
-// post their requests.
+// post their requests. When this program's client is welcomed into a game it enters the level
+// in the menus, however the game was started.
 class MenuController : public ClientSystem, public MessageListener {
 public:
-    // Subscribes to the widget, key, mouse-button and server-list messages and puts the menu
-    // and state-machine scripts into the script cache.
+    // Subscribes to the widget, key, mouse-button, server-list and welcome messages and puts the
+    // menu and state-machine scripts into the script cache.
     MenuController();
     ~MenuController() override;
     MenuController(const MenuController&) = delete;
@@ -44,6 +45,9 @@ public:
     // Key presses and mouse-button presses.
     void OnKeyOrButton(const Message& message);
     void OnServerListChanged(const Message& message);
+    // A welcome the client takes runs the menu scripts' EnterLevel, which closes the menus as
+    // Play does (and leaves a level already entered as it is).
+    void OnWelcome(const Message& message);
 
 private:
     BoundHandlers<MenuController> handlers{*this, *this};
