@@ -78,10 +78,15 @@ void Server::Start(const std::string& ip, uint16_t port) {
 bool Server::SetUpSocket(const std::string& ip, uint16_t port) {
     Platform::SocketAddress address;
     if (!Platform::ParseSocketAddress(ip, port, address) || !socket.Open()) {
+        Singleton<DebugOutput>::Get()->ConsolePrint("-Server- No socket for %s:%u: the game is not started", ip.c_str(),
+                                                    static_cast<unsigned>(port));
         return false;
     }
     if (!socket.SetNonBlocking(true) || !socket.SetReceiveBufferSize(RECEIVE_BUFFER_SIZE) || !socket.Bind(address)) {
         socket.Close();
+        // Most often another program holds the port.
+        Singleton<DebugOutput>::Get()->ConsolePrint("-Server- Could not bind %s:%u: the game is not started",
+                                                    ip.c_str(), static_cast<unsigned>(port));
         return false;
     }
     if (!socket.GetLocalAddress(boundAddress)) {

@@ -112,10 +112,15 @@ TEST_F(ServerTest, ASocketThatCannotBeSetUpLeavesTheServerStopped) {
         {"an address of no interface here", "192.0.2.1", 0},
     };
     for (const Case& c : cases) {
+        const size_t lines = console.GetCount();
         server->Start(c.ip, c.port);
         EXPECT_FALSE(server->IsRunning()) << c.what;
         EXPECT_EQ(nullptr, server->GetSystemHandler()) << c.what;
-        EXPECT_FALSE(Singleton<ServerTimerManager>::Find() != nullptr) << c.what;
+        EXPECT_EQ(nullptr, Singleton<ServerTimerManager>::Find()) << c.what;
+        // The player hears why no game began.
+        ASSERT_EQ(lines + 1, console.GetCount()) << c.what;
+        EXPECT_TRUE(console.GetLastLine().starts_with("-Server- ")) << c.what;
+        EXPECT_TRUE(console.GetLastLine().ends_with(": the game is not started")) << c.what;
     }
 }
 
