@@ -94,6 +94,10 @@ void ParticleManager::Update(float dt) {
 }
 
 void ParticleManager::Stop() {
+    RemoveAllEmitters();
+}
+
+void ParticleManager::RemoveAllEmitters() {
     emitters.clear();
     removalQueue.clear();
 }

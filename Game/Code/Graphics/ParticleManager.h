@@ -25,6 +25,8 @@ public:
     void Update() override;
     // Deletes every emitter with its particles.
     void Stop() override;
+    // The same at any time: what one game left burning does not show in the next.
+    void RemoveAllEmitters();
 
     // The same update with an explicit frame time.
     void Update(float dt);

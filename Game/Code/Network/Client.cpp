@@ -243,14 +243,23 @@ void Client::Shutdown() {
 
 void Client::LeaveServer() {
     SendRequest(BuildPacket(PKT_SERVER_CLOSED, clientId));
+    ForgetGame();
+}
+
+void Client::ForgetGame() {
     connected = false;
     inGame = false;
     clientId = 0;
     ownPlayerIndex = 0;
     currentServer = ServerInfo{};
-    // What the router posted in the last frame waits in this client's queue.
+    // What the router posted in the last frame waits in this client's queue: a spawn among it
+    // would add a replica ahead of the next game's own, and every index after it would name
+    // the wrong object.
     for (const int id : SERVER_PACKET_MESSAGES) {
         DiscardQueued(id);
+    }
+    if (router != nullptr) {
+        router->Clear();
     }
 }
 

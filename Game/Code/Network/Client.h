@@ -78,11 +78,14 @@ public:
     // Closes open sockets, clears and deletes the router.
     void Shutdown();
 
-    // Leaves the game this client joined: sends its server the leave request, then forgets that
-    // server and the game (not connected, not in game, client id and own player index 0) with
-    // the server's packets still waiting to be handled, so nothing more of that game reaches the
-    // replicas and no keep-alive goes to it.
+    // Leaves the game this client joined: sends its server the leave request, then forgets the
+    // game (ForgetGame).
     void LeaveServer();
+    // Forgets the game this client played, joined or hosted: not connected, not in game, client
+    // id and own player index 0, no current server, and the server's packets that still wait to
+    // be handled are dropped, so nothing of that game reaches the next game's replicas and no
+    // keep-alive goes to its server.
+    void ForgetGame();
 
     // Copies the record of the server this client talks to.
     void SetServerInfo(const ServerInfo& info) { currentServer = info; }

@@ -8,6 +8,7 @@
 #include "Graphics/Graphics.h"
 #include "Graphics/LightManager.h"
 #include "Graphics/Map.h"
+#include "Graphics/ParticleManager.h"
 #include "Network/Client.h"
 #include "Network/NetworkConfig.h"
 #include "Network/Packet.h"
@@ -270,13 +271,19 @@ void NetworkManager::OnCloseGame(const Message& /*message*/) {
             map->Unload();
         }
     }
-    client->SetConnected(false);
+    // Nothing of this game is left for the next one: the client forgets it with the packets of
+    // its server still waiting, and the replicas go with their lights and effects (a grenade's
+    // replica leaves an explosion as it goes).
+    client->ForgetGame();
     hosting = false;
     if (ClientEntityManager* clientEntityManager = Singleton<ClientEntityManager>::Find()) {
         clientEntityManager->ClearAll();
     }
     if (LightManager* lightManager = Singleton<LightManager>::Find()) {
         lightManager->RemoveAllLights();
+    }
+    if (ParticleManager* particleManager = Singleton<ParticleManager>::Find()) {
+        particleManager->RemoveAllEmitters();
     }
     if (Graphics* graphics = Singleton<Graphics>::Find()) {
         graphics->GetCamera()->StopFollowing();

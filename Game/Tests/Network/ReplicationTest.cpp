@@ -351,6 +351,37 @@ TEST_F(Replication, LeavingAGameJoinedElsewhereTellsItsServerAndForgetsTheGame) 
     EXPECT_TRUE(Received().empty());
 }
 
+// The game this program hosts goes as one it joined does: what its server's packets posted
+// in the last frame waits in the client's queue, and no replica of the next game may come of it.
+TEST_F(Replication, ClosingAHostedGameForgetsItWithWhatItsServerLeftWaiting) {
+    network->SetHosting(true);
+    client->SetConnected(true);
+    client->SetClientId(2);
+    client->SetOwnPlayerIndex(2);
+    client->SetInGame(true);
+    Spawn(ClientEntity::KIND_PLAYER, "Alia", 0.0f);
+    UntilCount(ClientEntity::KIND_PLAYER, 1);
+    Spawn(ClientEntity::KIND_LEVEL_OBJECT, "Boulder", 0.5f);
+    ASSERT_TRUE(
+        RunUntil([this] { client->Update(); }, [this] { return app->GetMessageBus()->GetQueuedCount() > 0; }, 1000));
+    app->GetMessageBus()->Dispatch();
+    ASSERT_GT(client->GetQueuedCount(), 0u);
+
+    network->OnCloseGame(ValueMessage(0));
+    EXPECT_FALSE(network->IsHosting());
+    EXPECT_EQ(0u, client->GetQueuedCount());
+    EXPECT_FALSE(client->IsConnected());
+    EXPECT_FALSE(client->IsInGame());
+    EXPECT_EQ(0, client->GetClientId());
+    EXPECT_EQ(0u, client->GetOwnPlayerIndex());
+    EXPECT_TRUE(Platform::IsAnyAddress(client->GetServerAddress()));
+    Frame();
+    for (const uint32_t kind : {ClientEntity::KIND_PLAYER, ClientEntity::KIND_ENEMY, ClientEntity::KIND_LEVEL_OBJECT,
+                                ClientEntity::KIND_PROJECTILE}) {
+        EXPECT_EQ(0u, entities->GetCount(kind)) << kind;
+    }
+}
+
 TEST(ColourTable, HoldsTheEightColorsAndPicksAmongThem) {
     const ColourTable table;
     const Color expected[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00,
