@@ -6,6 +6,8 @@
 
 #include "Ai/WaypointGraph.h"
 #include "Network/GameObjectFilters.h"
+#include "Network/Server.h"
+#include "Network/ServerEntityManager.h"
 #include "Physics/Raycast.h"
 #include "Utility/Singleton.h"
 
@@ -54,7 +56,8 @@ void Idle(GameObject& banshee, BansheeRecord& record, GameObject& player, float 
 
 void Crawl(GameObject& banshee, BansheeRecord& record, GameObject& player, float now) {
     const Vector3 position = banshee.GetPosition();
-    if (PlayerWaypointChanged) {
+    const ServerEntityManager* manager = Singleton<Server>::Get()->GetEntityManager();
+    if (manager != nullptr && manager->HasPlayerWaypointChanged()) {
         PlanPathToPlayer(position, record.path);
     }
     const Vector3 playerPosition = player.GetPosition();

@@ -75,9 +75,10 @@ void MoveToward(GameObject& object, const Vector3& target, float speed, float tu
 
 void PlanPathToPlayer(const Vector3& point, std::vector<int>& path) {
     WaypointGraph* graph = Singleton<WaypointGraph>::Get();
+    const ServerEntityManager* manager = Singleton<Server>::Get()->GetEntityManager();
+    const int goal = manager != nullptr ? manager->GetPlayerWaypoint() : -1;
     int start = -1;
-    if (PlayerWaypoint == -1 || !graph->NearestVisibleNode(point, start) ||
-        !graph->FindPath(start, PlayerWaypoint, path)) {
+    if (goal == -1 || !graph->NearestVisibleNode(point, start) || !graph->FindPath(start, goal, path)) {
         path.clear();
     }
 }

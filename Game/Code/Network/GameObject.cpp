@@ -106,8 +106,9 @@ void GameObject::Update() {
         if (const LevelWaypoints* waypoints = Singleton<LevelWaypoints>::Find()) {
             waypoints->NearestVisibleNode(GetPosition(), nearest);
         }
-        PlayerWaypointChanged = nearest != PlayerWaypoint;
-        PlayerWaypoint = nearest;
+        if (ServerEntityManager* manager = server->GetEntityManager()) {
+            manager->SetPlayerWaypoint(nearest);
+        }
     }
     if (kind == KIND_PLAYER || kind == KIND_ENEMY) {
         Vector3 upright = facing;

@@ -38,11 +38,6 @@ public:
     float timer = 0.0f;
 };
 
-// The waypoint node nearest to the last player updated and visible from it (-1 when none),
-// and whether that update changed it: one pair for the whole server, read by the enemies.
-inline int PlayerWaypoint = -1;
-inline bool PlayerWaypointChanged = false;
-
 // The orientation that looks along a direction; the direction is normalised in place. A zero
 // direction has no heading: it gives the identity and stays zero.
 Quaternion DirectionToQuaternion(Vector3& direction);

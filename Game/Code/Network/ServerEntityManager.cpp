@@ -138,8 +138,13 @@ void ServerEntityManager::Initialize() {
     innerExplosionRadius = INNER_EXPLOSION_RADIUS;
     outerExplosionRadius = OUTER_EXPLOSION_RADIUS;
     // A new game's players have not been near any waypoint yet.
-    PlayerWaypoint = -1;
-    PlayerWaypointChanged = false;
+    playerWaypoint = -1;
+    playerWaypointChanged = false;
+}
+
+void ServerEntityManager::SetPlayerWaypoint(int node) {
+    playerWaypointChanged = node != playerWaypoint;
+    playerWaypoint = node;
 }
 
 int32_t ServerEntityManager::Append(std::vector<std::unique_ptr<GameObject>>& list,

@@ -94,6 +94,13 @@ public:
     float GetInnerExplosionRadius() const { return innerExplosionRadius; }
     float GetOuterExplosionRadius() const { return outerExplosionRadius; }
 
+    // The waypoint node nearest to the last player updated and visible from it (-1 when none),
+    // and whether that update changed it: one pair for the game, which the players' update
+    // writes and the enemies read.
+    int GetPlayerWaypoint() const { return playerWaypoint; }
+    bool HasPlayerWaypointChanged() const { return playerWaypointChanged; }
+    void SetPlayerWaypoint(int node);
+
 private:
     // The table holds a row of every state for each kind, so no kind and state it is asked for
     // lies outside it; level objects' state 11 has the shell-and-spawner tick of its own.
@@ -120,6 +127,8 @@ private:
     float outerExplosionRadius = 0.0f;
     // Identities start at 1: 0 names no object.
     uint64_t nextIdentity = 1;
+    int playerWaypoint = -1;
+    bool playerWaypointChanged = false;
 };
 
 // The spawn packet of an object: type 42 (header id -1) with its kind, position, name and pitch.

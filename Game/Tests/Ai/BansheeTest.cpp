@@ -45,7 +45,7 @@ TEST_F(BansheeBehaviour, ASightedPlayerIsHuntedAlongTheWaypointPathAndAttacked) 
     Stand(Hunted(), PLAYER_X, PLAYER_Y);
     Stand(banshee, BANSHEE_X, BANSHEE_Y);
     Step();
-    EXPECT_EQ(3, PlayerWaypoint);
+    EXPECT_EQ(3, Manager().GetPlayerWaypoint());
     ASSERT_EQ(BansheeRecord::CRAWL, record.state);
     EXPECT_EQ("BansheeCrawl", banshee.GetAnimation());
     // The way round the pillar's east side, goal first; the node nearest the Banshee is last.

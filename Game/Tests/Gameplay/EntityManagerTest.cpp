@@ -267,6 +267,35 @@ TEST_F(EntityManager, ClearDeletesEveryObject) {
     EXPECT_EQ(nullptr, Manager().GetEnemy(-1));
 }
 
+// The waypoint nearest to the players belongs to the game: the enemies of the next game, or of
+// the same manager initialised again, do not hunt towards where a player of the last one was.
+TEST_F(EntityManager, ThePlayersWaypointIsTheGamesOwnAndEachStartForgetsIt) {
+    EXPECT_EQ(-1, Manager().GetPlayerWaypoint());
+    EXPECT_FALSE(Manager().HasPlayerWaypointChanged());
+    struct Step {
+        int nearest;
+        bool changed;
+    };
+    // What the players' updates of four ticks find.
+    const Step steps[] = {{3, true}, {3, false}, {5, true}, {-1, true}};
+    for (const Step& step : steps) {
+        Manager().SetPlayerWaypoint(step.nearest);
+        EXPECT_EQ(step.nearest, Manager().GetPlayerWaypoint());
+        EXPECT_EQ(step.changed, Manager().HasPlayerWaypointChanged()) << step.nearest;
+    }
+
+    Manager().SetPlayerWaypoint(2);
+    Manager().Initialize();
+    EXPECT_EQ(-1, Manager().GetPlayerWaypoint());
+    EXPECT_FALSE(Manager().HasPlayerWaypointChanged());
+
+    Manager().SetPlayerWaypoint(4);
+    server->Stop();
+    Host("");
+    EXPECT_EQ(-1, Manager().GetPlayerWaypoint());
+    EXPECT_FALSE(Manager().HasPlayerWaypointChanged());
+}
+
 TEST_F(EntityManager, ALevelWithoutSpawnPointsStartsAndRespawnsPlayersAtItsOrigin) {
     ASSERT_EQ(0u, server->GetSpawnPointCount());
     Player client;
