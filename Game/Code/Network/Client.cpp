@@ -87,8 +87,8 @@ void Client::Initialize() {
     if (router != nullptr) {
         return;
     }
-    NetworkConfig::Load();
-    if (!OpenSockets(NetworkConfig::GetClientPort())) {
+    networkConfig.Load();
+    if (!OpenSockets(networkConfig.GetClientPort())) {
         return;
     }
     router = std::make_unique<ClientPacketRouter>();
@@ -172,7 +172,7 @@ bool Client::IsCurrentServer(const Platform::SocketAddress& sender) const {
 
 bool Client::IsMasterServer(const Platform::SocketAddress& sender) const {
     Platform::SocketAddress master;
-    return Platform::ParseSocketAddress(NetworkConfig::GetMasterAddress(), NetworkConfig::GetMasterPort(), master) &&
+    return Platform::ParseSocketAddress(networkConfig.GetMasterAddress(), networkConfig.GetMasterPort(), master) &&
            Platform::SameEndpoint(sender, master);
 }
 
@@ -208,13 +208,13 @@ bool Client::OpenSockets(uint16_t port) {
         return false;
     }
     // Every game program of the machine listens on the LAN port, so the port is shared.
-    lanAddress = Platform::AnyAddress(NetworkConfig::GetLanPort());
+    lanAddress = Platform::AnyAddress(networkConfig.GetLanPort());
     if (!lanSocket.Open() || !lanSocket.SetReuseAddress(true) || !lanSocket.Bind(lanAddress)) {
         lanSocket.Close();
         mainSocket.Close();
         return false;
     }
-    lanGroupJoined = Platform::ParseSocketAddress(NetworkConfig::GetLanGroupAddress(), 0, lanGroup) &&
+    lanGroupJoined = Platform::ParseSocketAddress(networkConfig.GetLanGroupAddress(), 0, lanGroup) &&
                      lanSocket.JoinMulticastGroup(lanGroup, Platform::AnyAddress(0));
     socketsOpen = true;
     return true;
@@ -294,4 +294,10 @@ void Client::OnChat(const Message& message) {
         return;
     }
     SendRequest(*packet);
+}
+
+const NetworkConfig& ProgramNetworkConfig() {
+    static const NetworkConfig defaults;
+    const Client* client = Singleton<Client>::Find();
+    return client != nullptr ? client->GetNetworkConfig() : defaults;
 }

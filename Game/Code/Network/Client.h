@@ -9,6 +9,7 @@
 
 #include "Graphics/ClientEntityManager.h"
 #include "Input/KeyMap.h"
+#include "Network/NetworkConfig.h"
 #include "Network/ServerInfo.h"
 #include "Platform/Net/Net.h"
 #include "System/Event/BoundHandlers.h"
@@ -49,6 +50,10 @@ public:
     // Opens the "client" log channel.
     Client();
     ~Client() override;
+
+    // The values of "network.ini" this client read at its start (every default before).
+    const NetworkConfig& GetNetworkConfig() const { return networkConfig; }
+    NetworkConfig& GetNetworkConfig() { return networkConfig; }
 
     // Once at start-up: reads "network.ini", opens both sockets on the configured ports, makes the
     // router, binds the message handlers, fills the action table and takes the profile's player
@@ -200,6 +205,7 @@ private:
     void KeepAlive();
 
     std::unique_ptr<ClientPacketRouter> router;
+    NetworkConfig networkConfig;
     std::string playerName;
     int32_t clientId = 0;
     bool connected = false;
@@ -223,3 +229,7 @@ private:
     std::array<uint32_t, KeyMap::KEY_COUNT> heldKeyActions{};
     std::array<uint32_t, KeyMap::MOUSE_BUTTON_COUNT> heldButtonActions{};
 };
+
+// The values of "network.ini" the program runs with: its client's, every default while there is
+// no client.
+const NetworkConfig& ProgramNetworkConfig();

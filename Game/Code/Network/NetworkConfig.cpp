@@ -12,19 +12,6 @@ namespace {
 constexpr size_t ADDRESS_CAPACITY = 259;
 constexpr size_t COMMENT_CAPACITY = 254;
 
-struct NetworkValues {
-    std::string masterAddress;
-    int masterPort = 0;
-    std::string localServerAddress;
-    int localServerPort = 0;
-    int clientPort = 0;
-    std::string lanGroupAddress;
-    int lanPort = 0;
-    std::string ownAddress;
-};
-
-NetworkValues values;
-
 // The reading of one file: each value first, the rest of its line skipped as a comment.
 class ConfigReader {
 public:
@@ -108,83 +95,45 @@ private:
     FILE* file;
 };
 
-// The seven value lines in file order: each is an address or a port.
-struct ValueLine {
-    std::string NetworkValues::*address;
-    int NetworkValues::*port;
-};
-
-const ValueLine VALUE_LINES[] = {
-    {&NetworkValues::masterAddress, nullptr},
-    {nullptr, &NetworkValues::masterPort},
-    {&NetworkValues::localServerAddress, nullptr},
-    {nullptr, &NetworkValues::localServerPort},
-    {nullptr, &NetworkValues::clientPort},
-    {&NetworkValues::lanGroupAddress, nullptr},
-    {nullptr, &NetworkValues::lanPort},
-};
-
-// Reads the values in file order, stopping at the first that cannot be read.
-void ReadValues(ConfigReader& reader) {
-    for (const ValueLine& line : VALUE_LINES) {
-        if (line.address != nullptr) {
-            std::string address;
-            if (!reader.ReadAddress(address)) {
-                return;
-            }
-            values.*line.address = address;
-        } else {
-            int port = 0;
-            if (!reader.ReadPort(port)) {
-                return;
-            }
-            values.*line.port = port;
-        }
-    }
-}
-
 }  // namespace
 
 void NetworkConfig::Load() {
-    values = NetworkValues{};
+    *this = NetworkConfig{};
     FILE* file = std::fopen(FILE_NAME, "r");
     if (file == nullptr) {
         return;
     }
+    // The seven value lines in file order: each is an address or a port. The reading stops at
+    // the first that cannot be read.
+    struct ValueLine {
+        std::string NetworkConfig::*address;
+        int NetworkConfig::*port;
+    };
+    static constexpr ValueLine VALUE_LINES[] = {
+        {&NetworkConfig::masterAddress, nullptr},
+        {nullptr, &NetworkConfig::masterPort},
+        {&NetworkConfig::localServerAddress, nullptr},
+        {nullptr, &NetworkConfig::localServerPort},
+        {nullptr, &NetworkConfig::clientPort},
+        {&NetworkConfig::lanGroupAddress, nullptr},
+        {nullptr, &NetworkConfig::lanPort},
+    };
     ConfigReader reader(file);
-    ReadValues(reader);
+    for (const ValueLine& line : VALUE_LINES) {
+        if (line.address != nullptr) {
+            std::string address;
+            if (!reader.ReadAddress(address)) {
+                break;
+            }
+            this->*line.address = address;
+        } else {
+            int port = 0;
+            if (!reader.ReadPort(port)) {
+                break;
+            }
+            this->*line.port = port;
+        }
+    }
     std::fclose(file);
-    values.ownAddress = Platform::ResolveOwnAddress();
-}
-
-const char* NetworkConfig::GetMasterAddress() {
-    return values.masterAddress.c_str();
-}
-
-uint16_t NetworkConfig::GetMasterPort() {
-    return static_cast<uint16_t>(values.masterPort);
-}
-
-const char* NetworkConfig::GetLocalServerAddress() {
-    return values.localServerAddress.c_str();
-}
-
-uint16_t NetworkConfig::GetLocalServerPort() {
-    return static_cast<uint16_t>(values.localServerPort);
-}
-
-uint16_t NetworkConfig::GetClientPort() {
-    return static_cast<uint16_t>(values.clientPort);
-}
-
-const char* NetworkConfig::GetLanGroupAddress() {
-    return values.lanGroupAddress.c_str();
-}
-
-uint16_t NetworkConfig::GetLanPort() {
-    return static_cast<uint16_t>(values.lanPort);
-}
-
-const char* NetworkConfig::GetOwnAddress() {
-    return values.ownAddress.c_str();
+    ownAddress = Platform::ResolveOwnAddress();
 }

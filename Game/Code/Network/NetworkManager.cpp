@@ -68,8 +68,8 @@ NetworkManager::NetworkManager() {
 NetworkManager::~NetworkManager() = default;
 
 void NetworkManager::Start() {
-    masterAddressValid =
-        Platform::ParseSocketAddress(NetworkConfig::GetMasterAddress(), NetworkConfig::GetMasterPort(), masterAddress);
+    masterAddressValid = Platform::ParseSocketAddress(ProgramNetworkConfig().GetMasterAddress(),
+                                                      ProgramNetworkConfig().GetMasterPort(), masterAddress);
     if (!handlers.IsBound()) {
         handlers.Bind(HANDLER_BINDINGS);
     }
@@ -172,13 +172,13 @@ void NetworkManager::Host(const std::string& serverName, const std::string& mapN
     server->SetMode(mode);
     server->SetMaxClients(maxClients);
     hosting = true;
-    server->Start(address, NetworkConfig::GetLocalServerPort());
+    server->Start(address, ProgramNetworkConfig().GetLocalServerPort());
     ConnectToHostedServer(*server, *Singleton<Client>::Get());
 }
 
 void NetworkManager::OnHostLocal(const Message& message) {
     if (const std::string* mapName = MessageText(message)) {
-        Host(LOCAL_SERVER_NAME, *mapName, Server::MODE_LOCAL, 1, NetworkConfig::GetLocalServerAddress());
+        Host(LOCAL_SERVER_NAME, *mapName, Server::MODE_LOCAL, 1, ProgramNetworkConfig().GetLocalServerAddress());
     }
 }
 
@@ -215,13 +215,13 @@ void NetworkManager::OnHostLan(const Message& message) {
     if (maximum) {
         clients = HoldClientCount(*maximum);
     }
-    Host(name, map, Server::MODE_LAN, clients, NetworkConfig::GetOwnAddress());
+    Host(name, map, Server::MODE_LAN, clients, ProgramNetworkConfig().GetOwnAddress());
 }
 
 void NetworkManager::OnHostInternet(const Message& message) {
     if (const std::string* mapName = MessageText(message)) {
         Host(INTERNET_SERVER_NAME, *mapName, Server::MODE_INTERNET, INTERNET_MAX_CLIENTS,
-             NetworkConfig::GetOwnAddress());
+             ProgramNetworkConfig().GetOwnAddress());
         RegisterWithMaster(*Singleton<Server>::Get());
     }
 }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "Graphics/Map.h"
+#include "Network/Client.h"
 #include "Network/GameObject.h"
 #include "Network/NetworkConfig.h"
 #include "Network/Packet.h"
@@ -93,8 +94,9 @@ bool Server::SetUpSocket(const std::string& ip, uint16_t port) {
         boundAddress = address;
     }
     if (mode == MODE_LAN) {
+        const NetworkConfig& config = ProgramNetworkConfig();
         // Announcements to port 0 could never be sent: every one would fail with a console line.
-        if (NetworkConfig::GetLanPort() == 0) {
+        if (config.GetLanPort() == 0) {
             Singleton<DebugOutput>::Get()->ConsolePrint(
                 "-Server- No LAN port in network.ini: the LAN game is not started");
             socket.Close();
@@ -103,7 +105,7 @@ bool Server::SetUpSocket(const std::string& ip, uint16_t port) {
         // The announcements go only to a multicast group, whose time-to-live keeps them on the
         // local network; a unicast destination would carry them anywhere.
         Platform::SocketAddress group;
-        if (!Platform::ParseSocketAddress(NetworkConfig::GetLanGroupAddress(), NetworkConfig::GetLanPort(), group) ||
+        if (!Platform::ParseSocketAddress(config.GetLanGroupAddress(), config.GetLanPort(), group) ||
             !Platform::IsMulticastAddress(group) || !socket.SetMulticastTimeToLive(LAN_TIME_TO_LIVE) ||
             !socket.SetMulticastInterface(address)) {
             socket.Close();

@@ -51,7 +51,7 @@ TEST_F(ClientTest, WithoutNetworkIniTheMainSocketTakesAPortTheSystemChooses) {
     StartClient();
     EXPECT_TRUE(client->AreSocketsOpen());
     EXPECT_NE(0, Platform::GetPort(clientAddress));
-    EXPECT_EQ(0, NetworkConfig::GetMasterPort());
+    EXPECT_EQ(0, client->GetNetworkConfig().GetMasterPort());
 }
 
 TEST_F(ClientTest, ASocketFailureLeavesTheClientWithoutRouterOrHandlers) {

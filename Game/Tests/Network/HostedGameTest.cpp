@@ -21,16 +21,17 @@ namespace fs = std::filesystem;
 TEST(ShippedNetworkIni, NamesALocalServerALanGroupAndLetsTheSystemPickTheClientsPort) {
     TemporaryWorkingDirectory directory;
     fs::copy_file(GameDirectory() / NetworkConfig::FILE_NAME, NetworkConfig::FILE_NAME);
-    NetworkConfig::Load();
+    NetworkConfig config;
+    config.Load();
     Platform::SocketAddress address;
-    EXPECT_TRUE(Platform::ParseSocketAddress(NetworkConfig::GetLocalServerAddress(), 0, address));
+    EXPECT_TRUE(Platform::ParseSocketAddress(config.GetLocalServerAddress(), 0, address));
     EXPECT_TRUE(Platform::IsLoopbackAddress(address));
-    EXPECT_NE(0, NetworkConfig::GetLocalServerPort());
-    EXPECT_EQ(0, NetworkConfig::GetClientPort());
-    EXPECT_TRUE(Platform::ParseSocketAddress(NetworkConfig::GetLanGroupAddress(), 0, address));
+    EXPECT_NE(0, config.GetLocalServerPort());
+    EXPECT_EQ(0, config.GetClientPort());
+    EXPECT_TRUE(Platform::ParseSocketAddress(config.GetLanGroupAddress(), 0, address));
     EXPECT_TRUE(Platform::IsMulticastAddress(address));
-    EXPECT_NE(0, NetworkConfig::GetLanPort());
-    EXPECT_TRUE(Platform::ParseSocketAddress(NetworkConfig::GetMasterAddress(), 0, address));
+    EXPECT_NE(0, config.GetLanPort());
+    EXPECT_TRUE(Platform::ParseSocketAddress(config.GetMasterAddress(), 0, address));
     EXPECT_TRUE(Platform::IsLoopbackAddress(address));
 }
 

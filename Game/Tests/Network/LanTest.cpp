@@ -24,7 +24,7 @@ protected:
         group = ProcessLanGroup(255, 0);
         lanPort = FreePort();
         WriteNetworkIni(0, group, lanPort);
-        NetworkConfig::Load();
+        Singleton<Client>::Get()->GetNetworkConfig().Load();
         server = Singleton<Server>::Get();
         ownAddress = Platform::ResolveOwnAddress();
     }
@@ -73,7 +73,7 @@ TEST_F(LanTest, ALanGameAnnouncesItselfEveryThirtiethOfASecond) {
 
 TEST_F(LanTest, ALanGameWithoutALanPortIsRefusedWithOneLine) {
     WriteNetworkIni(0, group, 0);
-    NetworkConfig::Load();
+    Singleton<Client>::Get()->GetNetworkConfig().Load();
     const size_t before = console.GetLines().size();
     server->SetMode(Server::MODE_LAN);
     server->Start("127.0.0.1", 0);

@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "Network/Client.h"
 #include "Network/NetworkConfig.h"
 #include "Platform/Net/Net.h"
 #include "Support/TestSupport.h"
+#include "Utility/DebugOutput.h"
+#include "Utility/Singleton.h"
 
 namespace {
 
@@ -12,9 +15,10 @@ class NetworkConfigTest : public ::testing::Test {
 protected:
     void Load(const std::string& text) {
         WriteTextFile(NetworkConfig::FILE_NAME, text);
-        NetworkConfig::Load();
+        config.Load();
     }
     TemporaryWorkingDirectory directory;
+    NetworkConfig config;
 };
 
 const char* const FULL_FILE =
@@ -28,15 +32,15 @@ const char* const FULL_FILE =
 
 TEST_F(NetworkConfigTest, SevenValueLinesGiveTheSevenValues) {
     Load(FULL_FILE);
-    EXPECT_STREQ("192.0.2.10", NetworkConfig::GetMasterAddress());
-    EXPECT_EQ(27000, NetworkConfig::GetMasterPort());
-    EXPECT_STREQ("127.0.0.1", NetworkConfig::GetLocalServerAddress());
-    EXPECT_EQ(27015, NetworkConfig::GetLocalServerPort());
-    EXPECT_EQ(27016, NetworkConfig::GetClientPort());
-    EXPECT_STREQ("239.255.40.1", NetworkConfig::GetLanGroupAddress());
-    EXPECT_EQ(27017, NetworkConfig::GetLanPort());
+    EXPECT_STREQ("192.0.2.10", config.GetMasterAddress());
+    EXPECT_EQ(27000, config.GetMasterPort());
+    EXPECT_STREQ("127.0.0.1", config.GetLocalServerAddress());
+    EXPECT_EQ(27015, config.GetLocalServerPort());
+    EXPECT_EQ(27016, config.GetClientPort());
+    EXPECT_STREQ("239.255.40.1", config.GetLanGroupAddress());
+    EXPECT_EQ(27017, config.GetLanPort());
     // The own address is looked up, never read from the file.
-    const std::string own = NetworkConfig::GetOwnAddress();
+    const std::string own = config.GetOwnAddress();
     EXPECT_FALSE(own.empty());
     EXPECT_EQ(Platform::ResolveOwnAddress(), own);
 }
@@ -44,26 +48,49 @@ TEST_F(NetworkConfigTest, SevenValueLinesGiveTheSevenValues) {
 TEST_F(NetworkConfigTest, AMissingFileLeavesEveryDefault) {
     Load(FULL_FILE);
     std::filesystem::remove(NetworkConfig::FILE_NAME);
-    NetworkConfig::Load();
-    EXPECT_STREQ("", NetworkConfig::GetMasterAddress());
-    EXPECT_EQ(0, NetworkConfig::GetMasterPort());
-    EXPECT_STREQ("", NetworkConfig::GetLocalServerAddress());
-    EXPECT_EQ(0, NetworkConfig::GetLocalServerPort());
-    EXPECT_EQ(0, NetworkConfig::GetClientPort());
-    EXPECT_STREQ("", NetworkConfig::GetLanGroupAddress());
-    EXPECT_EQ(0, NetworkConfig::GetLanPort());
-    EXPECT_STREQ("", NetworkConfig::GetOwnAddress());
+    config.Load();
+    EXPECT_STREQ("", config.GetMasterAddress());
+    EXPECT_EQ(0, config.GetMasterPort());
+    EXPECT_STREQ("", config.GetLocalServerAddress());
+    EXPECT_EQ(0, config.GetLocalServerPort());
+    EXPECT_EQ(0, config.GetClientPort());
+    EXPECT_STREQ("", config.GetLanGroupAddress());
+    EXPECT_EQ(0, config.GetLanPort());
+    EXPECT_STREQ("", config.GetOwnAddress());
+}
+
+// The program runs with the values its client read: a client made later, as in the next test
+// or the next program, has read nothing yet.
+TEST_F(NetworkConfigTest, TheProgramsValuesAreItsClientsAndANewClientHasEveryDefault) {
+    std::filesystem::create_directories("Code/Debug Output");
+    WriteTextFile(NetworkConfig::FILE_NAME, FULL_FILE);
+    EXPECT_EQ(0, ProgramNetworkConfig().GetMasterPort());
+    Singleton<Client>::Create();
+    Singleton<Client>::Get()->GetNetworkConfig().Load();
+    EXPECT_EQ(&Singleton<Client>::Get()->GetNetworkConfig(), &ProgramNetworkConfig());
+    EXPECT_EQ(27000, ProgramNetworkConfig().GetMasterPort());
+    EXPECT_STREQ("239.255.40.1", ProgramNetworkConfig().GetLanGroupAddress());
+    Singleton<Client>::Destroy();
+    EXPECT_EQ(0, ProgramNetworkConfig().GetMasterPort());
+
+    Singleton<Client>::Create();
+    const NetworkConfig& fresh = Singleton<Client>::Get()->GetNetworkConfig();
+    EXPECT_EQ(0, fresh.GetMasterPort());
+    EXPECT_STREQ("", fresh.GetLanGroupAddress());
+    EXPECT_EQ(0, fresh.GetLanPort());
+    Singleton<Client>::Destroy();
+    Singleton<DebugOutput>::Destroy();
 }
 
 TEST_F(NetworkConfigTest, LeadingWhiteSpaceBlankLinesAndEitherLineEndAreSkipped) {
     Load("\n\n   10.0.0.1\r\n\t27000 the master's port\r\n\r\n  10.0.0.2 x\r\n1 a\r\n2 b\r\n239.1.1.1\r\n3");
-    EXPECT_STREQ("10.0.0.1", NetworkConfig::GetMasterAddress());
-    EXPECT_EQ(27000, NetworkConfig::GetMasterPort());
-    EXPECT_STREQ("10.0.0.2", NetworkConfig::GetLocalServerAddress());
-    EXPECT_EQ(1, NetworkConfig::GetLocalServerPort());
-    EXPECT_EQ(2, NetworkConfig::GetClientPort());
-    EXPECT_STREQ("239.1.1.1", NetworkConfig::GetLanGroupAddress());
-    EXPECT_EQ(3, NetworkConfig::GetLanPort());
+    EXPECT_STREQ("10.0.0.1", config.GetMasterAddress());
+    EXPECT_EQ(27000, config.GetMasterPort());
+    EXPECT_STREQ("10.0.0.2", config.GetLocalServerAddress());
+    EXPECT_EQ(1, config.GetLocalServerPort());
+    EXPECT_EQ(2, config.GetClientPort());
+    EXPECT_STREQ("239.1.1.1", config.GetLanGroupAddress());
+    EXPECT_EQ(3, config.GetLanPort());
 }
 
 struct StopCase {
@@ -84,11 +111,11 @@ TEST_F(NetworkConfigTest, ReadingStopsAtTheFirstValueThatCannotBeRead) {
     };
     for (const StopCase& c : cases) {
         Load(c.text);
-        EXPECT_EQ(c.valuesRead >= 1 ? "a" : "", std::string(NetworkConfig::GetMasterAddress())) << c.what;
-        EXPECT_EQ(c.valuesRead >= 2 ? 1 : 0, NetworkConfig::GetMasterPort()) << c.what;
-        EXPECT_EQ(c.valuesRead >= 3 ? "b" : "", std::string(NetworkConfig::GetLocalServerAddress())) << c.what;
-        EXPECT_EQ(c.valuesRead >= 4 ? 2 : 0, NetworkConfig::GetLocalServerPort()) << c.what;
-        EXPECT_EQ(0, NetworkConfig::GetLanPort()) << c.what;
+        EXPECT_EQ(c.valuesRead >= 1 ? "a" : "", std::string(config.GetMasterAddress())) << c.what;
+        EXPECT_EQ(c.valuesRead >= 2 ? 1 : 0, config.GetMasterPort()) << c.what;
+        EXPECT_EQ(c.valuesRead >= 3 ? "b" : "", std::string(config.GetLocalServerAddress())) << c.what;
+        EXPECT_EQ(c.valuesRead >= 4 ? 2 : 0, config.GetLocalServerPort()) << c.what;
+        EXPECT_EQ(0, config.GetLanPort()) << c.what;
     }
 }
 
@@ -107,8 +134,8 @@ TEST_F(NetworkConfigTest, EachValueIsReadByItsRule) {
     };
     for (const ValueCase& c : cases) {
         Load(c.text);
-        EXPECT_EQ(c.masterAddress, NetworkConfig::GetMasterAddress()) << c.what;
-        EXPECT_EQ(c.masterPort, NetworkConfig::GetMasterPort()) << c.what;
+        EXPECT_EQ(c.masterAddress, config.GetMasterAddress()) << c.what;
+        EXPECT_EQ(c.masterPort, config.GetMasterPort()) << c.what;
     }
 }
 

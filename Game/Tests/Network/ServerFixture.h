@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Graphics/Map.h"
+#include "Network/Client.h"
 #include "Network/ClientRecord.h"
 #include "Network/NetworkTestSupport.h"
 #include "Network/Server.h"
@@ -29,6 +30,7 @@ protected:
     void TearDown() override {
         listener.StopListening();
         Singleton<Server>::Destroy();
+        Singleton<Client>::Destroy();
         Singleton<Map>::Destroy();
         Singleton<DebugOutput>::Destroy();
     }

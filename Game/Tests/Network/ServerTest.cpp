@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Network/Client.h"
 #include "Network/NetworkConfig.h"
 #include "Network/PacketBody.h"
 #include "Network/ServerEntityManager.h"
@@ -136,7 +137,7 @@ TEST_F(ServerTest, ALanGameNeedsAMulticastGroup) {
     for (const char* group : {"127.0.0.1", "none"}) {
         WriteTextFile(NetworkConfig::FILE_NAME, std::string("127.0.0.1\n1\n127.0.0.1\n0\n0\n") + group + "\n" +
                                                     std::to_string(FreePort()) + "\n");
-        NetworkConfig::Load();
+        Singleton<Client>::Get()->GetNetworkConfig().Load();
         server->SetMode(Server::MODE_LAN);
         server->Start("127.0.0.1", 0);
         EXPECT_FALSE(server->IsRunning()) << group;
