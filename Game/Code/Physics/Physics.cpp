@@ -139,14 +139,14 @@ void Physics::CookLevelMesh(PhysicsObject& level, const Vector3* vertices, uint3
     meshDesc.triangles = triangleIndices.data();
     meshDesc.flags = 0;
 
-    Platform::InitCooking();
-    Platform::CookingParams params = Platform::GetCookingParams();
+    sdk->InitCooking();
+    Platform::CookingParams params = sdk->GetCookingParams();
     params.skinWidth = LEVEL_SKIN_WIDTH;
-    Platform::SetCookingParams(params);
+    sdk->SetCookingParams(params);
 
     // A level with no usable triangle gets no actor rather than an empty mesh.
     MemoryWriteStream written;
-    if (!Platform::CookTriangleMesh(meshDesc, written)) {
+    if (!sdk->CookTriangleMesh(meshDesc, written)) {
         return;
     }
     MemoryReadStream read(written.GetData(), written.GetUsedSize());

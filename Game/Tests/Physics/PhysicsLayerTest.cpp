@@ -51,7 +51,7 @@ protected:
 
     TriangleMesh* Cook(const TestLevel& level) {
         MemoryWriteStream written;
-        if (!CookTriangleMesh(DescOf(level), written)) {
+        if (!sdk->CookTriangleMesh(DescOf(level), written)) {
             return nullptr;
         }
         MemoryReadStream read(written.GetData(), written.GetUsedSize());
@@ -108,13 +108,13 @@ TEST(Cooking, KeepsUsableTrianglesAndRecordsTheSkinWidth) {
     level.vertices.push_back(Vector3(6.0f, 5.0f, 5.0f));
     level.vertices.push_back(Vector3(7.0f, 5.0f, 5.0f));
     level.indices.insert(level.indices.end(), {4, 5, 6, 0, 0, 1, 0, 1, 99});  // no area, repeated, out of range
-    ASSERT_TRUE(InitCooking());
-    CookingParams params = GetCookingParams();
+    ASSERT_TRUE(sdk->InitCooking());
+    CookingParams params = sdk->GetCookingParams();
     EXPECT_EQ(0.025f, params.skinWidth);
     params.skinWidth = 2.0f;
-    SetCookingParams(params);
+    sdk->SetCookingParams(params);
     MemoryWriteStream written;
-    ASSERT_TRUE(CookTriangleMesh(DescOf(level), written));
+    ASSERT_TRUE(sdk->CookTriangleMesh(DescOf(level), written));
     MemoryReadStream read(written.GetData(), written.GetUsedSize());
     TriangleMesh* mesh = sdk->CreateTriangleMesh(read);
     ASSERT_NE(nullptr, mesh);
@@ -122,8 +122,37 @@ TEST(Cooking, KeepsUsableTrianglesAndRecordsTheSkinWidth) {
     EXPECT_EQ(4u, mesh->GetVertexCount());
     EXPECT_EQ(2.0f, mesh->GetSkinWidth());
     EXPECT_FALSE(read.HasOverrun());
-    InitCooking();
-    EXPECT_EQ(0.025f, GetCookingParams().skinWidth);
+}
+
+// The settings are the SDK's: one SDK's change reaches neither another SDK nor its own next
+// cooking after InitCooking, and settings that cooking cannot take are ignored.
+TEST(Cooking, EachSdkKeepsItsOwnSettingsAndInitCookingResetsThem) {
+    auto changed = CreatePhysicsSdk(PHYSICS_SDK_VERSION);
+    CookingParams params = changed->GetCookingParams();
+    EXPECT_EQ(0.025f, params.skinWidth);
+    params.skinWidth = 2.0f;
+    changed->SetCookingParams(params);
+    for (const float unusable : {-1.0f, std::numeric_limits<float>::infinity()}) {
+        changed->SetCookingParams(CookingParams{unusable});
+        EXPECT_EQ(2.0f, changed->GetCookingParams().skinWidth) << unusable;
+    }
+    auto other = CreatePhysicsSdk(PHYSICS_SDK_VERSION);
+    EXPECT_EQ(0.025f, other->GetCookingParams().skinWidth);
+
+    TestLevel level;
+    level.AddFloor(100.0f, 0.0f);
+    const auto cookedSkin = [&level](PhysicsSdk& sdk) {
+        MemoryWriteStream written;
+        EXPECT_TRUE(sdk.CookTriangleMesh(DescOf(level), written));
+        MemoryReadStream read(written.GetData(), written.GetUsedSize());
+        TriangleMesh* mesh = sdk.CreateTriangleMesh(read);
+        return mesh != nullptr ? mesh->GetSkinWidth() : -1.0f;
+    };
+    EXPECT_EQ(2.0f, cookedSkin(*changed));
+    EXPECT_EQ(0.025f, cookedSkin(*other));
+    EXPECT_TRUE(changed->InitCooking());
+    EXPECT_EQ(0.025f, changed->GetCookingParams().skinWidth);
+    EXPECT_EQ(0.025f, cookedSkin(*changed));
 }
 
 TEST(Cooking, RefusesUnusableDescriptionsAndWritesNothing) {
@@ -139,7 +168,7 @@ TEST(Cooking, RefusesUnusableDescriptionsAndWritesNothing) {
     allDegenerate.numTriangles = 2;
     for (const TriangleMeshDesc& desc : {noPoints, shortStride, allDegenerate}) {
         MemoryWriteStream written;
-        EXPECT_FALSE(CookTriangleMesh(desc, written));
+        EXPECT_FALSE(CookTriangleMesh(desc, CookingParams(), written));
         EXPECT_EQ(0u, written.GetUsedSize());
     }
 }
@@ -149,7 +178,7 @@ TEST(Cooking, DamagedCookedDataMakesNoMesh) {
     TestLevel level;
     level.AddFloor(100.0f, 0.0f);
     MemoryWriteStream written;
-    ASSERT_TRUE(CookTriangleMesh(DescOf(level), written));
+    ASSERT_TRUE(sdk->CookTriangleMesh(DescOf(level), written));
     const std::vector<uint8_t> good(written.GetData(), written.GetData() + written.GetUsedSize());
     // Offsets: tag 0, version 4, skin width 8, vertex count 12, triangle count 16, then the
     // points (4 x 12 bytes) and the indices.
@@ -189,7 +218,7 @@ TEST_F(PhysicsLayerTest, RefusesActorsItCannotSimulate) {
         TestLevel level;
         level.AddFloor(10.0f, 0.0f);
         MemoryWriteStream written;
-        CookTriangleMesh(DescOf(level), written);
+        otherSdk->CookTriangleMesh(DescOf(level), written);
         MemoryReadStream read(written.GetData(), written.GetUsedSize());
         foreignMesh = otherSdk->CreateTriangleMesh(read);
     }

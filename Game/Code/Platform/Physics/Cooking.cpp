@@ -11,8 +11,6 @@ namespace Platform {
 
 namespace {
 
-CookingParams cookingParams;
-
 Vector3 ReadPoint(const TriangleMeshDesc& desc, uint32_t index) {
     float xyz[3];
     std::memcpy(xyz, static_cast<const uint8_t*>(desc.points) + static_cast<size_t>(index) * desc.pointStrideBytes,
@@ -35,25 +33,14 @@ bool HasArea(const Vector3& a, const Vector3& b, const Vector3& c) {
 
 }  // namespace
 
-bool InitCooking() {
-    cookingParams = CookingParams();
-    return true;
+bool AreUsableCookingParams(const CookingParams& params) {
+    return std::isfinite(params.skinWidth) && params.skinWidth >= 0.0f;
 }
 
-CookingParams GetCookingParams() {
-    return cookingParams;
-}
-
-void SetCookingParams(const CookingParams& params) {
-    if (std::isfinite(params.skinWidth) && params.skinWidth >= 0.0f) {
-        cookingParams = params;
-    }
-}
-
-bool CookTriangleMesh(const TriangleMeshDesc& desc, PhysicsStream& stream) {
-    if (desc.points == nullptr || desc.triangles == nullptr || desc.pointStrideBytes < 3 * sizeof(float) ||
-        desc.triangleStrideBytes < 3 * sizeof(uint32_t) || desc.numVertices > COOKED_MESH_MAX_VERTICES ||
-        desc.numTriangles > COOKED_MESH_MAX_TRIANGLES) {
+bool CookTriangleMesh(const TriangleMeshDesc& desc, const CookingParams& params, PhysicsStream& stream) {
+    if (!AreUsableCookingParams(params) || desc.points == nullptr || desc.triangles == nullptr ||
+        desc.pointStrideBytes < 3 * sizeof(float) || desc.triangleStrideBytes < 3 * sizeof(uint32_t) ||
+        desc.numVertices > COOKED_MESH_MAX_VERTICES || desc.numTriangles > COOKED_MESH_MAX_TRIANGLES) {
         return false;
     }
     // Only the points that kept triangles use are written, renumbered in order of first use.
@@ -89,7 +76,7 @@ bool CookTriangleMesh(const TriangleMeshDesc& desc, PhysicsStream& stream) {
     }
     stream.StoreDword(COOKED_MESH_MAGIC);
     stream.StoreDword(COOKED_MESH_VERSION);
-    stream.StoreFloat(cookingParams.skinWidth);
+    stream.StoreFloat(params.skinWidth);
     stream.StoreDword(static_cast<uint32_t>(vertices.size() / 3));
     stream.StoreDword(static_cast<uint32_t>(indices.size() / 3));
     stream.StoreBuffer(vertices.data(), vertices.size() * sizeof(float));

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // Triangle-mesh cooking: checks and packs a triangle list into the stream that
-// PhysicsSdk::CreateTriangleMesh reads back. Cooking settings are process-wide, like the
-// cooking library they stand for; everything runs on the main thread.
+// PhysicsSdk::CreateTriangleMesh reads back. The cooking settings belong to an SDK
+// (PhysicsSdk::GetCookingParams); everything runs on the main thread.
 namespace Platform {
 
 class PhysicsStream;
@@ -25,14 +25,13 @@ struct TriangleMeshDesc {
     uint32_t flags = 0;  // no flag is defined; meshes are always two-sided
 };
 
-// Resets the cooking settings to their defaults.
-bool InitCooking();
-CookingParams GetCookingParams();
-void SetCookingParams(const CookingParams& params);
+// Settings that cooking takes: a finite skin width of 0 or more.
+bool AreUsableCookingParams(const CookingParams& params);
 
-// Writes the mesh to the stream. Triangles whose indices are out of range, that repeat a
-// vertex, have no area or touch a point that is not finite or beyond PHYSICS_VALUE_LIMIT are left
-// out. False, with nothing written, when the description is unusable or no triangle is left.
-bool CookTriangleMesh(const TriangleMeshDesc& desc, PhysicsStream& stream);
+// Writes the mesh to the stream with the settings. Triangles whose indices are out of range,
+// that repeat a vertex, have no area or touch a point that is not finite or beyond
+// PHYSICS_VALUE_LIMIT are left out. False, with nothing written, when the description is
+// unusable or no triangle is left.
+bool CookTriangleMesh(const TriangleMeshDesc& desc, const CookingParams& params, PhysicsStream& stream);
 
 }  // namespace Platform

@@ -261,6 +261,10 @@ public:
     float GetParameter(int parameter) const override;
     Scene* CreateScene(const SceneDesc& desc) override;
     void ReleaseScene(Scene* scene) override;
+    bool InitCooking() override;
+    CookingParams GetCookingParams() const override { return cookingParams; }
+    void SetCookingParams(const CookingParams& params) override;
+    bool CookTriangleMesh(const TriangleMeshDesc& desc, PhysicsStream& stream) const override;
     TriangleMesh* CreateTriangleMesh(PhysicsStream& stream) override;
     void Visualize(DebugRenderCallback& renderer) override;
 
@@ -268,6 +272,7 @@ public:
 
 private:
     std::map<int, float> parameters;
+    CookingParams cookingParams;
     // Meshes outlive the scenes whose actors use them: members are destroyed in reverse order.
     std::vector<std::unique_ptr<TriangleMeshLocal>> meshes;
     std::vector<std::unique_ptr<SceneLocal>> scenes;

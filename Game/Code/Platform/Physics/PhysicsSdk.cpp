@@ -83,6 +83,21 @@ void SdkLocal::ReleaseScene(Scene* scene) {
     }
 }
 
+bool SdkLocal::InitCooking() {
+    cookingParams = CookingParams();
+    return true;
+}
+
+void SdkLocal::SetCookingParams(const CookingParams& params) {
+    if (AreUsableCookingParams(params)) {
+        cookingParams = params;
+    }
+}
+
+bool SdkLocal::CookTriangleMesh(const TriangleMeshDesc& desc, PhysicsStream& stream) const {
+    return Platform::CookTriangleMesh(desc, cookingParams, stream);
+}
+
 TriangleMesh* SdkLocal::CreateTriangleMesh(PhysicsStream& stream) {
     if (stream.ReadDword() != COOKED_MESH_MAGIC || stream.ReadDword() != COOKED_MESH_VERSION) {
         return nullptr;

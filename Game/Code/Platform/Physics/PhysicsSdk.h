@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Math/Math.h"
+#include "Platform/Physics/Cooking.h"
 
 // The rigid-body physics the game server runs on: an SDK object with its parameters, one scene
 // per hosted level with gravity and material 0, actors with one box, sphere or triangle-mesh
@@ -280,6 +281,13 @@ public:
     // Deletes the scene with its actors; controllers left in it stop moving.
     virtual void ReleaseScene(Scene* scene) = 0;
 
+    // The cooking settings of this SDK: the defaults when it is made and after InitCooking;
+    // settings that cooking cannot take are ignored.
+    virtual bool InitCooking() = 0;
+    virtual CookingParams GetCookingParams() const = 0;
+    virtual void SetCookingParams(const CookingParams& params) = 0;
+    // Writes the mesh to the stream with this SDK's cooking settings (Platform::CookTriangleMesh).
+    virtual bool CookTriangleMesh(const TriangleMeshDesc& desc, PhysicsStream& stream) const = 0;
     // Reads a mesh written by CookTriangleMesh; null when the data is not a valid cooked mesh.
     virtual TriangleMesh* CreateTriangleMesh(PhysicsStream& stream) = 0;
 
