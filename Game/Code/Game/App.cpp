@@ -125,6 +125,8 @@ App::App() = default;
 App::~App() = default;
 
 void App::Initialize() {
+    // A key pressed or a window closed before the program began is not the program's.
+    Platform::ResetWindowEvents();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     LoadSettings();
     CreateCoreObjects();

@@ -190,6 +190,69 @@ TEST_F(PlatformWindow, MessagesOfADestroyedWindowAreDropped) {
     }
 }
 
+// What waits of the keys a test pressed: Escape messages, key events in the input buffer, and
+// the state of Space (held or not, and its presses). A new window's own messages do not count.
+struct WaitingKeys {
+    size_t escapes = 0;
+    size_t keyEvents = 0;
+    bool spaceDown = false;
+    uint32_t spacePresses = 0;
+};
+
+WaitingKeys WhatWaits() {
+    WaitingKeys waiting;
+    Platform::WindowMessage message;
+    while (Platform::PeekWindowMessage(message)) {
+        waiting.escapes += message.kind == Platform::WindowMessageKind::KEY_DOWN ? 1 : 0;
+    }
+    std::vector<Platform::InputEvent> events(Platform::INPUT_BUFFER_CAPACITY);
+    events.resize(Platform::ReadInputEvents(events.data(), events.size()));
+    for (const Platform::InputEvent& event : events) {
+        waiting.keyEvents += event.kind == Platform::InputEventKind::KEY_DOWN ? 1 : 0;
+    }
+    waiting.spaceDown = Platform::IsWatchedKeyDown(Platform::WatchedKey::SPACE);
+    waiting.spacePresses = Platform::GetWatchedKeyPresses(Platform::WatchedKey::SPACE);
+    return waiting;
+}
+
+class WindowEventsLeftBehind : public PlatformWindow {
+protected:
+    // Space held and Escape pressed, both taken from the event queue, and a key still in it.
+    void LeaveEventsWaiting() {
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        Platform::PumpWindowEvents();
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a);
+        ASSERT_TRUE(Platform::IsWatchedKeyDown(Platform::WatchedKey::SPACE));
+        ASSERT_EQ(2u, Platform::GetBufferedInputCount());
+    }
+
+    static void ExpectNothingWaits() {
+        const WaitingKeys waiting = WhatWaits();
+        EXPECT_EQ(0u, waiting.escapes);
+        EXPECT_EQ(0u, waiting.keyEvents);
+        EXPECT_FALSE(waiting.spaceDown);
+        EXPECT_EQ(0u, waiting.spacePresses);
+    }
+};
+
+TEST_F(WindowEventsLeftBehind, AResetDropsEveryWaitingEventAndLetsTheWatchedKeysGo) {
+    LeaveEventsWaiting();
+    Platform::ResetWindowEvents();
+    ExpectNothingWaits();
+    EXPECT_TRUE(received.empty());
+}
+
+// What a test leaves waiting when its last window goes does not reach the next test: the
+// next first window begins with nothing.
+TEST_F(WindowEventsLeftBehind, TheNextFirstWindowBeginsWithNothingTheLastOneLeft) {
+    LeaveEventsWaiting();
+    Platform::DestroyWindow(window);
+    window = Platform::CreateGameWindow("Window test", 0, 0, 64, 48, &RecordingProcedure);
+    ASSERT_NE(nullptr, window);
+    ExpectNothingWaits();
+}
+
 TEST_F(PlatformWindow, PlacingSizesAndShowsTheWindowAndTheTitleChanges) {
     Platform::SetWindowVisible(window, false);
     EXPECT_FALSE(Platform::IsWindowShown(window));

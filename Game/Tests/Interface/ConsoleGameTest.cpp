@@ -37,14 +37,6 @@ protected:
         Press(SDL_SCANCODE_SPACE, false);
     }
 
-    void TearDown() override {
-        if (initialized) {
-            Push(SDL_SCANCODE_SPACE, SDL_KEYUP);
-            Platform::PumpWindowEvents();
-        }
-        HostedGameFixture::TearDown();
-    }
-
     void Push(SDL_Scancode key, Uint32 type) const {
         SDL_Event event{};
         event.type = type;

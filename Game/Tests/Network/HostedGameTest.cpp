@@ -1,6 +1,8 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "Graphics/ClientEntityManager.h"
 #include "Graphics/Map.h"
@@ -10,6 +12,8 @@
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTestSupport.h"
 #include "Network/Server.h"
+#include "Platform/Window/Window.h"
+#include "Platform/Window/WindowNative.h"
 #include "Support/TestSupport.h"
 #include "System/Application.h"
 #include "Utility/Singleton.h"
@@ -61,6 +65,58 @@ TEST_F(ProgramHostedGame, TheStartUpLevelIsHostedLocallyAndJoinedByTheProgramsOw
     EXPECT_TRUE(Singleton<Map>::Get()->IsLoaded());
     EXPECT_EQ(Client::IN_GAME_SYSTEMS, app->GetActiveSystems());
     EXPECT_GT(Singleton<ClientEntityManager>::Get()->GetCount(ClientEntity::KIND_LEVEL_OBJECT), 0u);
+}
+
+std::vector<Platform::WindowMessage> earlierMessages;
+
+long RecordEarlierMessage(const Platform::WindowMessage& message) {
+    earlierMessages.push_back(message);
+    return 0;
+}
+
+// A window of whatever ran in this process before the program: its events still wait when the
+// program begins.
+class ProgramBeginning : public HostedGameFixture {
+protected:
+    void TearDown() override {
+        HostedGameFixture::TearDown();
+        Platform::DestroyWindow(earlier);
+    }
+
+    void PushKey(SDL_Scancode scancode, SDL_Keycode key) const {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = SDL_GetWindowID(Platform::GetSdlWindow(earlier));
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = key;
+        SDL_PushEvent(&event);
+    }
+
+    Platform::WindowHandle earlier = nullptr;
+};
+
+TEST_F(ProgramBeginning, NoEventOfWhatRanBeforeReachesTheProgram) {
+    earlierMessages.clear();
+    earlier = Platform::CreateGameWindow("Earlier", 0, 0, 32, 32, &RecordEarlierMessage);
+    ASSERT_NE(nullptr, earlier);
+    // Space held and Escape pressed, both taken from the event queue, and a key still in it.
+    PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE);
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Platform::PumpWindowEvents();
+    PushKey(SDL_SCANCODE_A, SDLK_a);
+    ASSERT_TRUE(Platform::IsWatchedKeyDown(Platform::WatchedKey::SPACE));
+    ASSERT_EQ(2u, Platform::GetBufferedInputCount());
+
+    GameRun run;
+    StartGame(run);
+    EXPECT_FALSE(Platform::IsWatchedKeyDown(Platform::WatchedKey::SPACE));
+    EXPECT_EQ(0u, Platform::GetWatchedKeyPresses(Platform::WatchedKey::SPACE));
+    EXPECT_EQ(0u, Platform::GetBufferedInputCount());
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+    }
+    EXPECT_TRUE(earlierMessages.empty());
+    EXPECT_EQ(0, app->GetEscapeCount());
 }
 
 }  // namespace

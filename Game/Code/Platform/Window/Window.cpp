@@ -41,6 +41,22 @@ WindowSystem& System() {
     return system;
 }
 
+std::array<std::atomic<bool>, static_cast<size_t>(WatchedKey::COUNT)> watchedKeys{};
+std::array<std::atomic<uint32_t>, static_cast<size_t>(WatchedKey::COUNT)> watchedPresses{};
+
+// Drops what the queues and the watched keys hold; SDL's own queue is left to the caller.
+void ClearQueues() {
+    WindowSystem& system = System();
+    system.messages.clear();
+    system.input.clear();
+    for (std::atomic<bool>& down : watchedKeys) {
+        down = false;
+    }
+    for (std::atomic<uint32_t>& presses : watchedPresses) {
+        presses = 0;
+    }
+}
+
 // Starts SDL's video (and with it events) on the first window; the process's own signal
 // handlers keep SIGINT and SIGTERM.
 bool StartVideo() {
@@ -55,6 +71,9 @@ bool StartVideo() {
         return false;
     }
     system.videoStarted = true;
+    // The first window begins with nothing of what came before it.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ClearQueues();
     return true;
 }
 
@@ -145,9 +164,6 @@ int ButtonIndex(Uint8 sdlButton) {
             return sdlButton - 1;
     }
 }
-
-std::array<std::atomic<bool>, static_cast<size_t>(WatchedKey::COUNT)> watchedKeys{};
-std::array<std::atomic<uint32_t>, static_cast<size_t>(WatchedKey::COUNT)> watchedPresses{};
 
 void WatchKey(SDL_Scancode scanCode, bool down) {
     WatchedKey key = WatchedKey::COUNT;
@@ -265,6 +281,14 @@ uint32_t GetWatchedKeyPresses(WatchedKey key) {
 
 void PumpWindowEvents() {
     PumpEvents();
+}
+
+void ResetWindowEvents() {
+    if (System().videoStarted) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    ClearQueues();
 }
 
 SDL_Window* GetSdlWindow(WindowHandle window) {

@@ -107,6 +107,13 @@ uint32_t GetWatchedKeyPresses(WatchedKey key);
 // calls it to keep the watched keys current.
 void PumpWindowEvents();
 
+// Drops every event not yet handled: those waiting in the event queue, the window messages, the
+// buffered input, and the watched keys' state and presses (all up, none counted). The program
+// does it as it begins, and the window system when its first window is made (after the last
+// one of an earlier test went), so that no event of an earlier program or test reaches a later
+// one.
+void ResetWindowEvents();
+
 // Drains the event queue, then moves up to capacity buffered input events, oldest first, into
 // events. Returns how many it moved.
 size_t ReadInputEvents(InputEvent* events, size_t capacity);
