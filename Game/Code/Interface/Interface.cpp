@@ -38,7 +38,11 @@ Interface::Interface() {
     name = "Interface";
 }
 
-Interface::~Interface() = default;
+Interface::~Interface() {
+    // An Interface that goes without its stop must not leave its slides standing for the
+    // loading screen of a later run.
+    Singleton<IntroSequence>::Withdraw(introSequence.get());
+}
 
 void Interface::Print(const std::string& line) {
     console.Print(line);

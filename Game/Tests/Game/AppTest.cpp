@@ -5,14 +5,26 @@
 #include "Support/CountingSystem.h"
 #include "System/System.h"
 #include "System/SystemHandler.h"
+#include "Utility/Singleton.h"
 
 namespace {
 
 // The group of the client systems.
 constexpr uint32_t CLIENT_GROUP = 0x0000FFFF;
 
+// The program's App for one test: the next test begins without it.
+class ProgramForTheTest {
+public:
+    ProgramForTheTest() { Singleton<App>::Create(); }
+    ~ProgramForTheTest() { Singleton<App>::Destroy(); }
+    ProgramForTheTest(const ProgramForTheTest&) = delete;
+    ProgramForTheTest& operator=(const ProgramForTheTest&) = delete;
+
+    App* operator->() const { return Singleton<App>::Find(); }
+};
+
 TEST(AppEscape, ASecondUnacknowledgedEscapeStopsEverySystemAndTheLoop) {
-    App* program = Singleton<App>::Get();
+    const ProgramForTheTest program;
     ScopedAppCore app;
     CountingSystem system(CLIENT_GROUP);
     app->GetSystemHandler()->Register(&system);

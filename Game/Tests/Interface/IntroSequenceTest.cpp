@@ -142,6 +142,18 @@ TEST_F(IntroSlides, TheSequenceLivesFromStartToStop) {
     EXPECT_EQ(13, interface->GetIntroSequence()->GetSlideCount());
 }
 
+// The loading screen finds the slides the program's Interface stands for while it is started,
+// and none once it has gone, with or without its stop.
+TEST_F(IntroSlides, TheLoadingScreenFindsTheSlidesUntilTheInterfaceGoes) {
+    EXPECT_EQ(sequence, Singleton<IntroSequence>::Find());
+    interface->Stop();
+    EXPECT_EQ(nullptr, Singleton<IntroSequence>::Find());
+    interface->Start();
+    EXPECT_EQ(interface->GetIntroSequence(), Singleton<IntroSequence>::Find());
+    Singleton<Interface>::Destroy();
+    EXPECT_EQ(nullptr, Singleton<IntroSequence>::Find());
+}
+
 TEST(IntroSequence, WithoutSlidesOrWithoutACountNothingIsCurrent) {
     IntroSequence empty;
     StartAsTheLoadingScreenDoes(empty);
