@@ -118,9 +118,17 @@ protected:
         }
     }
 
-    // The first frame of a game in which the player is in the world.
+    // The world once the player is in it and the client holds a replica of every object: a
+    // boulder the spawner made in the last tick reaches the client a frame or two later, while a
+    // replica left from an earlier game never goes.
     World PlayUntilInGame() {
         EXPECT_TRUE(FramesUntil(&InGame, 30.0));
+        EXPECT_TRUE(FramesUntil(
+            [] {
+                const World world = LookAtWorld();
+                return world.objects.size() == world.replicas.size();
+            },
+            5.0));
         return LookAtWorld();
     }
 
