@@ -33,15 +33,23 @@ SetTextFieldEntry("HostName", "Walked Host")
 click("HostStart")
 )";
 
+// Why this machine cannot host a LAN game for a test; empty when it can.
+std::string WhyNoLanGameCanBeHosted() {
+    if (!InTestNamespace()) {
+        return OUTSIDE_TEST_NAMESPACE;
+    }
+    if (!OwnAddressIsBindable()) {
+        return "this machine's own address " + Platform::ResolveOwnAddress() +
+               " cannot be bound here, so no LAN game can be hosted";
+    }
+    return "";
+}
+
 class MenuWalkLan : public MenuWalkFixture {
 protected:
     void SetUp() override {
-        if (!InTestNamespace()) {
-            GTEST_SKIP() << OUTSIDE_TEST_NAMESPACE;
-        }
-        if (!OwnAddressIsBindable()) {
-            GTEST_SKIP() << "this machine's own address " << Platform::ResolveOwnAddress()
-                         << " cannot be bound here, so no LAN game can be hosted";
+        if (const std::string why = WhyNoLanGameCanBeHosted(); !why.empty()) {
+            GTEST_SKIP() << why;
         }
         const std::string networkIni = OwnNetworkIni(41);
         GameRunOptions hostOptions;
@@ -127,12 +135,8 @@ TEST_F(MenuWalkLan, AGameHostedFromTheHostMenuIsJoinedFromTheJoinMenusList) {
 class ConsoleLanGame : public MenuWalkFixture {
 protected:
     void SetUp() override {
-        if (!InTestNamespace()) {
-            GTEST_SKIP() << OUTSIDE_TEST_NAMESPACE;
-        }
-        if (!OwnAddressIsBindable()) {
-            GTEST_SKIP() << "this machine's own address " << Platform::ResolveOwnAddress()
-                         << " cannot be bound here, so no LAN game can be hosted";
+        if (const std::string why = WhyNoLanGameCanBeHosted(); !why.empty()) {
+            GTEST_SKIP() << why;
         }
         StartMenus(OwnNetworkIni(43));
     }

@@ -169,19 +169,7 @@ TEST_F(MenuWalk, PlayOpensTheLevelWhoseMenuResumesAndLeaves) {
     EXPECT_EQ("nil", Menu());
     EXPECT_EQ(Client::IN_GAME_SYSTEMS, app->GetActiveSystems());
     EXPECT_EQ(0u, Singleton<WidgetManager>::Get()->GetWidgetCount());
-
-    TapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-    ASSERT_TRUE(FramesUntil([&] { return Menu() == "'ingame'"; }, STEP_SECONDS));
-    EXPECT_EQ(0, app->GetEscapeCount());
-    ClickButton("GameResume", [&] { return Menu() == "nil"; });
-    EXPECT_TRUE(client->IsInGame());
-
-    TapKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-    ASSERT_TRUE(FramesUntil([&] { return Menu() == "'ingame'"; }, STEP_SECONDS));
-    ClickButtonTo("GameLeave", "'main'");
-    ASSERT_TRUE(FramesUntil([&] { return !client->IsConnected(); }, STEP_SECONDS));
-    EXPECT_EQ(4u, app->GetActiveSystems());
-    EXPECT_TRUE(app->IsRunning());
+    ResumeAndLeaveTheGame();
 }
 
 // Typed at the main menu, a line that hosts a game takes the player into it, as Play does.
