@@ -74,7 +74,7 @@ public:
     ViewParameters& GetViewParameters() { return view; }
     const ViewParameters& GetViewParameters() const { return view; }
 
-    // Follows the client's own player (Client::GetOwnPlayer), whatever number the departures of
+    // Follows the own player (ClientEntityManager::GetOwnPlayer), whatever number the departures of
     // others give it.
     void FollowOwnPlayer();
     // Back to free flight; the eye stays where it is.

@@ -5,12 +5,19 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Graphics/Shader.h"
 #include "GraphicsFixture.h"
 #include "LightSlotParameters.h"
 
 namespace {
+
+// The pixel in the middle of a back buffer read back.
+uint32_t MiddleOf(const std::vector<uint32_t>& pixels, uint32_t width) {
+    const size_t rows = width > 0 ? pixels.size() / width : 0;
+    return rows > 0 ? pixels[rows / 2 * width + width / 2] : 0u;
+}
 
 namespace fs = std::filesystem;
 
@@ -177,7 +184,7 @@ TEST_P(ShippedEffectTest, CompilesAndDrawsAKnownQuad) {
     uint32_t width = 0;
     uint32_t height = 0;
     const auto pixels = ReadBack(width, height);
-    const uint32_t middle = pixels[static_cast<size_t>(height / 2) * width + width / 2];
+    const uint32_t middle = MiddleOf(pixels, width);
     const uint32_t corner = pixels[10 * static_cast<size_t>(width) + 10];
     EXPECT_NE(0u, middle) << GetParam().name << " drew nothing where the quad is";
     EXPECT_EQ(0u, corner) << GetParam().name << " drew outside the quad";
@@ -283,7 +290,7 @@ TEST_F(ShippedLighting, TheSumOfThePointLightsIsRolledOffAboveTheKneeAndKeepsIts
         uint32_t width = 0;
         uint32_t height = 0;
         const auto pixels = ReadBack(width, height);
-        const uint32_t middle = pixels[static_cast<size_t>(height / 2) * width + width / 2];
+        const uint32_t middle = MiddleOf(pixels, width);
 
         const float sum = static_cast<float>(c.lights) * Attenuation(c.distance);
         const float peak = sum * std::max(c.color.x, std::max(c.color.y, c.color.z));
