@@ -286,6 +286,10 @@ void Server::RemoveClient(int slot) {
     if (GetClient(slot) == nullptr) {
         return;
     }
+    // However the client goes, its time-out notice goes with it.
+    if (ServerFunctors* serverFunctors = Singleton<ServerFunctors>::Find()) {
+        serverFunctors->EndTimeoutNotice(slot, static_cast<int>(clientRecords.size()));
+    }
     --clientCount;
     // The player goes in the removal pass; when that pass is what removes it, this second entry
     // finds it gone.

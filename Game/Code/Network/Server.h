@@ -77,9 +77,9 @@ public:
     void AddClient(std::unique_ptr<ClientRecord> record);
     // The record at the slot, or null when there is none.
     ClientRecord* GetClient(int slot) const;
-    // Deletes the record at the slot and queues its player for removal; the records after it
-    // move down and take their new positions as slot and player index. Nothing for a slot
-    // without a record.
+    // Deletes the record at the slot, stops its time-out notice and queues its player for
+    // removal; the records after it move down and take their new positions as slot and player
+    // index. Nothing for a slot without a record.
     void RemoveClient(int slot);
     // Deletes every record (the client count is reset by Stop).
     void RemoveAllClients();

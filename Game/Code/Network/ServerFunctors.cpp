@@ -263,17 +263,8 @@ void ServerFunctors::Requests::OnJoin(const Message& message) {
     player.SetClientRecord(record.get());
     server->AddClient(std::move(record));
 
-    ServerFunctors* serverFunctors = Singleton<ServerFunctors>::Find();
-    ServerTimerManager* timers = Singleton<ServerTimerManager>::Find();
-    if (serverFunctors != nullptr && timers != nullptr) {
-        if (ClientTimeoutHandler* timeout = Singleton<ServerFunctors>::Get()->GetTimeoutHandler(slot)) {
-            auto entry = std::make_unique<TimerEntry>();
-            entry->elapsed = 0.0f;
-            entry->period = ServerFunctors::TIMEOUT_PERIOD;
-            entry->callback = timeout;
-            entry->repeat = true;
-            Singleton<ServerTimerManager>::Get()->Add(std::move(entry));
-        }
+    if (ServerFunctors* serverFunctors = Singleton<ServerFunctors>::Find()) {
+        serverFunctors->StartTimeoutNotice(slot);
     }
 
     server->SendTo(BuildValuePacket(PKT_WELCOME, slot, index), sender);
@@ -509,4 +500,40 @@ ClientTimeoutHandler* ServerFunctors::GetTimeoutHandler(int slot) const {
         return nullptr;
     }
     return timeoutHandlers[static_cast<size_t>(slot)];
+}
+
+void ServerFunctors::StartTimeoutNotice(int slot) {
+    ServerTimerManager* timers = Singleton<ServerTimerManager>::Find();
+    ClientTimeoutHandler* notice = GetTimeoutHandler(slot);
+    if (timers == nullptr || notice == nullptr) {
+        return;
+    }
+    auto entry = std::make_unique<TimerEntry>();
+    entry->elapsed = 0.0f;
+    entry->period = TIMEOUT_PERIOD;
+    entry->callback = notice;
+    entry->repeat = true;
+    timers->Add(std::move(entry));
+}
+
+void ServerFunctors::EndTimeoutNotice(int slot, int clientCount) {
+    ServerTimerManager* timers = Singleton<ServerTimerManager>::Find();
+    if (timers == nullptr || slot < 0 || slot >= clientCount) {
+        return;
+    }
+    // A connected client has one timer, the notice of its slot, so the notice names the timer.
+    // Handler k prints while at least k clients are connected: a timer that kept the notice of
+    // a slot above the last would never print again.
+    if (TimerEntry* leaving = timers->Find(GetTimeoutHandler(slot))) {
+        timers->Remove(leaving);
+    }
+    for (int above = slot + 1; above < clientCount; ++above) {
+        ClientTimeoutHandler* lower = GetTimeoutHandler(above - 1);
+        if (TimerEntry* moving = timers->Find(GetTimeoutHandler(above))) {
+            moving->callback = lower;
+        } else if (lower != nullptr) {
+            // It joined at a slot beyond the notices, and now holds one.
+            StartTimeoutNotice(above - 1);
+        }
+    }
 }

@@ -45,10 +45,11 @@ private:
 };
 
 // The server system "Server Functors": acts on the client requests of each tick through its
-// handlers, and holds the time-out notices that every join starts. Made by the server's start
-// and destroyed by its stop. Each handler runs for the server messages its table row names (the
-// packet router made them from client packets in the same tick) and reads the request's packet
-// and sender; requests from a dead player's client that would act are ignored.
+// handlers, and holds the time-out notices that every join starts and every departure ends. Made
+// by the server's start and destroyed by its stop. Each handler runs for the server messages its
+// table row names (the packet router made them from client packets in the same tick) and reads
+// the request's packet and sender; requests from a dead player's client that would act are
+// ignored.
 class ServerFunctors : public ServerSystem, public ServerMessageListener {
 public:
     static constexpr int TIMEOUT_HANDLER_COUNT = 8;
@@ -71,6 +72,13 @@ public:
 
     // The time-out notice of a slot; null for a slot without one (8 or more).
     ClientTimeoutHandler* GetTimeoutHandler(int slot) const;
+    // Starts the repeating notice of the client that joined at the slot (none for a slot
+    // without a notice).
+    void StartTimeoutNotice(int slot);
+    // The client at the slot leaves, while the count of clients (it among them) are connected:
+    // its timer stops, and each client above it takes its timer down a slot with it, so that the
+    // timers and their notices are those of a server whose remaining clients had just joined.
+    void EndTimeoutNotice(int slot, int clientCount);
 
 private:
     // The request handlers (ServerFunctors.cpp).

@@ -12,11 +12,16 @@ void TimerList::Add(std::unique_ptr<TimerEntry> entry) {
 }
 
 void TimerList::Update(float dt) {
-    // Entries a callback adds during this pass wait for the next update.
+    // Entries a callback adds during this pass wait for the next update; those it removes stay
+    // listed until the pass ends, so the walk never loses its place.
+    updating = true;
     const size_t count = timers.size();
     auto entry = timers.begin();
     for (size_t i = 0; i < count; ++i, ++entry) {
         TimerEntry& timer = **entry;
+        if (IsRemoved(&timer)) {
+            continue;
+        }
         timer.elapsed += dt;
         if (timer.elapsed >= timer.period) {
             if (timer.callback != nullptr) {
@@ -24,11 +29,12 @@ void TimerList::Update(float dt) {
             }
             if (timer.repeat) {
                 timer.elapsed = 0.0f;
-            } else {
+            } else if (!IsRemoved(&timer)) {
                 removals.push_back(&timer);
             }
         }
     }
+    updating = false;
     for (TimerEntry* removal : removals) {
         const auto found =
             std::find_if(timers.begin(), timers.end(),
@@ -38,6 +44,36 @@ void TimerList::Update(float dt) {
         }
     }
     removals.clear();
+}
+
+TimerEntry* TimerList::Find(const TimerCallback* callback) const {
+    if (callback == nullptr) {
+        return nullptr;
+    }
+    for (const std::unique_ptr<TimerEntry>& entry : timers) {
+        if (entry->callback == callback && !IsRemoved(entry.get())) {
+            return entry.get();
+        }
+    }
+    return nullptr;
+}
+
+bool TimerList::Remove(const TimerEntry* entry) {
+    const auto found = std::find_if(timers.begin(), timers.end(),
+                                    [entry](const std::unique_ptr<TimerEntry>& owned) { return owned.get() == entry; });
+    if (found == timers.end() || IsRemoved(entry)) {
+        return false;
+    }
+    if (updating) {
+        removals.push_back(found->get());
+    } else {
+        timers.erase(found);
+    }
+    return true;
+}
+
+bool TimerList::IsRemoved(const TimerEntry* entry) const {
+    return std::find(removals.begin(), removals.end(), entry) != removals.end();
 }
 
 void TimerList::Clear() {

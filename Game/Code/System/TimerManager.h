@@ -28,12 +28,21 @@ class TimerList {
 public:
     void Add(std::unique_ptr<TimerEntry> entry);
     void Update(float dt);
+    // The first entry of the callback; null for none (and for a null callback).
+    TimerEntry* Find(const TimerCallback* callback) const;
+    // Deletes the entry; one that a callback removes during an update fires no more and goes at
+    // the end of that update. False when it is not listed.
+    bool Remove(const TimerEntry* entry);
     void Clear();
     size_t GetCount() const { return timers.size(); }
 
 private:
+    bool IsRemoved(const TimerEntry* entry) const;
+
     std::list<std::unique_ptr<TimerEntry>> timers;
+    // The entries that go at the end of the running update.
     std::vector<TimerEntry*> removals;
+    bool updating = false;
 };
 
 // Timed callbacks of the client side, stepped by the App's frame time. Nothing adds to it.
@@ -55,6 +64,10 @@ public:
     ~ServerTimerManager() override;
     // Takes ownership of an entry whose four fields the caller has filled.
     void Add(std::unique_ptr<TimerEntry> entry);
+    // The entry of the callback, null for none; its callback may be changed in place.
+    TimerEntry* Find(const TimerCallback* callback) const { return timers.Find(callback); }
+    // Stops and deletes the entry; false when it is not one of this manager's.
+    bool Remove(const TimerEntry* entry) { return timers.Remove(entry); }
     void Start() override {}
     void Update() override;
     void Stop() override;
