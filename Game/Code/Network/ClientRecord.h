@@ -29,4 +29,9 @@ struct ClientRecord {
     // removals are news to it (those queued before are in that world). None while the client
     // waits for its world, which will hold whatever happens meanwhile.
     std::optional<uint64_t> worldSequence;
+    // Set when the client reports ready. Until then it has no world to apply object states to
+    // or to hear sounds in, and gets only what the join needs: the answers to its own requests,
+    // chat, the departures of players (its own number moves down with them) and the closing
+    // of the game.
+    bool ready = false;
 };

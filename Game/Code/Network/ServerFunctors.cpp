@@ -211,6 +211,7 @@ void ServerFunctors::Requests::OnStateRequest(const Message& message) {
     if (request.client == nullptr || Manager() == nullptr) {
         return;
     }
+    request.client->ready = true;
     Server* server = GetServer();
     // What is queued from here on is news to the client; what was queued before is in its world.
     if (ServerPacketRouter* router = server->GetPacketRouter()) {

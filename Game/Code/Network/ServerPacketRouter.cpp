@@ -130,6 +130,11 @@ bool ChangesReplicas(const Packet& packet) {
     return packet.type == PKT_OBJECT_SPAWN || packet.type == PKT_SPAWN || packet.type == PKT_REMOVE;
 }
 
+// The packets that only a world gives meaning to: a client that has not reported ready has none.
+bool NeedsWorld(const Packet& packet) {
+    return packet.type == PKT_STATE || packet.type == PKT_PLAY_SOUND;
+}
+
 bool RemovesPlayer(const Packet& packet) {
     RemovalBody body;
     return packet.type == PKT_REMOVE && ReadRemovalBody(packet, body) && body.kind == GameObject::KIND_PLAYER;
@@ -165,11 +170,13 @@ struct QueuedPacket {
     int16_t objectCluster;
     bool changesReplicas;
     bool removesPlayer;
+    bool needsWorld = false;
 };
 
 QueuedPacket Examine(const Packet& packet, uint64_t sequence) {
     QueuedPacket queued{
         &packet, sequence, packet.type == PKT_STATE, true, -1, ChangesReplicas(packet), RemovesPlayer(packet)};
+    queued.needsWorld = NeedsWorld(packet);
     Vector3 objectPosition;
     if (queued.state) {
         queued.readable = ReadStatePosition(packet, objectPosition);
@@ -219,6 +226,9 @@ public:
         std::vector<uint8_t> coded;
         coded.reserve(PacketRouter::MAX_CODED_SIZE);
         for (const QueuedPacket& entry : queued) {
+            if (entry.needsWorld && !view.client->ready) {
+                continue;
+            }
             if (entry.state && (!entry.readable || !PassesVisibilityTest(entry.objectCluster, view))) {
                 continue;
             }

@@ -36,7 +36,8 @@ public:
     // Sends every queued packet to every client in record order, with the client's slot as the
     // header id; a state packet goes only to the clients that may see its object, and spawns and
     // removals only to clients whose world does not hold them yet (a client waiting for its world
-    // takes only the removals of players). Each client's datagrams are coded in queue order and
+    // takes only the removals of players). States and sounds go only to clients that reported
+    // ready. Each client's datagrams are coded in queue order and
     // handed to the server's send path together.
     void FlushOutgoing() override;
     // Frees the queued incoming records; the outgoing queue is left as it is.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Gameplay/GameplayFixture.h"
+#include "Network/ClientRecord.h"
 #include "Network/ServerPacketRouter.h"
 #include "Platform/Net/BatchSender.h"
 
@@ -76,7 +77,7 @@ protected:
     }
 
     // Both paths send the same world; each client gets the same datagrams from both, its states
-    // among them, each a whole packet with the client's slot.
+    // among them once it is ready, each a whole packet with the client's slot.
     void ExpectBothPathsAlike(const std::string& step) {
         Ticks(2);
         for (Player* player : players) {
@@ -94,7 +95,12 @@ protected:
                 EXPECT_EQ(static_cast<int32_t>(slot), packet->id) << step;
                 states += packet->type == PKT_STATE ? 1 : 0;
             }
-            EXPECT_GT(states, 1u) << step << ", slot " << slot;
+            // A client waiting for its world takes no states.
+            if (server->GetClient(static_cast<int>(slot))->ready) {
+                EXPECT_GT(states, 1u) << step << ", slot " << slot;
+            } else {
+                EXPECT_EQ(0u, states) << step << ", slot " << slot;
+            }
         }
     }
 

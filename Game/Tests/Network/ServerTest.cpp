@@ -420,8 +420,10 @@ TEST_F(ServerTest, TheFlushSendsEveryQueuedPacketToEveryClientWithItsSlot) {
     StartOnLoopback();
     Peer first;
     Peer second;
-    Admit(first);
-    Admit(second);
+    // Both have their world, so they take states too.
+    for (const Peer* peer : {&first, &second}) {
+        server->GetClient(Admit(*peer))->ready = true;
+    }
     const Packet relay = BuildTextPacket(PKT_CHAT_RELAY, -1, "gg").value();
     StateBody state;
     state.animation = "Nothing";
