@@ -688,6 +688,13 @@ local function OnLanListUpdated()
     end
 end
 
+-- The program has left a game whose server fell silent: back to the main menu, as Leave Game
+-- goes.
+local function OnConnectionLost()
+    CloseLevel()
+    CreateMainMenu()
+end
+
 MenuEventHandlers = {
     Button = function() OnButton(ButtonName, ButtonEvent) end,
     CheckBox = function() OnCheckBox(CheckBoxName, CheckBoxEvent) end,
@@ -696,6 +703,7 @@ MenuEventHandlers = {
     Escape = OnEscape,
     KeyDown = function() OnKeyDown(KeyCode) end,
     LANServerListUpdated = OnLanListUpdated,
+    ConnectionLost = OnConnectionLost,
 }
 
 -- ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "Graphics/LevelWaypoints.h"
 #include "Graphics/LightmapAtlas.h"
 #include "Graphics/LoadingScreen.h"
+#include "Graphics/LoadingScreenWait.h"
 #include "Graphics/MapFileReader.h"
 #include "Platform/Clock/Clock.h"
 #include "Platform/Gfx/IndexBuffer.h"
@@ -209,10 +210,14 @@ void Map::EndLoadingScreen(const std::string& name) {
     }
     // The intro's screen ends itself, when the player skips it or its pictures have run. The
     // frame loop is not running meanwhile, so this wait keeps the window's events (and with them
-    // the skip keys the screen watches) flowing, and sleeps between looks so that waiting costs
-    // next to no processor time.
+    // the skip keys the screen watches) flowing, lets what must go on meanwhile go on (a joined
+    // game's server must go on hearing from its client), and sleeps between looks so that
+    // waiting costs next to no processor time.
     while (loadingScreen->IsRunning()) {
         Platform::PumpWindowEvents();
+        if (LoadingScreenWait* wait = Singleton<LoadingScreenWait>::Find()) {
+            wait->WhileLoadingScreenWaits();
+        }
         Platform::SleepMilliseconds(LOADING_WAIT_MILLISECONDS);
     }
     FinishLoadingScreen();

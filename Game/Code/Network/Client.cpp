@@ -1,5 +1,6 @@
 #include "Network/Client.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "Network/ClientPacketRouter.h"
@@ -73,6 +74,8 @@ void LogRefusedPacket(const Packet& packet) {
 Client::Client()
     : playerName(DEFAULT_PLAYER_NAME),
       keepAliveMark(Platform::PerformanceCounter()),
+      serverHeardMark(keepAliveMark),
+      serverLookMark(keepAliveMark),
       counterFrequency(Platform::PerformanceFrequency()) {
     Singleton<DebugOutput>::Get()->OpenLog("client", "client.txt");
 }
@@ -118,6 +121,13 @@ void Client::Update() {
     ReceivePending();
     router->ProcessIncoming();
     router->FlushOutgoing();
+    WatchServerSilence();
+}
+
+void Client::WhileLoadingScreenWaits() {
+    if (router != nullptr) {
+        KeepAlive();
+    }
 }
 
 void Client::Send(const Packet& packet, const Platform::SocketAddress& address) {
@@ -147,6 +157,10 @@ bool Client::Receive(std::span<const uint8_t> datagram, const Platform::SocketAd
         return false;
     }
     router->QueueIncoming(*packet);
+    // Only the current server's game packets come through the main socket besides the master's.
+    if (channel == Channel::MAIN_SOCKET && packet->type != PKT_INTERNET_SERVER) {
+        serverHeardMark = Platform::PerformanceCounter();
+    }
     return true;
 }
 
@@ -275,6 +289,41 @@ void Client::KeepAlive() {
     }
     // No ping sent mark: the answer measures nothing and prints nothing.
     SendRequest(BuildPacket(PKT_PING, clientId));
+}
+
+void Client::SetConnected(bool value) {
+    if (value && !connected) {
+        serverHeardMark = Platform::PerformanceCounter();
+    }
+    connected = value;
+}
+
+void Client::WatchServerSilence() {
+    const TimerMark now = Platform::PerformanceCounter();
+    const auto seconds = [this](double value) {
+        return static_cast<TimerMark>(value * static_cast<double>(counterFrequency));
+    };
+    const TimerMark frame = now - serverLookMark;
+    serverLookMark = now;
+    if (frame > seconds(LONGEST_COUNTED_FRAME)) {
+        serverHeardMark = std::min(now, serverHeardMark + (frame - seconds(LONGEST_COUNTED_FRAME)));
+    }
+    if (connected && now - serverHeardMark >= seconds(SERVER_SILENCE_LIMIT)) {
+        LoseServer();
+    }
+}
+
+void Client::LoseServer() {
+    Singleton<DebugOutput>::Get()->ConsolePrint("%s", CONNECTION_LOST_LINE);
+    // The server is told of the leave, in case only its datagrams are lost on the way; the level
+    // and the replicas go as they go when the player leaves.
+    if (NetworkManager* network = Singleton<NetworkManager>::Find()) {
+        network->OnCloseGame(ValueMessage(0));
+    }
+    ForgetGame();
+    ValueMessage lost(0);
+    lost.SetId(MSG_CONNECTION_LOST);
+    Broadcast(lost);
 }
 
 void Client::OnPingRequest(const Message& /*message*/) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Graphics/ClientEntityManager.h"
+#include "Graphics/LoadingScreenWait.h"
 #include "Input/KeyMap.h"
 #include "Network/NetworkConfig.h"
 #include "Network/ServerInfo.h"
@@ -24,7 +25,7 @@ struct Packet;
 // (game and master server) and the LAN socket (the multicast group that hosted games announce
 // themselves to), sends requests, receives datagrams into its router's queue, and holds the
 // connection state. A listener on the App's bus; not an engine system of its own.
-class Client : public MessageListener, public LocalPlayer {
+class Client : public MessageListener, public LocalPlayer, public LoadingScreenWait {
 public:
     static constexpr int RECEIVE_BUFFER_SIZE = 207200;
 
@@ -44,8 +45,17 @@ public:
     // client's record there stays alive while the player sends nothing; its answer is not
     // printed.
     static constexpr double KEEP_ALIVE_INTERVAL = 5.0;
+    // A connected client whose current server has sent it nothing for this long has lost it (a
+    // running server sends every tick, and answers a keep-alive ping at once): it leaves the
+    // game with CONNECTION_LOST_LINE on the console and posts MSG_CONNECTION_LOST.
+    static constexpr double SERVER_SILENCE_LIMIT = 15.0;
+    static constexpr const char* CONNECTION_LOST_LINE = "Connection to the server lost";
+    // Of a longer frame only this much counts towards the silence: the frame was this program's
+    // own stall (a level load, the intro's slides, its own server's tick not yet run), and what
+    // the server sent meanwhile waits in the socket, read in the same update.
+    static constexpr double LONGEST_COUNTED_FRAME = 1.0;
 
-    using SingletonInterfaces = SingletonInterfaceList<LocalPlayer>;
+    using SingletonInterfaces = SingletonInterfaceList<LocalPlayer, LoadingScreenWait>;
 
     // Opens the "client" log channel.
     Client();
@@ -60,9 +70,11 @@ public:
     // name. A socket failure leaves the client without router, handlers and actions.
     void Initialize();
     // Once a frame: the bound handlers run, the keep-alive ping goes when it is due, every
-    // pending datagram is received, the router handles what came and sends what waits. Nothing
-    // beyond the handlers without a router.
+    // pending datagram is received, the router handles what came and sends what waits, and a
+    // server silent for too long is given up. Nothing beyond the handlers without a router.
     void Update();
+    // While a loading screen holds the frame loop: the keep-alive ping when it is due.
+    void WhileLoadingScreenWaits() override;
 
     // Sends one packet from the main socket; one whose coded form would not fit is refused and
     // logged.
@@ -101,7 +113,8 @@ public:
     int32_t GetClientId() const override { return clientId; }
     void SetClientId(int32_t value) { clientId = value; }
     bool IsConnected() const { return connected; }
-    void SetConnected(bool value) { connected = value; }
+    // Becoming connected starts the silence of the server afresh.
+    void SetConnected(bool value);
     // The own player's index in the Client Entity Manager's player list, which the drawing
     // leaves out: the welcome gives it, and like the client id it moves down with every
     // departure of a player below it, so the two stay one number.
@@ -123,6 +136,13 @@ public:
     // When the last request went to the current server (or the client was made).
     TimerMark GetKeepAliveMark() const { return keepAliveMark; }
     void SetKeepAliveMark(TimerMark value) { keepAliveMark = value; }
+    // When the current server was last heard from, moved on by the uncounted part of every long
+    // frame since.
+    TimerMark GetServerHeardMark() const { return serverHeardMark; }
+    void SetServerHeardMark(TimerMark value) { serverHeardMark = value; }
+    // When the update last looked for what the server sent.
+    TimerMark GetServerLookMark() const { return serverLookMark; }
+    void SetServerLookMark(TimerMark value) { serverLookMark = value; }
     int64_t GetCounterFrequency() const { return counterFrequency; }
 
     // MSG_PING: marks the time and sends a ping request.
@@ -203,6 +223,10 @@ private:
     void SendRequest(const Packet& packet);
     // The keep-alive ping, when KEEP_ALIVE_INTERVAL has passed since the last request.
     void KeepAlive();
+    // Gives the server up when it has been silent for SERVER_SILENCE_LIMIT (LoseServer).
+    void WatchServerSilence();
+    // Leaves the game as the player's "Leave Game" leaves it and tells the menus.
+    void LoseServer();
 
     std::unique_ptr<ClientPacketRouter> router;
     NetworkConfig networkConfig;
@@ -219,6 +243,8 @@ private:
     TimerMark pingSentMark = 0;
     TimerMark pingReceivedMark = 0;
     TimerMark keepAliveMark = 0;
+    TimerMark serverHeardMark = 0;
+    TimerMark serverLookMark = 0;
     int64_t counterFrequency = 0;
     Platform::UdpSocket mainSocket;
     ServerInfo currentServer;

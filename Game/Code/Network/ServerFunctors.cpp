@@ -1,5 +1,6 @@
 #include "Network/ServerFunctors.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -485,6 +486,12 @@ void ServerFunctors::RemoveSilentClients() {
         return;
     }
     const double now = server->GetTimer()->GetTimeSinceStart();
+    const double stall = static_cast<double>(server->GetTickStep()) - LONGEST_COUNTED_TICK;
+    if (stall > 0.0) {
+        for (int slot = 0; ClientRecord* client = server->GetClient(slot); ++slot) {
+            client->lastHeardTime = std::min(now, client->lastHeardTime + stall);
+        }
+    }
     for (int slot = 0; const ClientRecord* client = server->GetClient(slot); ++slot) {
         GameObject* player = Manager()->GetPlayer(client->playerIndex);
         if (now - client->lastHeardTime < Server::CLIENT_SILENCE_LIMIT || player == nullptr ||

@@ -54,6 +54,10 @@ class ServerFunctors : public ServerSystem, public ServerMessageListener {
 public:
     static constexpr int TIMEOUT_HANDLER_COUNT = 8;
     static constexpr float TIMEOUT_PERIOD = 10.0f;
+    // Of a longer tick only this much counts towards a client's silence: the server itself
+    // stood still (its program stalled), and what the clients sent meanwhile is read in that
+    // tick; the program's own client could send nothing at all.
+    static constexpr double LONGEST_COUNTED_TICK = 1.0;
 
     ServerFunctors();
     ~ServerFunctors() override;
@@ -67,7 +71,7 @@ public:
     void Update() override;
     // Outside a local game, every client from whose address nothing has come for
     // Server::CLIENT_SILENCE_LIMIT leaves as a leave request makes it leave, with its time-out
-    // line on the console.
+    // line on the console. Of a tick's step only LONGEST_COUNTED_TICK counts as silence.
     void RemoveSilentClients();
 
     // The time-out notice of a slot; null for a slot without one (8 or more).

@@ -167,6 +167,23 @@ TEST_F(RequestHandler, AClientSilentForTooLongLeavesWithItsTimeOutLineAndOneThat
     EXPECT_EQ(1, server->GetClientCount());
 }
 
+// The server's own stall (its program busy for a minute in one frame) is nobody's silence; the
+// program's own client could not even have sent anything meanwhile.
+TEST_F(RequestHandler, OfALongTickOnlyASecondCountsAsSilence) {
+    Player other;
+    Join(other, "Other");
+    serverClock.Advance(Server::CLIENT_SILENCE_LIMIT + 10.0);
+    Ticks(2);
+    EXPECT_EQ(2, server->GetClientCount());
+
+    // The silence before the stall counts, and the stall's first second.
+    const double now = server->GetTimer()->GetTimeSinceStart();
+    server->GetClient(0)->lastHeardTime = now - (Server::CLIENT_SILENCE_LIMIT - 0.5);
+    serverClock.Advance(Server::CLIENT_SILENCE_LIMIT + 10.0);
+    ASSERT_TRUE(TickUntil([this] { return server->GetClientCount() == 1; }, 3));
+    EXPECT_EQ("Other", server->GetClient(0)->name);
+}
+
 TEST_F(RequestHandler, ABoulderRequestRollsABoulderIn) {
     client.received.clear();
     const size_t objects = Manager().GetMapObjects().size();

@@ -20,6 +20,7 @@
 
 #include "Graphics/Graphics.h"
 #include "Graphics/LoadingScreen.h"
+#include "Graphics/LoadingScreenWait.h"
 #include "Graphics/Map.h"
 #include "Interface/Font/FontManager.h"
 #include "Interface/FrontEndFixture.h"
@@ -188,6 +189,39 @@ TEST_F(LoadingScreens, WaitingOnTheIntroScreenCostsTheLoaderLittleProcessorTime)
     RecordProperty("LoaderProcessorSeconds", std::to_string(cpu));
     // Waiting busily would take the whole of the wall time.
     EXPECT_LT(cpu, 0.1 * wall) << "main thread " << cpu << " s of processor in " << wall << " s";
+}
+
+// The frame loop stands still while the intro's screen waits; what must go on meanwhile (the
+// joined game's keep-alive) is called between the loader's looks, for as long as the wait lasts.
+TEST_F(LoadingScreens, WhatMustGoOnWhileTheIntroScreenWaitsIsCalledThroughoutTheWait) {
+    struct WaitRecorder : LoadingScreenWait {
+        std::vector<std::chrono::steady_clock::time_point> calls;
+        void WhileLoadingScreenWaits() override { calls.push_back(std::chrono::steady_clock::now()); }
+    };
+    WaitRecorder recorder;
+    Singleton<LoadingScreenWait>::Provide(&recorder);
+    WriteLevel(Map::INTRO_LEVEL, CompileLevel(BOX_LEVEL));
+    const auto wait = std::chrono::seconds(2);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread player([this, start, wait] {
+        std::this_thread::sleep_until(start + wait);
+        PushKey(SDL_SCANCODE_SPACE, SDL_KEYDOWN);
+    });
+    const bool loaded = map->LoadMap(Map::INTRO_LEVEL);
+    const auto end = std::chrono::steady_clock::now();
+    player.join();
+    Singleton<LoadingScreenWait>::Withdraw(&recorder);
+    ASSERT_TRUE(loaded);
+    ASSERT_FALSE(recorder.calls.empty());
+    // The loader looks every 5 ms; nowhere in the wait does it go a second without a call.
+    EXPECT_GT(recorder.calls.size(), 100u);
+    auto previous = recorder.calls.front();
+    for (const auto& call : recorder.calls) {
+        EXPECT_LT(call - previous, std::chrono::milliseconds(500));
+        previous = call;
+    }
+    EXPECT_LT(end - recorder.calls.back(), std::chrono::milliseconds(500));
+    EXPECT_GE(recorder.calls.back() - start, wait);
 }
 
 // The screens' pieces on the main thread at known values, as the workers draw them.

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,9 +16,12 @@
 #include "Graphics/Map.h"
 #include "Harness/InProcessGameFixture.h"
 #include "Interface/Hud/Hud.h"
+#include "Interface/Interface.h"
+#include "Interface/Widgets/Widgets.h"
 #include "Network/Client.h"
 #include "Network/NetworkManager.h"
 #include "Network/NetworkTestSupport.h"
+#include "Network/Server.h"
 #include "Platform/Window/WindowNative.h"
 #include "Scripting/ScriptManager.h"
 #include "Support/TestNamespace.h"
@@ -32,7 +40,12 @@ protected:
     // How far the walk goes before its key is let go of.
     static constexpr float SHORT_WALK = 40.0f;
 
-    void SetUp() override {
+    void SetUp() override { StartPrograms("StartLANServer(\"LanHost vask2.qmp 4\")\n", "RefreshLANServerList()\n"); }
+
+    // The host's run with its start-up script, once prepare has set up its tree, and this
+    // program as the joiner with its own start-up script (empty: the shipped menus).
+    void StartPrograms(const std::string& hostScript, const std::string& joinerScript,
+                       const std::function<void(GameRun&)>& prepare = {}, double hostTimeLimit = 60.0) {
         if (!InTestNamespace()) {
             GTEST_SKIP() << OUTSIDE_TEST_NAMESPACE;
         }
@@ -45,16 +58,21 @@ protected:
                                        ProcessLanGroup(253, 13) + " LAN group\n" + std::to_string(FreePort()) +
                                        " LAN port\n";
         GameRunOptions hostOptions;
-        hostOptions.startupScript = "StartLANServer(\"LanHost vask2.qmp 4\")\n";
+        hostOptions.startupScript = hostScript;
         hostOptions.files["network.ini"] = networkIni;
-        hostOptions.timeLimit = 60.0;
+        hostOptions.timeLimit = hostTimeLimit;
         hostOptions.terminateWhenSet = &stopHost;
         host = std::make_unique<GameRun>();
+        if (prepare) {
+            prepare(*host);
+        }
         hostThread = std::thread([this, hostOptions] { hostResult = host->Run(hostOptions); });
 
         joiner = std::make_unique<GameRun>();
         joiner->WriteFile("network.ini", networkIni);
-        joiner->WriteFile("Scripts/GameInitialize.lua", "RefreshLANServerList()\n");
+        if (!joinerScript.empty()) {
+            joiner->WriteFile("Scripts/GameInitialize.lua", joinerScript);
+        }
         StartGame(*joiner);
     }
 
@@ -158,6 +176,108 @@ TEST_F(TwoProgramLan, ASecondProgramJoinsFromItsLanListSeesTheWorldAndWalksInIt)
     hostThread.join();
     EXPECT_FALSE(hostResult.timedOut);
     EXPECT_EQ(0, hostResult.exitCode) << hostResult.errors;
+}
+
+// The host plays the intro level under another name, so that only this program, the joiner,
+// sits through the intro's slides: for their whole minute its frame loop stands in the loading
+// screen, longer than the host waits for a silent client.
+class TwoProgramIntro : public TwoProgramLan {
+protected:
+    static constexpr const char* HOSTED_COPY = "intro.qmp";
+
+    void SetUp() override {
+        StartPrograms(
+            std::string("StartLANServer(\"IntroHost ") + HOSTED_COPY + " 4\")\n", "",
+            [](GameRun& run) { ShareAssetsWithTheIntroAs(run, HOSTED_COPY); }, 180.0);
+    }
+
+    // The run's "Art Assets" link becomes a folder of links to the shipped ones, whose maps
+    // folder also holds the intro level under the name.
+    static void ShareAssetsWithTheIntroAs(GameRun& run, const std::string& name) {
+        namespace fs = std::filesystem;
+        const fs::path assets = run.GetDirectory() / "Art Assets";
+        const fs::path shipped = GameDirectory() / "Art Assets";
+        fs::remove(assets);
+        fs::create_directory(assets);
+        for (const fs::directory_entry& entry : fs::directory_iterator(shipped)) {
+            if (entry.path().filename() != "Maps") {
+                fs::create_directory_symlink(entry.path(), assets / entry.path().filename());
+            }
+        }
+        fs::create_directory(assets / "Maps");
+        for (const fs::directory_entry& entry : fs::directory_iterator(shipped / "Maps")) {
+            fs::create_symlink(entry.path(), assets / "Maps" / entry.path().filename());
+        }
+        fs::create_symlink(shipped / "Maps" / Map::INTRO_LEVEL, assets / "Maps" / name);
+    }
+
+    static bool ConsoleShows(const std::string& line) {
+        const std::deque<std::string>& lines = Singleton<Interface>::Get()->GetConsole()->GetLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+TEST_F(TwoProgramIntro, AJoinerThatSitsThroughTheSlidesStaysInTheGameAndLeavesItWhenTheHostGoes) {
+    NetworkManager* network = Singleton<NetworkManager>::Get();
+    Client* client = Singleton<Client>::Get();
+    ClientEntityManager* entities = Singleton<ClientEntityManager>::Get();
+    ASSERT_TRUE(Singleton<ScriptManager>::Get()->RunString("RefreshLANServerList()"));
+    ASSERT_TRUE(FramesUntil([&] { return !network->GetLanServers().empty(); }, 60.0))
+        << "no announcement heard; the host said:\n"
+        << host->ReadFile("Code/Debug Output/srvDebug.txt");
+    network->OnJoinLanServer(ValueMessage(0));
+    client->GetCurrentServer().map = Map::INTRO_LEVEL;
+
+    // The frame that takes the welcome loads the level behind the slides, and nobody skips them.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastLook = Clock::now();
+    double longestFrame = 0.0;
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            const Clock::time_point now = Clock::now();
+            longestFrame = std::max(longestFrame, std::chrono::duration<double>(now - lastLook).count());
+            lastLook = now;
+            return client->IsInGame() && OwnPlayer() != nullptr && entities->GetCount(ClientEntity::KIND_PLAYER) == 2u;
+        },
+        120.0))
+        << "not in the game after the slides";
+    RecordProperty("SlidesSeconds", std::to_string(longestFrame));
+    EXPECT_GT(longestFrame, Server::CLIENT_SILENCE_LIMIT);
+    EXPECT_EQ(1, client->GetClientId());
+    EXPECT_TRUE(client->IsConnected());
+    // The host still counts this program's client among its two.
+    ASSERT_TRUE(FramesUntil([&] { return network->GetLanServers()[0]->players == 2u; }, ANSWER_SECONDS));
+
+    // Its world moves: the walk goes out, and its states come back.
+    FramesFor(1.0);
+    const Vector3 before = OwnPlayer()->GetPosition();
+    PushKey(SDL_SCANCODE_W, true);
+    ASSERT_NO_FATAL_FAILURE(UntilHeldMovementKeys(1));
+    EXPECT_TRUE(FramesUntil(
+        [&] {
+            const Vector3 now = OwnPlayer()->GetPosition();
+            return std::hypot(now.x - before.x, now.z - before.z) > SHORT_WALK;
+        },
+        ANSWER_SECONDS))
+        << "no walk";
+    PushKey(SDL_SCANCODE_W, false);
+    ASSERT_NO_FATAL_FAILURE(UntilHeldMovementKeys(0));
+
+    // The host goes; its closing packet does not end the game here, its silence does.
+    stopHost = true;
+    hostThread.join();
+    const Clock::time_point hostGone = Clock::now();
+    ASSERT_TRUE(FramesUntil([&] { return !client->IsConnected(); }, Client::SERVER_SILENCE_LIMIT + ANSWER_SECONDS));
+    const double silence = std::chrono::duration<double>(Clock::now() - hostGone).count();
+    RecordProperty("SecondsUntilTheSilentHostIsLeft", std::to_string(silence));
+    EXPECT_GT(silence, Client::SERVER_SILENCE_LIMIT - 1.0);
+    EXPECT_TRUE(ConsoleShows(Client::CONNECTION_LOST_LINE));
+    // The menus answered: the main menu, out of the level.
+    Frame();
+    EXPECT_NE(nullptr, Singleton<WidgetManager>::Get()->GetWidget("MainPlay"));
+    EXPECT_EQ(4u, app->GetActiveSystems());
+    EXPECT_EQ(0u, entities->GetCount(ClientEntity::KIND_PLAYER));
+    EXPECT_FALSE(hostResult.timedOut);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "Graphics/TextureManager.h"
 #include "LuaCall.h"
+#include "Network/Client.h"
 #include "Network/PacketBody.h"
 #include "Network/PacketMessage.h"
 #include "ScriptFixture.h"
@@ -185,6 +186,38 @@ TEST_F(GameScripts, TheLevelsMenuResumesLeavesOrQuits) {
     Escape();
     Click("GameQuit");
     EXPECT_FALSE(app->IsRunning());
+}
+
+// A game whose server fell silent is left by the program itself; the menus then go back to the
+// main menu as Leave Game goes, from the level or from its menu.
+TEST_F(GameScripts, ALostConnectionGoesBackToTheMainMenuAsLeaveGameDoes) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+    };
+    const std::vector<Case> cases = {
+        {"in the level", [&] { Click("MainPlay"); }},
+        {"in the level's menu",
+         [&] {
+             Click("MainPlay");
+             Escape();
+         }},
+    };
+    MenuController* controller = Singleton<MenuController>::Get();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Scripts().RunString("CreateMainMenu()")) << c.name;
+        c.setUp();
+        app->SetActiveSystems(Client::IN_GAME_SYSTEMS);
+        ValueMessage lost(0);
+        lost.SetId(MSG_CONNECTION_LOST);
+        app->GetMessageBus()->Post(lost.Clone());
+        app->GetMessageBus()->Dispatch();
+        controller->Update();
+        EXPECT_EQ("'main'", Menu()) << c.name;
+        EXPECT_EQ("'false'", Truth("InLevel")) << c.name;
+        EXPECT_TRUE(HasWidget("MainPlay")) << c.name;
+        EXPECT_EQ(4u, app->GetActiveSystems()) << c.name;
+    }
 }
 
 TEST_F(GameScripts, AClickedActionTakesTheNextKeyOrButtonAndEscapeKeepsTheOldOne) {

@@ -119,6 +119,12 @@ TEST_F(MenuControllerTest, ANewLanServerIsReportedToTheScript) {
     EXPECT_EQ(Results{"LANServerListUpdated|nil|nil|nil|nil|nil|nil|nil|nil|nil|nil|nil"}, Runs());
 }
 
+TEST_F(MenuControllerTest, ALostConnectionIsReportedToTheScript) {
+    const auto lost = WithId(ValueMessage(0), MSG_CONNECTION_LOST);
+    Frame({&lost});
+    EXPECT_EQ(Results{"ConnectionLost|nil|nil|nil|nil|nil|nil|nil|nil|nil|nil|nil"}, Runs());
+}
+
 // The welcome is no menu event: it calls the menu scripts' EnterLevel, once for each welcome the
 // client takes, and leaves the menu script and its globals alone.
 TEST_F(MenuControllerTest, AWelcomeTheClientTakesCallsEnterLevel) {

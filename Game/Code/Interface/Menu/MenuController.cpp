@@ -46,6 +46,7 @@ constexpr BoundHandlers<MenuController>::Binding HANDLERS[] = {
     {MSG_MOUSE_BUTTON_DOWN, &MenuController::OnKeyOrButton},
     {MSG_SERVER_LIST_CHANGED, &MenuController::OnServerListChanged},
     {MSG_NET_WELCOME, &MenuController::OnWelcome},
+    {MSG_CONNECTION_LOST, &MenuController::OnConnectionLost},
 };
 
 }  // namespace
@@ -156,4 +157,9 @@ void MenuController::OnWelcome(const Message& message) {
     if (Client::ReadWelcome(message, playerIndex)) {
         Scripts().RunString(ENTER_LEVEL_SCRIPT);
     }
+}
+
+void MenuController::OnConnectionLost(const Message&) {
+    Scripts().SetGlobalString("MessageType", "ConnectionLost");
+    RunMenuScript();
 }

@@ -11,7 +11,8 @@ extern const char* const MENU_SCRIPT;
 // changes of the LAN list into runs of the menu script, each after setting the globals that
 // describe the event. Its listener is also the one through which the game and LAN bindings
 // post their requests. When this program's client is welcomed into a game it enters the level
-// in the menus, however the game was started.
+// in the menus, however the game was started; when it loses the game's server, the menus hear
+// of it.
 class MenuController : public ClientSystem, public MessageListener {
 public:
     // Subscribes to the widget, key, mouse-button, server-list and welcome messages and puts the
@@ -48,6 +49,9 @@ public:
     // A welcome the client takes runs the menu scripts' EnterLevel, which closes the menus as
     // Play does (and leaves a level already entered as it is).
     void OnWelcome(const Message& message);
+    // The client gave its silent server up and left the game: "ConnectionLost" reaches the menu
+    // script, whose menus go back to the main menu as "Leave Game" does.
+    void OnConnectionLost(const Message& message);
 
 private:
     BoundHandlers<MenuController> handlers{*this, *this};

@@ -31,7 +31,9 @@ enum MessageId : int {
     MSG_SET_SERVER_VALUE = 26,
     MSG_PING = 27,
     MSG_CHAT = 28,
-    // 29 is unused.
+    // The client's server fell silent and the client left its game (a ValueMessage of 0): the
+    // menus go back to the main menu.
+    MSG_CONNECTION_LOST = 29,
     MSG_NET_WELCOME = 30,
     MSG_NET_PACKET_44 = 31,
     MSG_NET_SPAWN = 32,
