@@ -25,6 +25,8 @@ struct ClientRecord {
     // The server's time since start when a request last came from the address; a record silent
     // for long is taken for gone.
     double lastHeardTime = 0.0;
+    // The server's time when the world was last sent to the client.
+    std::optional<double> worldAnswerTime;
     // Set when the world is sent to the client: the outgoing queue's number from which spawns and
     // removals are news to it (those queued before are in that world). None while the client
     // waits for its world, which will hold whatever happens meanwhile.

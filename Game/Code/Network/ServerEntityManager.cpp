@@ -363,12 +363,25 @@ void ServerEntityManager::BroadcastStates() const {
     }
 }
 
-void ServerEntityManager::SendAllStates(const Platform::SocketAddress& address) const {
+void ServerEntityManager::SendAllStates(const Platform::SocketAddress& address, int32_t slot) const {
     Server* server = Singleton<Server>::Get();
     for (const auto* list : {&players, &enemies, &mapObjects, &projectiles}) {
-        for (const std::unique_ptr<GameObject>& object : *list) {
-            if (const std::optional<Packet> spawn = BuildObjectSpawnMessage(*object)) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            GameObject& object = *(*list)[i];
+            if (const std::optional<Packet> spawn = BuildObjectSpawnMessage(object)) {
                 server->SendTo(*spawn, address);
+            }
+            // A spawn does not say where in its list the object stands, and one lost among the
+            // others would pass unseen; the state right after it names the index. The last
+            // object's state goes twice, so the client knows where the list ends.
+            std::optional<Packet> state = BuildObjectStateMessage(object, static_cast<int32_t>(i));
+            if (!state) {
+                continue;
+            }
+            state->id = slot;
+            server->SendTo(*state, address);
+            if (i + 1 == list->size()) {
+                server->SendTo(*state, address);
             }
         }
     }

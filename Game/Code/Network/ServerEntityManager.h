@@ -88,8 +88,10 @@ public:
     // Queues a state packet of every object for all clients: players, enemies, level objects,
     // projectiles.
     void BroadcastStates() const;
-    // Sends a spawn packet of every object, in the same order, to one address.
-    void SendAllStates(const Platform::SocketAddress& address) const;
+    // Sends the world to one client, in the same order: for every object its spawn packet, then
+    // its state packet with the client's slot as the header id; the last object of each list
+    // sends its state twice.
+    void SendAllStates(const Platform::SocketAddress& address, int32_t slot) const;
 
     float GetInnerExplosionRadius() const { return innerExplosionRadius; }
     float GetOuterExplosionRadius() const { return outerExplosionRadius; }

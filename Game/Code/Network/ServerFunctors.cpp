@@ -106,6 +106,18 @@ ProjectileLaunch PlayerLaunch(GameObject& player, const char* name, float pitch)
     return launch;
 }
 
+// A client asks for its world again now and then; asking much faster would only have the server
+// send each asker a hundred datagrams for every one it sends.
+bool MayAnswerWorldRequest(ClientRecord& client) {
+    const Timer* timer = GetServer()->GetTimer();
+    const double now = timer != nullptr ? timer->GetTimeSinceStart() : 0.0;
+    if (client.worldAnswerTime && now - *client.worldAnswerTime < ServerFunctors::WORLD_ANSWER_GAP) {
+        return false;
+    }
+    client.worldAnswerTime = now;
+    return true;
+}
+
 // The removal pass of the tick takes the player and, with it, its client's record.
 void LeaveGame(GameObject& player) {
     Manager()->QueueRemoval(player);
@@ -214,12 +226,15 @@ void ServerFunctors::Requests::OnStateRequest(const Message& message) {
     }
     request.client->ready = true;
     Server* server = GetServer();
+    if (!MayAnswerWorldRequest(*request.client)) {
+        return;
+    }
     // What is queued from here on is news to the client; what was queued before is in its world.
     if (ServerPacketRouter* router = server->GetPacketRouter()) {
         request.client->worldSequence = router->GetNextSequence();
     }
     server->SendTo(BuildPacket(PKT_READY_ACK, -1), request.client->address);
-    Manager()->SendAllStates(request.client->address);
+    Manager()->SendAllStates(request.client->address, request.client->slot);
     server->SendTo(BuildPacket(PKT_ENTER_GAME, -1), request.client->address);
 }
 

@@ -58,6 +58,9 @@ public:
     // stood still (its program stalled), and what the clients sent meanwhile is read in that
     // tick; the program's own client could send nothing at all.
     static constexpr double LONGEST_COUNTED_TICK = 1.0;
+    // A client's ready request within this many seconds of the last one answered goes
+    // unanswered (its game's client asks at most twice a second).
+    static constexpr double WORLD_ANSWER_GAP = 0.2;
 
     ServerFunctors();
     ~ServerFunctors() override;

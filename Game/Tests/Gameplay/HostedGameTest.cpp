@@ -10,6 +10,7 @@
 #include "Gameplay/GameplayFixture.h"
 #include "Network/ClientRecord.h"
 #include "Network/ProjectileBehaviours.h"
+#include "Network/ServerFunctors.h"
 #include "Physics/Physics.h"
 #include "Utility/Singleton.h"
 
@@ -53,32 +54,48 @@ TEST_F(HostedGame, JoinAndReadyDeliverTheWorld) {
     bob.received.clear();
     Send(bob, BuildPacket(PKT_CLIENT_READY, 0));
     ASSERT_TRUE(TickUntil([&bob] { return !OfType(bob, PKT_ENTER_GAME).empty(); }));
-    // Between the acknowledgement and the entry: one spawn per object, players first, then
-    // enemies, level objects and projectiles, each list in index order.
-    std::vector<GameObject*> world;
-    for (const auto* list :
-         {&Manager().GetPlayers(), &Manager().GetEnemies(), &Manager().GetMapObjects(), &Manager().GetProjectiles()}) {
-        for (const auto& object : *list) {
-            world.push_back(object.get());
-        }
-    }
-    ASSERT_GT(world.size(), 20u);
+    // Between the acknowledgement and the entry: every object's spawn, then its state with Bob's
+    // slot naming its index, players first, then enemies, level objects and projectiles, each
+    // list in index order; the last object of each list names itself twice.
+    size_t objects = 0;
     size_t at = 0;
-    while (bob.received[at].type != PKT_READY_ACK) {
+    while (at < bob.received.size() && bob.received[at].type != PKT_READY_ACK) {
         ++at;
     }
-    ASSERT_GE(bob.received.size(), at + world.size() + 2);
-    for (size_t i = 0; i < world.size(); ++i) {
-        const Packet& spawn = bob.received[at + 1 + i];
-        ASSERT_EQ(PKT_OBJECT_SPAWN, spawn.type) << i;
-        const SpawnBody body = SpawnOf(spawn);
-        EXPECT_EQ(static_cast<uint32_t>(world[i]->GetKind()), body.kind) << i;
-        EXPECT_EQ(world[i]->GetName(), body.name) << i;
-        EXPECT_EQ(world[i]->GetPitch(), body.pitch) << i;
+    ASSERT_LT(at, bob.received.size());
+    size_t next = at + 1;
+    const auto take = [&bob, &next]() -> const Packet& {
+        static const Packet missing{};
+        return next < bob.received.size() ? bob.received[next++] : missing;
+    };
+    for (const auto* list :
+         {&Manager().GetPlayers(), &Manager().GetEnemies(), &Manager().GetMapObjects(), &Manager().GetProjectiles()}) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            const GameObject& object = *(*list)[i];
+            const Packet& spawn = take();
+            ASSERT_EQ(PKT_OBJECT_SPAWN, spawn.type) << object.GetName();
+            EXPECT_EQ(-1, spawn.id);
+            const SpawnBody body = SpawnOf(spawn);
+            EXPECT_EQ(static_cast<uint32_t>(object.GetKind()), body.kind) << i;
+            EXPECT_EQ(object.GetName(), body.name) << i;
+            EXPECT_EQ(object.GetPitch(), body.pitch) << i;
+            for (int copy = 0; copy < (i + 1 == list->size() ? 2 : 1); ++copy) {
+                const Packet& state = take();
+                ASSERT_EQ(PKT_STATE, state.type) << object.GetName();
+                EXPECT_EQ(bob.slot, state.id);
+                StateBody named;
+                ASSERT_TRUE(ReadStateBody(state, named));
+                EXPECT_EQ(body.kind, named.kind);
+                EXPECT_EQ(i, named.index);
+                EXPECT_LT(Vec3Length(body.position - named.position), 0.1f) << object.GetName();
+            }
+            ++objects;
+        }
     }
-    EXPECT_EQ(PKT_ENTER_GAME, bob.received[at + 1 + world.size()].type);
+    EXPECT_GT(objects, 20u);
+    EXPECT_EQ(PKT_ENTER_GAME, take().type);
     EXPECT_EQ("Alice", SpawnOf(bob.received[at + 1]).name);
-    EXPECT_EQ("Bob", SpawnOf(bob.received[at + 2]).name);
+    EXPECT_EQ("Bob", SpawnOf(bob.received[at + 3]).name);
 
     // Every tick brings the states of the objects Bob's player may see.
     bob.received.clear();
@@ -103,6 +120,21 @@ TEST_F(HostedGame, JoinAndReadyDeliverTheWorld) {
     }
     EXPECT_EQ(1u, kinds.count(0));
     EXPECT_EQ(1u, kinds.count(2));
+}
+
+TEST_F(HostedGame, AReadyRequestSoonAfterTheLastAnsweredOneGoesUnanswered) {
+    Host("vask2.qmp");
+    Player alice;
+    Join(alice, "Alice");
+    alice.received.clear();
+    Send(alice, BuildPacket(PKT_CLIENT_READY, alice.slot));
+    Ticks(5);
+    EXPECT_TRUE(OfType(alice, PKT_READY_ACK).empty());
+    // Each tick moves the server's clock by one tick interval.
+    Ticks(static_cast<int>(ServerFunctors::WORLD_ANSWER_GAP / Server::TICK_INTERVAL));
+    Send(alice, BuildPacket(PKT_CLIENT_READY, alice.slot));
+    ASSERT_TRUE(TickUntil([&alice] { return !OfType(alice, PKT_ENTER_GAME).empty(); }, 10));
+    EXPECT_EQ(1u, OfType(alice, PKT_READY_ACK).size());
 }
 
 TEST_F(HostedGame, AFullServerAnswersAJoinWithTheFullPacketOnly) {
