@@ -96,6 +96,9 @@ public:
     void SetEmitter(ParticleEmitter* value) { emitter = value; }
     // Alpha below 255 draws in the translucent pass.
     bool IsOpaque() const { return (color >> 24) == 0xFF; }
+    // The performance-counter mark of the last state the server sent for it (or of its making).
+    int64_t GetStateMark() const { return stateMark; }
+    void SetStateMark(int64_t value) { stateMark = value; }
 
 private:
     std::string name;
@@ -115,6 +118,7 @@ private:
     Vector3 direction{0.0f, 0.0f, -1.0f};
     Quaternion orientation;
     Color color = WHITE;
+    int64_t stateMark = 0;
 };
 
 // Eight colors, one of which a new projectile's light takes at random.

@@ -1,5 +1,6 @@
 #include "Graphics/ClientEntityManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Graphics/Light.h"
@@ -236,6 +237,42 @@ void ClientEntityManager::ClearAll() {
         }
         lists[kind].clear();
     }
+}
+
+bool ClientEntityManager::RebuildList(uint32_t kind, const std::vector<int>& order,
+                                      std::vector<std::unique_ptr<ClientEntity>> made) {
+    EntityList* list = List(kind);
+    if (list == nullptr) {
+        return false;
+    }
+    std::vector<bool> taken(list->size(), false);
+    size_t newPlaces = 0;
+    for (const int index : order) {
+        if (index < 0) {
+            ++newPlaces;
+        } else if (static_cast<size_t>(index) >= list->size() || taken[static_cast<size_t>(index)]) {
+            return false;
+        } else {
+            taken[static_cast<size_t>(index)] = true;
+        }
+    }
+    if (newPlaces != made.size() ||
+        std::any_of(made.begin(), made.end(), [](const std::unique_ptr<ClientEntity>& entity) { return !entity; })) {
+        return false;
+    }
+    for (size_t i = 0; i < list->size(); ++i) {
+        if (!taken[i]) {
+            Release(*(*list)[i]);
+        }
+    }
+    EntityList rebuilt;
+    rebuilt.reserve(order.size());
+    size_t nextMade = 0;
+    for (const int index : order) {
+        rebuilt.push_back(index < 0 ? std::move(made[nextMade++]) : std::move((*list)[static_cast<size_t>(index)]));
+    }
+    *list = std::move(rebuilt);
+    return true;
 }
 
 bool ClientEntityManager::InPass(const ClientEntity& entity, uint32_t kind, int index, int pass) const {

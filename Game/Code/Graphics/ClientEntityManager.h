@@ -76,6 +76,12 @@ public:
     bool RemoveEntity(uint32_t kind, int index);
     // Deletes every entity: players, enemies, projectiles, level objects.
     void ClearAll();
+    // Rebuilds the kind's list in the order given: place i takes the entity now at order[i]
+    // when that is not negative, else the next of the made entities. Every entity that no place
+    // takes is deleted as a removal deletes it; the others stay as they are. False, changing
+    // nothing, for an unknown kind or an order that does not fit (an index outside the list or
+    // given twice, or not one new place for each made entity).
+    bool RebuildList(uint32_t kind, const std::vector<int>& order, std::vector<std::unique_ptr<ClientEntity>> made);
 
     // Draws one pass (0 opaque, any other translucent) of the replicas the camera may see, the
     // own player left out; returns how many went to their draw hook.

@@ -36,11 +36,12 @@ constexpr BoundHandlers<Client>::Binding HANDLER_BINDINGS[] = {
     {MSG_NET_SPAWN, &Client::OnSpawnEntity},
     {MSG_NET_REMOVE, &Client::OnRemoveEntity},
     {MSG_NET_STATE, &Client::OnEntityState},
+    {MSG_NET_WORLD, &Client::OnWorld},
 };
 
 // The messages the router makes of the server's packets.
-constexpr int SERVER_PACKET_MESSAGES[] = {MSG_NET_WELCOME, MSG_NET_PACKET_44, MSG_NET_SPAWN, MSG_NET_REMOVE,
-                                          MSG_NET_STATE};
+constexpr int SERVER_PACKET_MESSAGES[] = {MSG_NET_WELCOME, MSG_NET_PACKET_44, MSG_NET_SPAWN,
+                                          MSG_NET_REMOVE,  MSG_NET_STATE,     MSG_NET_WORLD};
 
 struct ActionBinding {
     uint32_t action;
@@ -117,6 +118,7 @@ void Client::Update() {
     if (router == nullptr) {
         return;
     }
+    CheckWorld();
     KeepAlive();
     ReceivePending();
     router->ProcessIncoming();
@@ -221,6 +223,8 @@ bool Client::OpenSockets(uint16_t port) {
         mainSocket.Close();
         return false;
     }
+    Singleton<DebugOutput>::Get()->Write("client", "Receive buffer: %d bytes asked for, %d granted\n",
+                                         RECEIVE_BUFFER_SIZE, mainSocket.GetReceiveBufferSize());
     // Every game program of the machine listens on the LAN port, so the port is shared.
     lanAddress = Platform::AnyAddress(networkConfig.GetLanPort());
     if (!lanSocket.Open() || !lanSocket.SetReuseAddress(true) || !lanSocket.Bind(lanAddress)) {
@@ -265,6 +269,8 @@ void Client::ForgetGame() {
     inGame = false;
     clientId = 0;
     ownPlayerIndex = 0;
+    worldRequestMark = 0;
+    worldOutOfStep = false;
     currentServer = ServerInfo{};
     // What the router posted in the last frame waits in this client's queue: a spawn among it
     // would add a replica ahead of the next game's own, and every index after it would name

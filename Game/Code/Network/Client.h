@@ -20,6 +20,9 @@
 
 class ClientPacketRouter;
 struct Packet;
+struct SpawnBody;
+struct StateBody;
+struct WorldSnapshot;
 
 // The game's network endpoint on the player's side: reads "network.ini", owns the main socket
 // (game and master server) and the LAN socket (the multicast group that hosted games announce
@@ -27,7 +30,11 @@ struct Packet;
 // connection state. A listener on the App's bus; not an engine system of its own.
 class Client : public MessageListener, public LocalPlayer, public LoadingScreenWait {
 public:
-    static constexpr int RECEIVE_BUFFER_SIZE = 207200;
+    // Room for half a second of what a game of sixteen in one room sends one client: some 2,400
+    // datagrams, which the kernel counts at 832 bytes each however small they are, about 2 MB.
+    // The kernel grants what is asked up to net.core.rmem_max, doubled: 8 MiB where that is
+    // 4 MiB, but 416 KiB on a stock machine (212992), a tenth of a second of such a game.
+    static constexpr int RECEIVE_BUFFER_SIZE = 4 * 1024 * 1024;
 
     // Which socket a datagram came through.
     enum class Channel { MAIN_SOCKET, LAN_SOCKET };
@@ -127,6 +134,8 @@ public:
     bool AreSocketsOpen() const { return socketsOpen; }
     // The address the main socket is bound to; false while it is closed.
     bool GetMainSocketAddress(Platform::SocketAddress& address) const;
+    // The receive buffer the kernel granted the main socket, in bytes (0 while it is closed).
+    int GetReceiveBufferSize() const { return mainSocket.GetReceiveBufferSize(); }
     ClientPacketRouter* GetPacketRouter() const { return router.get(); }
 
     TimerMark GetPingSentMark() const { return pingSentMark; }
@@ -169,10 +178,41 @@ public:
     // not take as its welcome. The menus read the welcome by the same rule.
     static bool ReadWelcome(const Message& message, uint32_t& playerIndex);
     // MSG_NET_SPAWN, MSG_NET_REMOVE, MSG_NET_STATE: the replicas of the Client Entity Manager.
+    // A removal or state for an index the list does not hold, or a state whose header id is not
+    // the client id (a departure below was lost: the id takes the header's), puts the world out
+    // of step.
     void OnSpawnEntity(const Message& message);
     void OnRemoveEntity(const Message& message);
     // Applied only while in game.
     void OnEntityState(const Message& message);
+
+    // Keeping the replicas in step with the server's world, which a lost spawn or removal puts
+    // out of it: from its welcome on, the client asks for its world again with the ready
+    // request, until in game every WORLD_RETRY_INTERVAL, then every WORLD_CHECK_INTERVAL, and
+    // WORLD_REQUEST_GAP after the last request once it sees its world out of step (as above, or
+    // its own player not at its id under its name).
+    static constexpr double WORLD_RETRY_INTERVAL = 1.0;
+    static constexpr double WORLD_CHECK_INTERVAL = 3.0;
+    static constexpr double WORLD_REQUEST_GAP = 0.5;
+    // The server sends every object's state each tick to a client whose player may see it: a
+    // replica in the own player's view that has had none for this long, while the others' keep
+    // coming, stands for an object that is gone (its removal was lost). Looked for every
+    // STALE_CHECK_INTERVAL.
+    static constexpr double STALE_REPLICA_LIMIT = 0.5;
+    static constexpr double STALE_CHECK_INTERVAL = 0.1;
+    // MSG_NET_WORLD: each list of the answer that tells enough is made the server's, keeping
+    // every replica whose object it still is (untouched where it keeps its place, unless no state
+    // has reached it for STALE_REPLICA_LIMIT: then it takes the answer's), removing the others
+    // and making the missing ones as spawns make them; the client id and own player index take
+    // the slot the answer carried.
+    void OnWorld(const Message& message);
+    bool IsWorldOutOfStep() const { return worldOutOfStep; }
+    // The tint a spawn's replica takes: its pitch's colour for enemies, projectiles and the
+    // pitched level objects, white for the others.
+    static Color SpawnColor(const SpawnBody& spawn);
+    // When the world was last asked for; 0 before the welcome and after the game.
+    TimerMark GetWorldRequestMark() const { return worldRequestMark; }
+    void SetWorldRequestMark(TimerMark value) { worldRequestMark = value; }
 
     // Runs the action table's entry for the action (1 to 15) as a press or a release; other
     // actions do nothing.
@@ -227,6 +267,26 @@ private:
     void WatchServerSilence();
     // Leaves the game as the player's "Leave Game" leaves it and tells the menus.
     void LoseServer();
+    // The ready request, which the server answers with the world.
+    void RequestWorld();
+    // The request when it is due (see WORLD_CHECK_INTERVAL).
+    void CheckWorld();
+    // The client id and own player index the server's packets give.
+    void AdoptSlot(int32_t slot);
+    // The own name as the server keeps it and sends it back.
+    std::string JoinedName() const;
+    // A new replica of the spawn, made as a spawn makes it (the join notice, the light, the
+    // emitter, the tone); null for an unknown kind.
+    std::unique_ptr<ClientEntity> MakeReplica(const SpawnBody& spawn);
+    // The state's position, orientation, facing, health, age, a player's score, an animated
+    // model's animation.
+    static void ApplyState(ClientEntity& entity, const StateBody& state);
+    // Makes one kind's list the answer's, as far as the answer tells it.
+    void ReconcileList(ClientEntityManager& entities, uint32_t kind, const WorldSnapshot& snapshot);
+    // Whether a replica in the own player's view has had no state for STALE_REPLICA_LIMIT.
+    bool HoldsStaleReplica(const ClientEntityManager& entities, TimerMark now) const;
+    // Seconds from the mark to now.
+    double Since(TimerMark mark, TimerMark now) const;
 
     std::unique_ptr<ClientPacketRouter> router;
     NetworkConfig networkConfig;
@@ -254,6 +314,11 @@ private:
     // The action each key's and button's press started, until its release (0: none).
     std::array<uint32_t, KeyMap::KEY_COUNT> heldKeyActions{};
     std::array<uint32_t, KeyMap::MOUSE_BUTTON_COUNT> heldButtonActions{};
+    TimerMark worldRequestMark = 0;
+    bool worldOutOfStep = false;
+    // When a state was last applied, and when the replicas were last looked at for stale ones.
+    TimerMark stateMark = 0;
+    TimerMark staleCheckMark = 0;
 };
 
 // The values of "network.ini" the program runs with: its client's, every default while there is

@@ -21,6 +21,7 @@
 #include "Network/PacketMessage.h"
 #include "Network/PlayerDisplay.h"
 #include "Network/Server.h"
+#include "Platform/Clock/Clock.h"
 #include "Sound/SoundManager.h"
 #include "System/Application.h"
 #include "System/Event/Message.h"
@@ -295,7 +296,7 @@ void Client::OnWelcome(const Message& message) {
     if (Graphics* graphics = Singleton<Graphics>::Find()) {
         graphics->GetCamera()->FollowOwnPlayer();
     }
-    SendRequest(BuildPacket(PKT_CLIENT_READY, clientId));
+    RequestWorld();
     if (Singleton<Application>::Get()->GetSystemHandler() != nullptr) {
         Singleton<Application>::Get()->SetActiveSystems(IN_GAME_SYSTEMS);
     }
@@ -311,37 +312,66 @@ void Client::OnSpawnEntity(const Message& message) {
     if (spawn == nullptr || !ReadSpawnBody(spawn->packet, body)) {
         return;
     }
+    std::unique_ptr<ClientEntity> entity = MakeReplica(body);
+    if (entity == nullptr) {
+        return;
+    }
+    ClientEntityManager* entities = Singleton<ClientEntityManager>::Get();
+    switch (body.kind) {
+        case ClientEntity::KIND_PLAYER:
+            entities->AddPlayer(std::move(entity));
+            break;
+        case ClientEntity::KIND_ENEMY:
+            entities->AddEnemy(std::move(entity));
+            break;
+        case ClientEntity::KIND_LEVEL_OBJECT:
+            entities->AddLevelObject(std::move(entity));
+            break;
+        default:
+            entities->AddProjectile(std::move(entity));
+            break;
+    }
+}
+
+Color Client::SpawnColor(const SpawnBody& spawn) {
+    switch (spawn.kind) {
+        case ClientEntity::KIND_ENEMY:
+        case ClientEntity::KIND_PROJECTILE:
+            return PitchColor(spawn.pitch);
+        case ClientEntity::KIND_LEVEL_OBJECT:
+            return IsPitchedLevelObject(spawn.name) ? PitchColor(spawn.pitch) : ClientEntity::WHITE;
+        default:
+            return ClientEntity::WHITE;
+    }
+}
+
+std::unique_ptr<ClientEntity> Client::MakeReplica(const SpawnBody& body) {
+    if (body.kind >= ClientEntity::KIND_COUNT) {
+        return nullptr;
+    }
     auto entity = std::make_unique<ClientEntity>(body.kind, body.position);
     entity->SetName(body.name);
-    const Color pitchColor = PitchColor(body.pitch);
-    ClientEntityManager* entities = Singleton<ClientEntityManager>::Get();
+    entity->SetColor(SpawnColor(body));
+    entity->SetStateMark(Platform::PerformanceCounter());
     switch (body.kind) {
         case ClientEntity::KIND_PLAYER: {
             StringMessage joined(body.name);
             joined.SetId(MSG_PLAYER_JOINED);
             Broadcast(joined);
             entity->SetModel(PLAYER_MODEL, 1.0f);
-            entities->AddPlayer(std::move(entity));
             break;
         }
         case ClientEntity::KIND_ENEMY:
-            entity->SetModel(body.name, 1.0f);
-            entity->SetColor(pitchColor);
-            entities->AddEnemy(std::move(entity));
-            break;
         case ClientEntity::KIND_LEVEL_OBJECT:
             entity->SetModel(body.name, 1.0f);
-            if (IsPitchedLevelObject(body.name)) {
-                entity->SetColor(pitchColor);
-            }
-            entities->AddLevelObject(std::move(entity));
             break;
-        case ClientEntity::KIND_PROJECTILE: {
+        default: {
+            const Color pitchColor = entity->GetColor();
             // Higher pitches fly as smaller spheres; a grenade keeps a core of its own.
             const float rest = 1.0f - body.pitch;
             const float scale = body.name == GRENADE ? rest * 4.0f + 1.0f : rest * 5.0f;
             entity->SetModel(PROJECTILE_MODEL, scale);
-            entity->SetColor(pitchColor);
+            ClientEntityManager* entities = Singleton<ClientEntityManager>::Get();
             // The shot lights its way in its own color.
             if (Light* light = entities->CreateRandomLight()) {
                 light->SetOwner(entity.get());
@@ -358,15 +388,13 @@ void Client::OnSpawnEntity(const Message& message) {
                 entity->SetEmitter(
                     Singleton<ParticleManager>::Get()->CreateOrbitEmitter(body.position, pitchColor, radius, followed));
             }
-            entities->AddProjectile(std::move(entity));
             if (SoundManager* soundManager = Singleton<SoundManager>::Find()) {
                 soundManager->PlayPitchTone(body.pitch);
             }
             break;
         }
-        default:
-            break;
     }
+    return entity;
 }
 
 void Client::OnRemoveEntity(const Message& message) {
@@ -376,7 +404,9 @@ void Client::OnRemoveEntity(const Message& message) {
         return;
     }
     const int index = static_cast<int>(body.index);
-    Singleton<ClientEntityManager>::Get()->RemoveEntity(body.kind, index);
+    if (!Singleton<ClientEntityManager>::Get()->RemoveEntity(body.kind, index) && inGame) {
+        worldOutOfStep = true;
+    }
     // The server moves everyone above a departing player down a place. A client still waiting
     // for its world hears of the departures without holding those players, and moves down all
     // the same.
@@ -393,26 +423,42 @@ void Client::OnRemoveEntity(const Message& message) {
 void Client::OnEntityState(const Message& message) {
     const auto* state = dynamic_cast<const PacketMessage*>(&message);
     StateBody body;
-    if (!inGame || state == nullptr || !ReadStateBody(state->packet, body) || body.index > INT32_MAX) {
+    if (state == nullptr || !ReadStateBody(state->packet, body) || body.index > INT32_MAX) {
+        return;
+    }
+    // A state goes out after every departure the same flush sent, with the recipient's slot
+    // as it is then: another number here means a departure below this client was lost.
+    if (connected && state->packet.id >= 0 && state->packet.id != clientId) {
+        AdoptSlot(state->packet.id);
+        worldOutOfStep = true;
+    }
+    if (!inGame) {
         return;
     }
     ClientEntity* entity = Singleton<ClientEntityManager>::Get()->GetEntity(body.kind, static_cast<int>(body.index));
     if (entity == nullptr) {
+        worldOutOfStep = true;
         return;
     }
-    entity->SetPosition(body.position);
-    entity->SetOrientation(body.orientation);
-    entity->SetDirection(body.facing);
-    entity->SetHealth(body.health);
-    entity->SetAge(body.age);
+    ApplyState(*entity, body);
+    stateMark = entity->GetStateMark();
+}
+
+void Client::ApplyState(ClientEntity& entity, const StateBody& body) {
+    entity.SetStateMark(Platform::PerformanceCounter());
+    entity.SetPosition(body.position);
+    entity.SetOrientation(body.orientation);
+    entity.SetDirection(body.facing);
+    entity.SetHealth(body.health);
+    entity.SetAge(body.age);
     if (body.kind == ClientEntity::KIND_PLAYER) {
-        entity->SetKills(static_cast<int32_t>(body.kills));
-        entity->SetDeaths(static_cast<int32_t>(body.deaths));
+        entity.SetKills(static_cast<int32_t>(body.kills));
+        entity.SetDeaths(static_cast<int32_t>(body.deaths));
     }
     // Only animated models switch; a new name restarts the animation from its beginning.
     const bool animated = body.kind == ClientEntity::KIND_PLAYER || body.kind == ClientEntity::KIND_ENEMY;
-    if (animated && body.animation != entity->GetCurrentAnimation()) {
-        entity->SetCurrentAnimation(body.animation);
-        entity->SetAnimationToApply(body.animation);
+    if (animated && body.animation != entity.GetCurrentAnimation()) {
+        entity.SetCurrentAnimation(body.animation);
+        entity.SetAnimationToApply(body.animation);
     }
 }

@@ -7,6 +7,7 @@
 #include "Network/NetworkManager.h"
 #include "Network/PacketBody.h"
 #include "Network/PacketMessage.h"
+#include "Network/WorldMessage.h"
 #include "Platform/Clock/Clock.h"
 #include "Sound/SoundManager.h"
 #include "System/Event/Message.h"
@@ -44,6 +45,10 @@ const PostedPacket POSTED_PACKETS[] = {
     {PKT_STATE, MSG_NET_STATE, &IsState},
 };
 
+double Now() {
+    return static_cast<double>(Platform::PerformanceCounter()) / static_cast<double>(Platform::PerformanceFrequency());
+}
+
 // The characters of a zero-ended copy of the text, cut at the capacity.
 std::string CutText(const std::string& text, size_t capacity) {
     const size_t untilZero = std::min(text.find('\0'), text.size());
@@ -63,6 +68,9 @@ void ClientPacketRouter::ProcessIncoming() {
         incoming.pop_front();
         Translate(*packet);
     }
+    if (const std::optional<Packet> released = worldAnswers.Expire(Now())) {
+        ActOn(*released);
+    }
 }
 
 void ClientPacketRouter::FlushOutgoing() {
@@ -75,9 +83,26 @@ void ClientPacketRouter::FlushOutgoing() {
 
 void ClientPacketRouter::Clear() {
     incoming.clear();
+    worldAnswers.Clear();
 }
 
 void ClientPacketRouter::Translate(const Packet& packet) {
+    WorldAnswerCollector::Outcome outcome = worldAnswers.Look(packet, Now());
+    if (outcome.released) {
+        ActOn(*outcome.released);
+    }
+    // The world goes before the end's own effect, and behind every message posted before it.
+    if (outcome.completed) {
+        WorldMessage world(std::move(*outcome.completed));
+        world.SetId(MSG_NET_WORLD);
+        Broadcast(world);
+    }
+    if (!outcome.taken) {
+        ActOn(packet);
+    }
+}
+
+void ClientPacketRouter::ActOn(const Packet& packet) {
     for (const PostedPacket& posted : POSTED_PACKETS) {
         if (posted.type == packet.type) {
             if (posted.hasForm(packet)) {

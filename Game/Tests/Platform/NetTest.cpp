@@ -105,6 +105,20 @@ TEST(Net, AReceiveWithNothingPendingNeverWaits) {
     EXPECT_LT(seconds, 0.1);
 }
 
+TEST(Net, TheReceiveBufferTheKernelGrantedIsReadBack) {
+    LoopbackSocket receiver;
+    ASSERT_TRUE(receiver.socket.SetReceiveBufferSize(16384));
+    const int small = receiver.socket.GetReceiveBufferSize();
+    EXPECT_GE(small, 16384);
+    // Both requests lie below any kernel's cap.
+    ASSERT_TRUE(receiver.socket.SetReceiveBufferSize(65536));
+    const int larger = receiver.socket.GetReceiveBufferSize();
+    EXPECT_GE(larger, 65536);
+    EXPECT_GT(larger, small);
+    UdpSocket closed;
+    EXPECT_EQ(0, closed.GetReceiveBufferSize());
+}
+
 TEST(Net, ABlockingSocketIsPolledWithoutWaiting) {
     LoopbackSocket sender;
     UdpSocket receiver;

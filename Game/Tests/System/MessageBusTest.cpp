@@ -149,11 +149,11 @@ TEST_F(MessageBusTest, APostDuringDispatchWaitsForTheNextDispatch) {
 
 TEST_F(MessageBusTest, IdsOutsideTheTableAreDropped) {
     RecordingListener listener;
-    listener.RegisterHandler(65, &listener.first);
+    listener.RegisterHandler(MESSAGE_ID_COUNT, &listener.first);
     listener.RegisterHandler(-1, &listener.first);
     StringMessage outside("x");  // id -1 until set
     listener.Broadcast(outside);
-    outside.SetId(65);
+    outside.SetId(MESSAGE_ID_COUNT);
     listener.Broadcast(outside);
     EXPECT_EQ(0u, Bus().GetQueuedCount());
 }

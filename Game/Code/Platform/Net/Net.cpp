@@ -239,6 +239,15 @@ bool UdpSocket::SetReceiveBufferSize(int bytes) {
     return setsockopt(handle, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0;
 }
 
+int UdpSocket::GetReceiveBufferSize() const {
+    int bytes = 0;
+    socklen_t length = sizeof(bytes);
+    if (getsockopt(handle, SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) {
+        return 0;
+    }
+    return bytes;
+}
+
 bool UdpSocket::SetReuseAddress(bool reuse) {
     const int value = reuse ? 1 : 0;
     return setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &value, sizeof(value)) == 0;
@@ -373,8 +382,7 @@ ReceiveResult UdpSocket::ReadCoalesced() {
     }
     read.length = result.length;
     read.cut = result.status == ReceiveStatus::TRUNCATED;
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
-         header = CMSG_NXTHDR(&message, header)) {
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level == SOL_UDP && header->cmsg_type == UDP_GRO &&
             header->cmsg_len >= CMSG_LEN(sizeof(int))) {
             int size = 0;

@@ -95,7 +95,11 @@ public:
     void Close();
 
     bool SetNonBlocking(bool nonBlocking);
+    // Asks for a receive buffer of the size; the kernel caps the request (at net.core.rmem_max on
+    // Linux) and then doubles it for its own bookkeeping.
     bool SetReceiveBufferSize(int bytes);
+    // The receive buffer the kernel granted, in bytes; 0 when it cannot be read.
+    int GetReceiveBufferSize() const;
     // Lets several sockets of this machine bind one port, as listeners to one multicast group do.
     bool SetReuseAddress(bool reuse);
     bool Bind(const SocketAddress& address);

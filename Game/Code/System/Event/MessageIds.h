@@ -1,6 +1,6 @@
 #pragma once
 
-// Message ids: 0 to 36 travel on the App's bus, 37 to 64 on the Server's.
+// Message ids: 0 to 36 and 65 travel on the App's bus, 37 to 64 on the Server's.
 enum MessageId : int {
     MSG_KEY_DOWN = 0,
     MSG_KEY_UP = 1,
@@ -71,5 +71,8 @@ enum MessageId : int {
     MSG_SV_SELECT_PITCH_4 = 63,
     MSG_SV_SPAWN_BOULDER = 64,
 
-    MESSAGE_ID_COUNT = 65
+    // The world an answer to the client's ready request brought (a WorldMessage).
+    MSG_NET_WORLD = 65,
+
+    MESSAGE_ID_COUNT = 66
 };
