@@ -123,20 +123,22 @@ function(quelmarvik_test name)
       ${label_properties})
 endfunction()
 
-# quelmarvik_benchmark(<name> SOURCES <files...> [DEPENDS <targets...>] [DRIVERS])
+# quelmarvik_benchmark(<name> SOURCES <files...> [DEPENDS <targets...>] [DRIVERS]
+#                      [TEST_ARGS <arguments...>])
 # A Google Benchmark program under Game/Benchmarks. CTest runs it once briefly (label
-# "benchmark") so it keeps working; the figures come from running it by hand:
+# "benchmark") so it keeps working, with the TEST_ARGS (a filter that picks a short case of a
+# long-running one); the figures come from running it by hand:
 #   build/Game/Benchmarks/<Dir>/<name>
 # DRIVERS turns leak checking off for a benchmark that loads the video or sound drivers, for the
 # same reason as for such tests.
 function(quelmarvik_benchmark name)
-  cmake_parse_arguments(ARG "DRIVERS" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "DRIVERS" "" "SOURCES;DEPENDS;TEST_ARGS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   target_include_directories(${name} PRIVATE "${QUELMARVIK_SOURCE_DIR}/Game/Tests")
   if(QUELMARVIK_TESTS)
-    add_test(NAME ${name}.Runs COMMAND ${name} --benchmark_min_time=0.01)
+    add_test(NAME ${name}.Runs COMMAND ${name} --benchmark_min_time=0.01 ${ARG_TEST_ARGS})
     set_tests_properties(${name}.Runs PROPERTIES LABELS benchmark TIMEOUT 300)
     if(ARG_DRIVERS)
       set_tests_properties(${name}.Runs PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
