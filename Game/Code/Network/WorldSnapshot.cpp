@@ -197,7 +197,7 @@ void WorldAnswerCollector::EndAnswer() {
 }
 
 bool WorldAnswerCollector::TakeSpawn(const SpawnBody& spawn) {
-    if (spawn.kind < lastKind) {
+    if (spawn.kind < lastKind || snapshot.entries.size() >= MAX_ENTRIES) {
         return false;
     }
     lastKind = spawn.kind;
@@ -209,6 +209,9 @@ bool WorldAnswerCollector::TakeSpawn(const SpawnBody& spawn) {
 }
 
 bool WorldAnswerCollector::TakeState(const StateBody& state, int32_t slot) {
+    if (state.index > MAX_INDEX || snapshot.entries.size() >= MAX_ENTRIES) {
+        return false;
+    }
     const Key key{state.kind, static_cast<int64_t>(state.index)};
     const bool follows =
         !lastState || lastState->kind < key.kind || (lastState->kind == key.kind && lastState->index < key.index);

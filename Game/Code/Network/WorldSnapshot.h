@@ -60,6 +60,10 @@ class WorldAnswerCollector {
 public:
     static constexpr double HOLD_LIMIT = 0.1;
     static constexpr double ANSWER_TIME_LIMIT = 1.0;
+    // An answer names no index beyond this in a list and holds no more objects than this in
+    // all; one that would is no answer of a game's server, and ends unapplied.
+    static constexpr uint32_t MAX_INDEX = (1u << 16) - 1;
+    static constexpr size_t MAX_ENTRIES = size_t{4} << 16;
 
     struct Outcome {
         // The packet belongs to an answer: nothing else acts on it.

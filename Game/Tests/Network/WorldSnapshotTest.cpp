@@ -275,4 +275,29 @@ TEST(WorldAnswer, ASecondOpeningStartsTheAnswerAfresh) {
     EXPECT_EQ(WORLD.size(), world->entries.size());
 }
 
+TEST(WorldAnswer, AnIndexNoGamesListReachesEndsTheAnswerUnapplied) {
+    WorldAnswerCollector collector;
+    const std::vector<Packet> answer = Answer();
+    for (size_t i = 0; i < VASE_SPAWN; ++i) {
+        collector.Look(answer[i], 0.0);
+    }
+    StateBody far = StateOf(5, WorldAnswerCollector::MAX_INDEX + 1);
+    EXPECT_FALSE(collector.Look(BuildStatePacket(SLOT, far).value(), 0.0).taken);
+    EXPECT_FALSE(collector.IsCollecting());
+    // The highest index that fits is taken, and its list reaches it.
+    Seen seen;
+    for (size_t i = 0; i < answer.size(); ++i) {
+        if (i == END) {
+            far.index = WorldAnswerCollector::MAX_INDEX;
+            EXPECT_TRUE(collector.Look(BuildStatePacket(SLOT, far).value(), 0.0).taken);
+        }
+        WorldAnswerCollector::Outcome outcome = collector.Look(answer[i], 0.0);
+        if (outcome.completed) {
+            seen.world = std::move(outcome.completed);
+        }
+    }
+    ASSERT_TRUE(seen.world.has_value());
+    EXPECT_EQ(size_t{WorldAnswerCollector::MAX_INDEX} + 1, seen.world->ListOf(3).places.size());
+}
+
 }  // namespace
