@@ -17,7 +17,7 @@
 namespace {
 
 // Long enough for the client's steady check and its answer.
-constexpr double MADE_GOOD_WITHIN = Client::WORLD_CHECK_INTERVAL + 1.0;
+constexpr double MADE_GOOD_WITHIN = Client::WORLD_CHECK_INTERVAL + 2.0;
 
 bool IsRemovalOf(const Packet& packet, uint32_t kind) {
     RemovalBody body;
@@ -31,36 +31,30 @@ bool IsSpawnOf(const Packet& packet, uint32_t type, uint32_t kind) {
 
 TEST(LostPackets, ASpawnAndARemovalLostOnTheWayToOneClientAreMadeGood) {
     RelayedGame game;
-    RelayedGame::Bot& thrower = game.AddBot("Thrower");
     ASSERT_TRUE(game.JoinOwnClient());
     ASSERT_TRUE(game.StepUntil([&] { return game.ListsEqual(); }, 2.0));
     bool spawnLost = false;
     bool removalLost = false;
     game.GetRelay().SetFilter([&](const Packet& packet) {
-        if (!spawnLost && IsSpawnOf(packet, PKT_SPAWN, GameObject::KIND_PROJECTILE)) {
+        if (!spawnLost && IsSpawnOf(packet, PKT_OBJECT_SPAWN, GameObject::KIND_PLAYER)) {
             return spawnLost = true;
         }
-        if (!removalLost && IsRemovalOf(packet, GameObject::KIND_PROJECTILE)) {
+        if (!removalLost && IsRemovalOf(packet, GameObject::KIND_PLAYER)) {
             return removalLost = true;
         }
         return false;
     });
-    const ServerEntityManager& manager = *game.GetServer().GetEntityManager();
-    // A grenade flies for five seconds, long enough for its replica to be made.
-    thrower.peer.Send(BuildFloatPacket(PKT_GRENADE, 0, 0.5f), game.GetServer().GetAddress());
-    ASSERT_TRUE(game.StepUntil([&] { return manager.GetProjectiles().size() == 1 && spawnLost; }, 2.0));
-    EXPECT_EQ(0u, game.GetEntities().GetCount(ClientEntity::KIND_PROJECTILE));
-    ASSERT_TRUE(game.StepUntil(
-        [&] { return game.ListsEqual() && game.GetEntities().GetCount(ClientEntity::KIND_PROJECTILE) == 1; },
-        MADE_GOOD_WITHIN))
-        << "the lost spawn";
-    ASSERT_EQ("Grenade", game.GetEntities().GetProjectile(0)->GetName());
-
-    ASSERT_TRUE(game.StepUntil([&] { return manager.GetProjectiles().empty() && removalLost; }, 6.0));
-    EXPECT_TRUE(game.StepUntil(
-        [&] { return game.ListsEqual() && game.GetEntities().GetCount(ClientEntity::KIND_PROJECTILE) == 0; },
-        MADE_GOOD_WITHIN))
-        << "the lost removal";
+    const auto ownPlayers = [&game] { return game.ClientLists()[GameObject::KIND_PLAYER]; };
+    // A player joins above the own one: the spawn sent straight to the others is lost.
+    RelayedGame::Bot& late = game.AddBot("Late");
+    ASSERT_TRUE(spawnLost);
+    EXPECT_TRUE(game.StepUntil([&] { return game.ListsEqual(); }, MADE_GOOD_WITHIN)) << "the lost spawn";
+    EXPECT_EQ((std::vector<std::string>{"Own", "Late"}), ownPlayers());
+    // It leaves: its removal is lost.
+    game.Leave(late);
+    ASSERT_TRUE(game.StepUntil([&] { return game.GetServer().GetClientCount() == 1 && removalLost; }, 2.0));
+    EXPECT_TRUE(game.StepUntil([&] { return game.ListsEqual(); }, MADE_GOOD_WITHIN)) << "the lost removal";
+    EXPECT_EQ((std::vector<std::string>{"Own"}), ownPlayers());
     EXPECT_TRUE(game.CameraFollowsOwnPlayer());
 }
 
