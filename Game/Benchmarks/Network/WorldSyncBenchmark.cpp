@@ -5,12 +5,14 @@
 // case's length a twentieth of the server's datagrams to the own client are lost at random, then
 // none. Measured:
 //   converged_s     from the end of the loss until the client's four lists equal the server's
+//                   for good: the end of the last difference longer than a tick's datagrams take
+//                   to be handled (the play goes on for 10 s after the loss)
 //   in_step         the share of the loss's frames at which they were equal, and of each list
 //   camera_off      frames at which the camera was not on the own player (its id not its slot, or
 //                   its eye not where the server's player stands), of frames; camera_off_ms the
 //                   longest such stretch (a frame or two is the time a tick's datagrams take)
 //   lost            datagrams to the client lost, of forwarded
-//   requests        ready requests the client sent meanwhile, answers the answers it applied
+//   requests        ready requests the client sent in the whole run, answers the answers it applied
 //   departures      players below the own client that left during the loss
 // The suite runs the 3-second case; the 30-second one is run by hand.
 
@@ -32,10 +34,14 @@
 namespace {
 
 constexpr double LOSS = 0.05;
-constexpr double CONVERGENCE_LIMIT = 10.0;
+// How long the run goes on after the loss, with the same play.
+constexpr double AFTER_LOSS = 10.0;
+// A difference of the lists this short is the time a tick's datagrams take to be handled.
+constexpr double LAG_LIMIT = 0.05;
 constexpr double DEPARTURE_PERIOD = 4.0;
 constexpr double GRENADE_PERIOD = 2.5;
 constexpr double SHOT_PERIOD = 0.05;
+constexpr double REJOIN_DELAY = 1.0;
 
 double Seconds(int64_t from, int64_t to) {
     return static_cast<double>(to - from) / static_cast<double>(Platform::PerformanceFrequency());
@@ -86,6 +92,7 @@ void BM_FivePercentLossToOneClient(benchmark::State& state) {
         double nextShot = 0.0;
         double nextDeparture = DEPARTURE_PERIOD;
         double nextGrenade = GRENADE_PERIOD;
+        double nextRejoin = -1.0;
         size_t shooter = 0;
         int departures = 0;
         int rejoined = 0;
@@ -93,9 +100,20 @@ void BM_FivePercentLossToOneClient(benchmark::State& state) {
         int inStepFrames = 0;
         std::array<int, ClientEntity::KIND_COUNT> kindInStepFrames{};
         FollowWatch watch;
+        size_t dropped = 0;
+        size_t forwarded = 0;
+        // After the loss: since when the lists differ (negative: they are equal), and when the last
+        // difference longer than a tick's datagrams take to be handled ended.
+        double differentSince = -1.0;
+        double lastLongDifferenceEnd = 0.0;
         game.StepUntil(
             [&] {
                 const double now = Seconds(start, Platform::PerformanceCounter());
+                if (lossy && now >= lossSeconds) {
+                    lossy = false;
+                    dropped = game.GetRelay().GetDropped();
+                    forwarded = game.GetRelay().GetForwarded() - forwardedBefore;
+                }
                 if (now >= nextShot) {
                     RelayedGame::Bot& bot = *above[shooter++ % above.size()];
                     game.Turn(bot, 97);
@@ -113,36 +131,44 @@ void BM_FivePercentLossToOneClient(benchmark::State& state) {
                     RelayedGame::Bot* leaving = !below.empty() ? below.front() : above.front();
                     if (!below.empty()) {
                         below.erase(below.begin());
-                        ++departures;
+                        departures += lossy ? 1 : 0;
                     } else {
                         above.erase(above.begin());
                     }
                     game.Leave(*leaving);
-                    above.push_back(&game.AddBot("Back" + std::to_string(rejoined++)));
                     nextDeparture += DEPARTURE_PERIOD;
+                    nextRejoin = now + REJOIN_DELAY;
+                }
+                // A join runs frames of its own, which nothing watches: never with a departure.
+                if (nextRejoin >= 0.0 && now >= nextRejoin) {
+                    above.push_back(&game.AddBot("Back" + std::to_string(rejoined++)));
+                    nextRejoin = -1.0;
                 }
                 watch.Look(game.CameraFollowsOwnPlayer());
                 const RelayedGame::Lists server = game.ServerLists();
                 const RelayedGame::Lists client = game.ClientLists();
-                ++lossFrames;
-                inStepFrames += server == client ? 1 : 0;
-                for (size_t kind = 0; kind < server.size(); ++kind) {
-                    kindInStepFrames[kind] += server[kind] == client[kind] ? 1 : 0;
+                const bool equal = server == client;
+                if (lossy) {
+                    ++lossFrames;
+                    inStepFrames += equal ? 1 : 0;
+                    for (size_t kind = 0; kind < server.size(); ++kind) {
+                        kindInStepFrames[kind] += server[kind] == client[kind] ? 1 : 0;
+                    }
+                }
+                if (!equal && differentSince < 0.0) {
+                    differentSince = now;
+                } else if (equal && differentSince >= 0.0) {
+                    if (!lossy && now - differentSince > LAG_LIMIT) {
+                        lastLongDifferenceEnd = now - lossSeconds;
+                    }
+                    differentSince = -1.0;
                 }
                 return false;
             },
-            lossSeconds);
-        lossy = false;
-        const int64_t lossEnd = Platform::PerformanceCounter();
-        const size_t dropped = game.GetRelay().GetDropped();
-        const size_t forwarded = game.GetRelay().GetForwarded() - forwardedBefore;
-        const bool converged = game.StepUntil(
-            [&] {
-                watch.Look(game.CameraFollowsOwnPlayer());
-                return game.ListsEqual();
-            },
-            CONVERGENCE_LIMIT);
-        const double convergedSeconds = Seconds(lossEnd, Platform::PerformanceCounter());
+            lossSeconds + AFTER_LOSS);
+        const double now = Seconds(start, Platform::PerformanceCounter());
+        const bool converged = differentSince < 0.0 || now - differentSince <= LAG_LIMIT;
+        const double convergedSeconds = lastLongDifferenceEnd;
         state.SetIterationTime(convergedSeconds);
         if (!converged) {
             state.SkipWithError("the client's lists did not come to equal the server's");

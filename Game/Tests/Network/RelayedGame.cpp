@@ -72,6 +72,10 @@ std::optional<uint64_t> ReceiveQueueOfPort(uint16_t port) {
 void FollowWatch::Look(bool follows) {
     ++frames;
     if (follows) {
+        // A stretch off lasts until the first frame back on.
+        if (offFrames > 0) {
+            longestOffSeconds = std::max(longestOffSeconds, SecondsSince(offSince));
+        }
         offFrames = 0;
         return;
     }
@@ -80,7 +84,10 @@ void FollowWatch::Look(bool follows) {
         offSince = Platform::PerformanceCounter();
     }
     longestOffFrames = std::max(longestOffFrames, offFrames);
-    longestOffSeconds = std::max(longestOffSeconds, SecondsSince(offSince));
+}
+
+double FollowWatch::GetLongestOffSeconds() const {
+    return offFrames > 0 ? std::max(longestOffSeconds, SecondsSince(offSince)) : longestOffSeconds;
 }
 
 LossyRelay::LossyRelay(const Platform::SocketAddress& server) : server(server) {

@@ -135,9 +135,9 @@ public:
     void Look(bool follows);
     int GetFrames() const { return frames; }
     int GetFramesOff() const { return framesOff; }
-    // The most frames in a row, and the longest time, it was off.
+    // The most frames in a row, and the longest time, it was off (until the next frame on).
     int GetLongestOffFrames() const { return longestOffFrames; }
-    double GetLongestOffSeconds() const { return longestOffSeconds; }
+    double GetLongestOffSeconds() const;
 
 private:
     int frames = 0;
