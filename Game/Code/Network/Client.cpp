@@ -315,12 +315,12 @@ void Client::WatchServerSilence() {
         serverHeardMark = std::min(now, serverHeardMark + (frame - seconds(LONGEST_COUNTED_FRAME)));
     }
     if (connected && now - serverHeardMark >= seconds(SERVER_SILENCE_LIMIT)) {
-        LoseServer();
+        EndGame(CONNECTION_LOST_LINE);
     }
 }
 
-void Client::LoseServer() {
-    Singleton<DebugOutput>::Get()->ConsolePrint("%s", CONNECTION_LOST_LINE);
+void Client::EndGame(const char* line) {
+    Singleton<DebugOutput>::Get()->ConsolePrint("%s", line);
     // The server is told of the leave, in case only its datagrams are lost on the way; the level
     // and the replicas go as they go when the player leaves.
     if (NetworkManager* network = Singleton<NetworkManager>::Find()) {

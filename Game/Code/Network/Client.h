@@ -57,6 +57,8 @@ public:
     // game with CONNECTION_LOST_LINE on the console and posts MSG_CONNECTION_LOST.
     static constexpr double SERVER_SILENCE_LIMIT = 15.0;
     static constexpr const char* CONNECTION_LOST_LINE = "Connection to the server lost";
+    // A joined game whose server closes it ends at once, with this line.
+    static constexpr const char* SERVER_CLOSED_LINE = "The server closed the game";
     // Of a longer frame only this much counts towards the silence: the frame was this program's
     // own stall (a level load, the intro's slides, its own server's tick not yet run), and what
     // the server sent meanwhile waits in the socket, read in the same update.
@@ -105,6 +107,9 @@ public:
     // Leaves the game this client joined: sends its server the leave request, then forgets the
     // game (ForgetGame).
     void LeaveServer();
+    // Ends the game this client plays as the player's "Leave Game" ends it, prints the line on
+    // the console and posts MSG_CONNECTION_LOST, so the menus go back to the main menu.
+    void EndGame(const char* line);
     // Forgets the game this client played, joined or hosted: not connected, not in game, client
     // id and own player index 0, no current server, and the server's packets that still wait to
     // be handled are dropped, so nothing of that game reaches the next game's replicas and no
@@ -263,10 +268,8 @@ private:
     void SendRequest(const Packet& packet);
     // The keep-alive ping, when KEEP_ALIVE_INTERVAL has passed since the last request.
     void KeepAlive();
-    // Gives the server up when it has been silent for SERVER_SILENCE_LIMIT (LoseServer).
+    // Gives the server up when it has been silent for SERVER_SILENCE_LIMIT (EndGame).
     void WatchServerSilence();
-    // Leaves the game as the player's "Leave Game" leaves it and tells the menus.
-    void LoseServer();
     // The ready request, which the server answers with the world.
     void RequestWorld();
     // The request when it is due (see WORLD_CHECK_INTERVAL).

@@ -131,6 +131,11 @@ void ClientPacketRouter::ActOn(const Packet& packet) {
                 if (!hosting && map != nullptr) {
                     Singleton<Map>::Get()->Unload();
                 }
+                // Without its server the joined game is over: the player goes back to the main
+                // menu rather than standing in an empty level until the silence gives it up.
+                if (!hosting && client->IsConnected()) {
+                    client->EndGame(Client::SERVER_CLOSED_LINE);
+                }
             }
             break;
         case PKT_PLAY_SOUND: {

@@ -93,8 +93,18 @@ void NetworkManager::Stop() {
     }
     Singleton<Client>::Get()->Shutdown();
     if (hosting) {
-        Singleton<Server>::Get()->Stop();
+        // The clients of a game this program hosts hear that it ends with the program.
+        StopHostedServer(*Singleton<Server>::Get());
     }
+}
+
+void NetworkManager::StopHostedServer(Server& server) {
+    if (server.IsRunning()) {
+        // Every connected client hears of it before the server goes.
+        server.GetPacketRouter()->QueueOutgoing(BuildPacket(PKT_SERVER_CLOSED, 0));
+        server.GetPacketRouter()->FlushOutgoing();
+    }
+    server.Stop();
 }
 
 bool NetworkManager::GetMasterAddress(Platform::SocketAddress& address) const {
@@ -259,10 +269,7 @@ void NetworkManager::OnCloseGame(const Message& /*message*/) {
     Server* server = Singleton<Server>::Get();
     Client* client = Singleton<Client>::Get();
     if (hosting && server->IsRunning()) {
-        // Every connected client hears of it before the server goes.
-        server->GetPacketRouter()->QueueOutgoing(BuildPacket(PKT_SERVER_CLOSED, 0));
-        server->GetPacketRouter()->FlushOutgoing();
-        server->Stop();
+        StopHostedServer(*server);
     } else if (PlaysJoinedGame()) {
         // A game joined elsewhere: its server takes the player out of its world, and the level
         // loaded for the game goes with it.

@@ -90,6 +90,8 @@ private:
     void JoinListedServer(const ServerList& list, int index);
     // Whether this program's client plays in a game that another program hosts.
     bool PlaysJoinedGame() const;
+    // Sends every client of the hosted game the closing packet, then stops the server.
+    static void StopHostedServer(Server& server);
 
     ServerList internetServers;
     ServerList lanServers;

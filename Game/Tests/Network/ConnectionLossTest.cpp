@@ -104,6 +104,29 @@ TEST_F(ConnectionLoss, AServerSilentForFifteenSecondsIsLeftWithALineAndTheMenusH
     }
 }
 
+TEST_F(ConnectionLoss, AJoinedGameWhoseServerClosesEndsAtOnceAndTheMenusHearOfIt) {
+    JoinScriptedServer();
+    Received();
+    scriptedServer.Send(BuildPacket(PKT_SERVER_CLOSED, CLIENT_ID), clientAddress);
+    ASSERT_TRUE(RunUntil([this] { Frame(); }, [this] { return !client->IsConnected(); }, 1000));
+    app->GetMessageBus()->Dispatch();
+    EXPECT_EQ(1u, CountLines(Client::SERVER_CLOSED_LINE));
+    EXPECT_EQ(0u, CountLines(Client::CONNECTION_LOST_LINE));
+    EXPECT_EQ(1u, lost.Take().size());
+    EXPECT_TRUE(Platform::IsAnyAddress(client->GetServerAddress()));
+    EXPECT_EQ(0u, entities->GetCount(ClientEntity::KIND_PLAYER));
+    // The closing of a game this program hosts is its own doing: its client stays put.
+    network->SetHosting(true);
+    JoinScriptedServer();
+    scriptedServer.Send(BuildPacket(PKT_SERVER_CLOSED, CLIENT_ID), clientAddress);
+    ASSERT_TRUE(RunUntil([this] { Frame(); }, [this] { return client->GetClientId() == 0; }, 1000));
+    app->GetMessageBus()->Dispatch();
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_EQ(1u, CountLines(Client::SERVER_CLOSED_LINE));
+    EXPECT_EQ(1u, lost.Take().size());
+    network->SetHosting(false);
+}
+
 TEST_F(ConnectionLoss, BecomingConnectedStartsTheSilenceAfresh) {
     client->SetServerHeardMark(SecondsAgo(10.0 * Client::SERVER_SILENCE_LIMIT));
     client->SetServerLookMark(SecondsAgo(0.0));

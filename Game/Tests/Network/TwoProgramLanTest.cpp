@@ -217,7 +217,7 @@ protected:
     }
 };
 
-TEST_F(TwoProgramIntro, AJoinerThatSitsThroughTheSlidesStaysInTheGameAndLeavesItWhenTheHostGoes) {
+TEST_F(TwoProgramIntro, AJoinerThatSitsThroughTheSlidesStaysInTheGameUntilTheHostCloses) {
     NetworkManager* network = Singleton<NetworkManager>::Get();
     Client* client = Singleton<Client>::Get();
     ClientEntityManager* entities = Singleton<ClientEntityManager>::Get();
@@ -263,15 +263,11 @@ TEST_F(TwoProgramIntro, AJoinerThatSitsThroughTheSlidesStaysInTheGameAndLeavesIt
     PushKey(SDL_SCANCODE_W, false);
     ASSERT_NO_FATAL_FAILURE(UntilHeldMovementKeys(0));
 
-    // The host goes; its closing packet does not end the game here, its silence does.
+    // The host goes, and its closing packet ends the game here at once.
     stopHost = true;
     hostThread.join();
-    const Clock::time_point hostGone = Clock::now();
-    ASSERT_TRUE(FramesUntil([&] { return !client->IsConnected(); }, Client::SERVER_SILENCE_LIMIT + ANSWER_SECONDS));
-    const double silence = std::chrono::duration<double>(Clock::now() - hostGone).count();
-    RecordProperty("SecondsUntilTheSilentHostIsLeft", std::to_string(silence));
-    EXPECT_GT(silence, Client::SERVER_SILENCE_LIMIT - 1.0);
-    EXPECT_TRUE(ConsoleShows(Client::CONNECTION_LOST_LINE));
+    ASSERT_TRUE(FramesUntil([&] { return !client->IsConnected(); }, ANSWER_SECONDS));
+    EXPECT_TRUE(ConsoleShows(Client::SERVER_CLOSED_LINE));
     // The menus answered: the main menu, out of the level.
     Frame();
     EXPECT_NE(nullptr, Singleton<WidgetManager>::Get()->GetWidget("MainPlay"));
