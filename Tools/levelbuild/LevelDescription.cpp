@@ -69,13 +69,84 @@ bool ParseFloat(const std::string& word, float& value) {
     return !word.empty() && *end == '\0';
 }
 
+// The side texture that makes no face; no texture may take its name.
+const char* const OPEN_SIDE_NAME = "open";
+// What FindTexture gives for a name that no texture has, and what a side holds until given one.
+constexpr int NO_TEXTURE = -1;
+
 int FindTexture(const LevelDescription& level, const std::string& alias) {
+    if (alias == OPEN_SIDE_NAME) {
+        return OPEN_SIDE;
+    }
     for (size_t i = 0; i < level.textures.size(); ++i) {
         if (level.textures[i].alias == alias) {
             return static_cast<int>(i);
         }
     }
-    return -1;
+    return NO_TEXTURE;
+}
+
+// The ways a flight of stairs can fall: along an axis, toward its larger or smaller end.
+struct Fall {
+    const char* name;
+    int axis;
+    int sign;
+};
+const Fall FALLS[] = {{"east", 0, 1}, {"west", 0, -1}, {"north", 1, 1}, {"south", 1, -1}};
+
+// The name, the box and the side textures of a space statement, its sides from the word
+// firstSide on; false with the problem.
+bool ReadSpace(const LevelDescription& level, const std::vector<std::string>& words, size_t firstSide, Space& space,
+               std::string& problem) {
+    space.sideTextures.fill(NO_TEXTURE);
+    space.name = words[1];
+    for (int axis = 0; axis < 3; ++axis) {
+        int a = 0;
+        int b = 0;
+        if (!ParseInt(words[static_cast<size_t>(2 + axis)], a) || !ParseInt(words[static_cast<size_t>(5 + axis)], b)) {
+            problem = "bad coordinate";
+            return false;
+        }
+        if (a == b) {
+            problem = "space " + space.name + " is flat";
+            return false;
+        }
+        space.min[static_cast<size_t>(axis)] = std::min(a, b);
+        space.max[static_cast<size_t>(axis)] = std::max(a, b);
+    }
+    for (size_t w = firstSide; w < words.size(); ++w) {
+        const size_t equals = words[w].find('=');
+        if (equals == std::string::npos) {
+            problem = "expected side=texture, got " + words[w];
+            return false;
+        }
+        const std::string side = words[w].substr(0, equals);
+        const int texture = FindTexture(level, words[w].substr(equals + 1));
+        if (texture == NO_TEXTURE) {
+            problem = "unknown texture " + words[w].substr(equals + 1);
+            return false;
+        }
+        bool known = false;
+        for (const SideName& entry : SIDE_NAMES) {
+            if (side == entry.name) {
+                for (const Side s : entry.sides) {
+                    space.sideTextures[static_cast<size_t>(s)] = texture;
+                }
+                known = true;
+            }
+        }
+        if (!known) {
+            problem = "unknown side " + side;
+            return false;
+        }
+    }
+    for (const int texture : space.sideTextures) {
+        if (texture == NO_TEXTURE) {
+            problem = "space " + space.name + " leaves a side without a texture";
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -113,6 +184,9 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& level, std
                 texture.width <= 0 || texture.height <= 0) {
                 return fail("texture <alias> <name> <width> <height>");
             }
+            if (words[1] == OPEN_SIDE_NAME) {
+                return fail("the texture alias " + words[1] + " is kept for open sides");
+            }
             if (FindTexture(level, words[1]) >= 0) {
                 return fail("texture alias " + words[1] + " given twice");
             }
@@ -126,54 +200,58 @@ bool ParseLevelDescription(const std::string& text, LevelDescription& level, std
             }
         } else if (statement == "room" || statement == "corridor") {
             Space space;
-            space.line = number;
-            space.sideTextures.fill(-1);
             if (words.size() < 8) {
                 return fail(statement + " <name> <x0> <y0> <z0> <x1> <y1> <z1> [side=texture ...]");
             }
-            space.name = words[1];
-            for (int axis = 0; axis < 3; ++axis) {
-                int a = 0;
-                int b = 0;
-                if (!ParseInt(words[static_cast<size_t>(2 + axis)], a) ||
-                    !ParseInt(words[static_cast<size_t>(5 + axis)], b)) {
-                    return fail("bad coordinate");
-                }
-                if (a == b) {
-                    return fail("space " + space.name + " is flat");
-                }
-                space.min[static_cast<size_t>(axis)] = std::min(a, b);
-                space.max[static_cast<size_t>(axis)] = std::max(a, b);
+            std::string problem;
+            if (!ReadSpace(level, words, 8, space, problem)) {
+                return fail(problem);
             }
-            for (size_t w = 8; w < words.size(); ++w) {
-                const size_t equals = words[w].find('=');
-                if (equals == std::string::npos) {
-                    return fail("expected side=texture, got " + words[w]);
-                }
-                const std::string side = words[w].substr(0, equals);
-                const int texture = FindTexture(level, words[w].substr(equals + 1));
-                if (texture < 0) {
-                    return fail("unknown texture " + words[w].substr(equals + 1));
-                }
-                bool known = false;
-                for (const SideName& entry : SIDE_NAMES) {
-                    if (side == entry.name) {
-                        for (const Side s : entry.sides) {
-                            space.sideTextures[static_cast<size_t>(s)] = texture;
-                        }
-                        known = true;
-                    }
-                }
-                if (!known) {
-                    return fail("unknown side " + side);
-                }
-            }
-            for (const int texture : space.sideTextures) {
-                if (texture < 0) {
-                    return fail("space " + space.name + " leaves a side without a texture");
-                }
-            }
+            space.line = number;
             level.spaces.push_back(space);
+        } else if (statement == "stairs") {
+            Space flight;
+            if (words.size() < 11) {
+                return fail(
+                    "stairs <name> <x0> <y0> <z0> <x1> <y1> <z1> <falling toward> <step length> <step height> "
+                    "[side=texture ...]");
+            }
+            std::string problem;
+            if (!ReadSpace(level, words, 11, flight, problem)) {
+                return fail(problem);
+            }
+            const auto toward = std::find_if(std::begin(FALLS), std::end(FALLS),
+                                             [&words](const Fall& fall) { return words[8] == fall.name; });
+            int length = 0;
+            int height = 0;
+            if (toward == std::end(FALLS) || !ParseInt(words[9], length) || !ParseInt(words[10], height) ||
+                length <= 0 || height <= 0) {
+                return fail("stairs fall toward north, south, east or west, in steps of a length and a height");
+            }
+            const size_t axis = static_cast<size_t>(toward->axis);
+            const int span = flight.max[axis] - flight.min[axis];
+            const int steps = span / length;
+            if (span % length != 0) {
+                return fail("the stairs " + flight.name + " do not end on a whole step");
+            }
+            // The lowest step stands on the flight's floor; the others rise from it.
+            if (flight.min[2] + (steps - 1) * height >= flight.max[2]) {
+                return fail("the stairs " + flight.name + " rise through their ceiling");
+            }
+            for (int k = 0; k < steps; ++k) {
+                Space step = flight;
+                step.name = flight.name + std::to_string(k);
+                step.line = number;
+                // Step 0 is the highest, at the end the stairs fall away from.
+                if (toward->sign > 0) {
+                    step.min[axis] = flight.min[axis] + k * length;
+                } else {
+                    step.min[axis] = flight.max[axis] - (k + 1) * length;
+                }
+                step.max[axis] = step.min[axis] + length;
+                step.min[2] = flight.min[2] + (steps - 1 - k) * height;
+                level.spaces.push_back(step);
+            }
         } else if (statement == "entity") {
             EntityDefinition entity;
             entity.line = number;

@@ -14,7 +14,12 @@
 //   texture <alias> <texture name> <width> <height>
 //   ambient <red> <green> <blue>
 //   room|corridor <name> <x0> <y0> <z0> <x1> <y1> <z1> [side=alias ...]
-//       sides: all, walls, floor, ceiling, west (-x), east (+x), south (-y), north (+y)
+//       sides: all, walls, floor, ceiling, west (-x), east (+x), south (-y), north (+y);
+//       the texture "open" leaves a side without any face, open to the void beyond (a
+//       bottomless drop), so that what falls through leaves the level
+//   stairs <name> <x0> <y0> <z0> <x1> <y1> <z1> <falling toward> <step length> <step height> [sides]
+//       a flight of steps in the box, falling toward north, south, east or west: one space a
+//       step, the lowest standing on the box's floor, every one up to the box's ceiling
 //   entity <classname> ["key" "value" ...]
 //   link <node id> <node id>            (both ways)
 // Coordinates are whole level units, z up.
@@ -22,6 +27,9 @@ namespace LevelBuild {
 
 // The six sides of a space, in the order of their outward directions: -x, +x, -y, +y, -z, +z.
 enum Side : int { WEST = 0, EAST, SOUTH, NORTH, FLOOR, CEILING, SIDE_COUNT };
+
+// The texture index of a side left open: no face is made there.
+constexpr int OPEN_SIDE = -2;
 
 struct TextureDefinition {
     std::string alias;
@@ -34,7 +42,7 @@ struct Space {
     std::string name;
     std::array<int, 3> min{};
     std::array<int, 3> max{};
-    std::array<int, SIDE_COUNT> sideTextures{};  // indexes into the textures
+    std::array<int, SIDE_COUNT> sideTextures{};  // indexes into the textures, or OPEN_SIDE
     int line = 0;
 };
 

@@ -67,7 +67,10 @@ void LevelCompiler::BuildRectangles() {
                     const bool facesUp = upper != SpaceGrid::ROCK;
                     const Space& space = level.spaces[static_cast<size_t>(facesUp ? upper : lower)];
                     const int side = 2 * axis + (facesUp ? 0 : 1);
-                    cell = 1 + 2 * space.sideTextures[static_cast<size_t>(side)] + (facesUp ? 1 : 0);
+                    const int texture = space.sideTextures[static_cast<size_t>(side)];
+                    if (texture != OPEN_SIDE) {
+                        cell = 1 + 2 * texture + (facesUp ? 1 : 0);
+                    }
                 }
             }
             std::fill(taken.begin(), taken.end(), false);

@@ -1,9 +1,14 @@
 // A level written by the level builder, loaded back by the Map: the builder's records and the
-// loader's arrays must tell the same story.
+// loader's arrays must tell the same story. Also the builder's sides left open and its flights
+// of stairs.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 
 #include "Graphics/LightmapAtlas.h"
+#include "LevelDescription.h"
 #include "LevelTestSupport.h"
 #include "Utility/Singleton.h"
 #include "Utility/ThreadManager.h"
@@ -234,6 +239,117 @@ TEST_F(LevelLoad, TheLoadingScreenEndedAtFullProgress) {
     EXPECT_FALSE(screen->running);
     EXPECT_GE(screen->progress, 1.0f - 1e-5f);
     EXPECT_LT(screen->progress, 1.02f);
+}
+
+// A hall over a shaft whose floor is left open: the one way out of the level.
+const char* const OPEN_SHAFT_LEVEL = R"(
+texture wall TOVMIR/TESTWALL 256 256
+room hall    0   0    0  512 512 256  all=wall
+room shaft 128 128 -512  384 384   0  walls=wall floor=open ceiling=wall
+)";
+
+class OpenSide : public LevelTest {};
+
+TEST_F(OpenSide, AnOpenFloorHasNoFaceSoTheLevelEndsWhereItsWallsDo) {
+    const LevelBuild::CompiledLevel compiled = CompileLevelData(OPEN_SHAFT_LEVEL);
+    double hallFloor = 0.0;
+    int shaftFloors = 0;
+    for (const LevelBuild::FaceRecord& face : compiled.faces) {
+        const LevelBuild::PlaneRecord& plane = compiled.planes[face.plane];
+        if (plane.normal.z > 0.5f) {
+            hallFloor += plane.distance == 0.0f ? face.area : 0.0;
+            shaftFloors += plane.distance == -512.0f ? 1 : 0;
+        }
+    }
+    // The hall's floor has the shaft's mouth in it; nothing closes the shaft below.
+    EXPECT_DOUBLE_EQ(512.0 * 512.0 - 256.0 * 256.0, hallFloor);
+    EXPECT_EQ(0, shaftFloors);
+
+    ASSERT_TRUE(Load("shaft.qmp", CompileLevel(OPEN_SHAFT_LEVEL)));
+    const std::vector<Vector3>& vertices = GetMap().GetVertices();
+    const auto lowest = std::min_element(vertices.begin(), vertices.end(),
+                                         [](const Vector3& a, const Vector3& b) { return a.y < b.y; });
+    ASSERT_NE(vertices.end(), lowest);
+    // The shaft's walls reach down to its open end, and the shaft is a space of the level.
+    EXPECT_EQ(-512.0f, lowest->y);
+    const Vector3 inShaft = FileToEngine(256, 256, -400);
+    const Vector3 belowIt = FileToEngine(256, 256, -600);
+    EXPECT_GE(GetMap().GetClusterOfPoint(inShaft.x, inShaft.y, inShaft.z, 0), 0);
+    EXPECT_LT(GetMap().GetClusterOfPoint(belowIt.x, belowIt.y, belowIt.z, 0), 0);
+}
+
+TEST_F(OpenSide, NoTextureMayTakeTheNameOfAnOpenSide) {
+    LevelBuild::LevelDescription parsed;
+    std::string error;
+    EXPECT_FALSE(LevelBuild::ParseLevelDescription(
+        "texture open TOVMIR/TESTWALL 256 256\nroom box 0 0 0 256 256 256 all=open\n", parsed, error));
+    EXPECT_EQ("line 1: the texture alias open is kept for open sides", error);
+    // Any other name still has to be a texture.
+    EXPECT_FALSE(LevelBuild::ParseLevelDescription("room box 0 0 0 256 256 256 all=opening\n", parsed, error));
+    EXPECT_EQ("line 1: unknown texture opening", error);
+}
+
+// A flight of stairs: one space a step, the highest at the end it falls away from, every step
+// up to the flight's ceiling.
+TEST(StairsStatement, AFlightBecomesOneSpaceAStepFallingTheWayItIsTold) {
+    struct Case {
+        const char* toward;
+        size_t axis;
+        std::array<int, 3> lows;  // where each step begins along the axis, highest step first
+    };
+    const Case cases[] = {
+        {"north", 1, {0, 32, 64}},
+        {"south", 1, {64, 32, 0}},
+        {"east", 0, {0, 32, 64}},
+        {"west", 0, {64, 32, 0}},
+    };
+    for (const Case& c : cases) {
+        LevelBuild::LevelDescription parsed;
+        std::string error;
+        ASSERT_TRUE(LevelBuild::ParseLevelDescription(
+            std::string("texture wall TOVMIR/TESTWALL 256 256\nstairs flight 0 0 0 96 96 200 ") + c.toward +
+                " 32 10 all=wall\n",
+            parsed, error))
+            << c.toward << ": " << error;
+        ASSERT_EQ(3u, parsed.spaces.size()) << c.toward;
+        for (size_t k = 0; k < 3; ++k) {
+            const LevelBuild::Space& step = parsed.spaces[k];
+            EXPECT_EQ("flight" + std::to_string(k), step.name);
+            EXPECT_EQ(c.lows[k], step.min[c.axis]) << c.toward << " step " << k;
+            EXPECT_EQ(c.lows[k] + 32, step.max[c.axis]) << c.toward << " step " << k;
+            EXPECT_EQ(0, step.min[1 - c.axis]);
+            EXPECT_EQ(96, step.max[1 - c.axis]);
+            EXPECT_EQ(20 - 10 * static_cast<int>(k), step.min[2]) << c.toward << " step " << k;
+            EXPECT_EQ(200, step.max[2]);
+            EXPECT_EQ(0, step.sideTextures[LevelBuild::FLOOR]);
+        }
+    }
+}
+
+TEST(StairsStatement, AFlightThatCannotBeBuiltIsRefusedWithItsReason) {
+    struct Case {
+        const char* statement;
+        const char* error;
+    };
+    const char* const kinds = "fall toward north, south, east or west, in steps of a length and a height";
+    const Case cases[] = {
+        {"stairs flight 0 0 0 96 96 200 up 32 10 all=wall", kinds},
+        {"stairs flight 0 0 0 96 96 200 north 0 10 all=wall", kinds},
+        {"stairs flight 0 0 0 96 96 200 north 32 0 all=wall", kinds},
+        {"stairs flight 0 0 0 96 96 200 north 40 10 all=wall", "do not end on a whole step"},
+        {"stairs flight 0 0 0 96 96 200 north 32 100 all=wall", "rise through their ceiling"},
+        {"stairs flight 0 0 0 96 96 200 north 32 10", "leaves a side without a texture"},
+        {"stairs flight 0 0 0 96 96 200 north 32", "stairs <name>"},
+    };
+    for (const Case& c : cases) {
+        LevelBuild::LevelDescription parsed;
+        std::string error;
+        EXPECT_FALSE(LevelBuild::ParseLevelDescription(
+            std::string("texture wall TOVMIR/TESTWALL 256 256\n") + c.statement + "\n", parsed, error))
+            << c.statement;
+        EXPECT_NE(std::string::npos, error.find(c.error)) << c.statement << ": " << error;
+        EXPECT_EQ(0u, error.find("line 2: ")) << error;
+    }
 }
 
 }  // namespace
