@@ -29,8 +29,9 @@ constexpr float TICK_STEP = 1.0f / 120.0f;
 // The player goes round the caves, two seconds at each of their waypoints (engine space), so
 // that the Banshees see it, lose it and plan their ways anew.
 const Vector3 CAVE_STOPS[] = {
-    {-2048.0f, 60.0f, -3008.0f}, {-2560.0f, 60.0f, -3008.0f}, {-2560.0f, 60.0f, -3328.0f}, {-2560.0f, 60.0f, -3648.0f},
-    {-2048.0f, 60.0f, -3648.0f}, {-1536.0f, 60.0f, -3648.0f}, {-1536.0f, 60.0f, -3328.0f}, {-1536.0f, 60.0f, -3008.0f},
+    {-1024.0f, 1084.0f, 5184.0f}, {-1536.0f, 1084.0f, 5184.0f}, {-1536.0f, 1084.0f, 4864.0f},
+    {-1536.0f, 1084.0f, 4544.0f}, {-1024.0f, 1084.0f, 4544.0f}, {-512.0f, 1084.0f, 4544.0f},
+    {-512.0f, 1084.0f, 4864.0f},  {-512.0f, 1084.0f, 5184.0f},
 };
 constexpr int TICKS_PER_STOP = 240;
 

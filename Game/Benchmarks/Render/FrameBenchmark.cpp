@@ -39,7 +39,7 @@ struct Start {
 // The intro level's cell, looking north to its passage; the default level's north room,
 // looking down its corridor to the atrium.
 const Start STARTS[] = {
-    {"quelmarvik.qmp", {0, -128, 8}, {0, 1, 0}},
+    {"quelmarvik.qmp", {-1024, -8320, 1032}, {0, 1, 0}},
     {"vask2.qmp", {-256, 1600, 8}, {0.16f, -1, 0}},
 };
 

@@ -117,7 +117,7 @@ TEST_F(PlayerCharacter, CrouchesAndStandsUpAgain) {
 
 TEST_F(PlayerCharacter, DiesInTheLavaAndRespawnsAtASpawnPoint) {
     // Over the lava pit of the hall north of the cell, falling onto the lava plane.
-    player->SetControllerPosition(FromLevelFile(0, 1536, -60));
+    player->SetControllerPosition(FromLevelFile(-1024, -6656, 964));
     player->SetHealth(10.0f);
     ASSERT_TRUE(TickUntil([this] { return player->HasState(GameObject::STATE_DEAD); }, 300));
     EXPECT_EQ(std::vector<int>{GameObject::STATE_DEAD}, player->GetStates());
@@ -138,7 +138,7 @@ TEST_F(PlayerCharacter, DiesInTheLavaAndRespawnsAtASpawnPoint) {
     player->SetRespawnTimer(0.01f);
     ASSERT_TRUE(TickUntil([this] { return !player->HasState(GameObject::STATE_DEAD); }));
     const Vector3 at = player->GetControllerPosition();
-    const Vector3 starts[] = {FromLevelFile(0, -128, 8), FromLevelFile(-128, -64, 8)};
+    const Vector3 starts[] = {FromLevelFile(-1024, -8320, 1032), FromLevelFile(-1152, -8256, 1032)};
     const bool onStart = std::any_of(std::begin(starts), std::end(starts), [&at](const Vector3& start) {
         return Vec3Length(at - (start + Vector3(0.0f, 50.0f, 0.0f))) < 0.01f;
     });

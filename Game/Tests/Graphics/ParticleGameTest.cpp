@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // In the Boss's arena, south of the Boss, facing it (engine space).
-const Vector3 IN_THE_ARENA{256.0f, 60.0f, -3100.0f};
+const Vector3 IN_THE_ARENA{1280.0f, 1084.0f, 5092.0f};
 
 class ParticlesInAGame : public HostedGameFixture {
 protected:

@@ -31,7 +31,7 @@ struct View {
 
 // The intro level's lava hall, its pit of lava and the way on; the default level's atrium seen
 // from its north corridor.
-const View LAVA_HALL{"LavaHall", {-600, 1100, 150}, {300, 1600, -50}};
+const View LAVA_HALL{"LavaHall", {-1624, -7092, 1174}, {-724, -6592, 974}};
 const View ATRIUM{"Atrium", {0, 1100, 140}, {0, -300, 90}};
 
 struct ReferenceCase {
@@ -257,9 +257,9 @@ TEST_F(LevelRenderTest, TheLightSlotsTakeTheNearestDynamicLightsAndEmptySlotsGoD
 // starts: added up without bound they washed the bricks and the floor out to flat yellow.
 TEST_F(LevelRenderTest, FourShotLightsCloseToABrickWallStillShowTheBricks) {
     ASSERT_TRUE(LoadShipped("quelmarvik.qmp"));
-    LookFrom({0, -40, 110}, {0, -256, 40});
+    LookFrom({-1024, -8232, 1134}, {-1024, -8448, 1064});
     constexpr Color SHOT_AT_PITCH_0_2 = 0xFFFFFF00;  // yellow
-    const Vector3 shots[] = {{-30, -230, 120}, {15, -230, 135}, {35, -230, 100}, {-10, -230, 95}};
+    const Vector3 shots[] = {{-1054, -8422, 1144}, {-1009, -8422, 1159}, {-989, -8422, 1124}, {-1034, -8422, 1119}};
     for (const Vector3& shot : shots) {
         auto light = std::make_unique<Light>();
         light->SetPosition(FileToEngine(shot.x, shot.y, shot.z));

@@ -167,7 +167,7 @@ TEST_F(ShippedLevel, TheIntroHoldsItsHazardsEnemiesAndTheBossesPatrol) {
     EXPECT_NE(from229.end(), std::find(from229.begin(), from229.end(), 219));
 
     // The lava pit's floor is lava, drawn from above as lava.
-    const Vector3 eye = FileToEngine(0, 1536, 200);
+    const Vector3 eye = FileToEngine(-1024, -6656, 1224);
     const std::array<Plane, 6> open = {Plane{0, 0, 0, 1}, Plane{0, 0, 0, 1}, Plane{0, 0, 0, 1},
                                        Plane{0, 0, 0, 1}, Plane{0, 0, 0, 1}, Plane{0, 0, 0, 1}};
     GetMap().FindVisibleFaces(eye, eye + FileToEngine(0, 0, -1), PI / 4, open);
@@ -181,15 +181,43 @@ TEST_F(ShippedLevel, TheIntrosRoomsHideEachOtherWhereRockStandsBetween) {
         const Vector3 p = FileToEngine(x, y, z);
         return map.GetClusterOfPoint(p.x, p.y, p.z, 0);
     };
-    const int cell = cluster(0, 0, 100);
-    const int lavaHall = cluster(0, 1200, 200);
-    const int arena = cluster(-256, 3584, 200);
-    const int escape = cluster(-256, 5120, 200);
+    const int cell = cluster(-1024, -8192, 1124);
+    const int lavaHall = cluster(-1024, -6992, 1224);
+    const int arena = cluster(-1280, -4608, 1224);
+    const int escape = cluster(-1280, -3072, 1224);
     ASSERT_GE(cell, 0);
     EXPECT_NE(0, map.GetVisibility(cell, lavaHall));
     EXPECT_EQ(0, map.GetVisibility(cell, arena));
     EXPECT_EQ(0, map.GetVisibility(cell, escape));
     EXPECT_NE(0, map.GetVisibility(arena, escape));
+}
+
+// The server lets every boulder loose at one fixed point (engine space): the intro's boulder
+// run begins there, with its spawner sealed in the rock close by.
+TEST_F(ShippedLevel, TheIntrosBoulderRunStartsWhereTheBouldersAreLetLoose) {
+    const Vector3 start{-1245.0f, 1287.0f, 7740.0f};
+    constexpr float BOULDER_RADIUS = 70.0f;
+    ASSERT_TRUE(Load("intro.qmp", intro));
+    const Map& map = GetMap();
+    const auto open = [&map](const Vector3& p) { return map.GetClusterOfPoint(p.x, p.y, p.z, 0) >= 0; };
+    const int top = map.GetClusterOfPoint(start.x, start.y, start.z, 0);
+    ASSERT_GE(top, 0);
+    // Its floor lies just under the boulder, which rolls off without a fall; its end wall stands
+    // close behind it, to the south.
+    EXPECT_TRUE(open(start - Vector3(0.0f, BOULDER_RADIUS, 0.0f)));
+    EXPECT_FALSE(open(start - Vector3(0.0f, BOULDER_RADIUS + 10.0f, 0.0f)));
+    EXPECT_FALSE(open(start + FileToEngine(0, -150, 0)));
+    // The run falls to the north, the way the boulders set out.
+    EXPECT_TRUE(open(start + FileToEngine(0, 600, -100)));
+    bool spawnerNearby = false;
+    for (const ShippedEntity& entity : EntitiesOf(intro)) {
+        if (entity.classname == "\"quelmarvik_BoulderSpawner\"") {
+            const Vector3 at = OriginOf(entity);
+            spawnerNearby = Vec3Length(at - start) < 400.0f && map.GetClusterOfPoint(at.x, at.y, at.z, 0) != top &&
+                            map.GetVisibility(top, map.GetClusterOfPoint(at.x, at.y, at.z, 0)) == 0;
+        }
+    }
+    EXPECT_TRUE(spawnerNearby);
 }
 
 TEST_F(ShippedLevel, TheServerLevelStartsSeveralPlayersApart) {
