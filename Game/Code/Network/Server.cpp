@@ -1,5 +1,6 @@
 #include "Network/Server.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 
@@ -73,6 +74,11 @@ void Server::Start(const std::string& ip, uint16_t port) {
     const std::vector<Vector3>& vertices = map->GetVertices();
     Singleton<Physics>::Get()->CookLevelMesh(*map, vertices.data(), static_cast<uint32_t>(vertices.size()),
                                              map->GetTriangleIndices());
+    if (!vertices.empty()) {
+        const auto lowest = std::min_element(vertices.begin(), vertices.end(),
+                                             [](const Vector3& a, const Vector3& b) { return a.y < b.y; });
+        entityManager->SetLowestLevelPoint(lowest->y);
+    }
     running = true;
 }
 

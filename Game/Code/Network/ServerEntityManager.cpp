@@ -137,6 +137,8 @@ void ServerEntityManager::Initialize() {
     }
     innerExplosionRadius = INNER_EXPLOSION_RADIUS;
     outerExplosionRadius = OUTER_EXPLOSION_RADIUS;
+    // The level that is hosted next sets its own.
+    fallLimit = -std::numeric_limits<float>::infinity();
     // A new game's players have not been near any waypoint yet.
     playerWaypoint = -1;
     playerWaypointChanged = false;
@@ -216,10 +218,26 @@ void ServerEntityManager::UpdateList(std::vector<std::unique_ptr<GameObject>>& l
         list[i]->Update();
     }
     for (const std::unique_ptr<GameObject>& object : list) {
-        if (object->IsFlaggedForRemoval()) {
+        if (!HasFallenOut(*object)) {
+            if (object->IsFlaggedForRemoval()) {
+                QueueRemoval(*object);
+            }
+        } else if (object->GetKind() != GameObject::KIND_PLAYER) {
             QueueRemoval(*object);
+        } else if (object->GetHealth() > 0.0f && object->GetRespawnTimer() <= 0.0f &&
+                   !Singleton<Server>::Get()->IsNoClip()) {
+            // Removing a player would end its client's game: one that fell out dies, and its
+            // respawn brings it back into the level. A player flying free may go where it likes.
+            object->SetHealth(0.0f);
+            object->Die();
         }
     }
+}
+
+bool ServerEntityManager::HasFallenOut(GameObject& object) const {
+    // Whatever fell out of the level falls for ever, and its state would still go to every
+    // client each tick.
+    return object.GetPosition().y < fallLimit;
 }
 
 void ServerEntityManager::ProcessRemovals() {

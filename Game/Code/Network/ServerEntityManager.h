@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ class ServerEntityManager {
 public:
     static constexpr float INNER_EXPLOSION_RADIUS = 390.0f;
     static constexpr float OUTER_EXPLOSION_RADIUS = 1000.0f;
+    // How far below the level's lowest point an object must be to have left the level: nothing
+    // the level holds reaches there, whatever its size or however it was last pushed.
+    static constexpr float FALL_MARGIN = 500.0f;
 
     ServerEntityManager();
     ~ServerEntityManager();
@@ -65,8 +69,13 @@ public:
     size_t GetRemovalQueueLength() const { return removalQueue.size(); }
 
     // Updates every player, enemy, projectile and level object in this order, queueing each
-    // that an update flagged, then runs the removal pass.
+    // that an update flagged or that has fallen out of the level, then runs the removal pass.
     void Update();
+    // The lowest point of the hosted level's geometry (engine space, y up). An object more than
+    // FALL_MARGIN below it has left the level for good: it is removed (a player dies instead,
+    // and respawns). Without a level nothing falls out.
+    void SetLowestLevelPoint(float y) { fallLimit = y - FALL_MARGIN; }
+    float GetFallLimit() const { return fallLimit; }
     // Removes the queued objects that still exist, with what their removal brings (the client
     // record of a player, a grenade's explosion shell, a vase's health pack), and empties the
     // queue.
@@ -112,6 +121,7 @@ private:
     int32_t Append(std::vector<std::unique_ptr<GameObject>>& list, std::unique_ptr<GameObject> object);
     // Updates the list by position, so objects appended meanwhile are updated too.
     void UpdateList(std::vector<std::unique_ptr<GameObject>>& list);
+    bool HasFallenOut(GameObject& object) const;
     void RemoveObject(GameObject& object);
     void ForgetContactsWith(const GameObject& object);
     void PlaceHealthPack(const Vector3& vasePosition);
@@ -127,6 +137,7 @@ private:
     std::array<BehaviourFunction, BEHAVIOUR_TABLE_SIZE> behaviours{};
     float innerExplosionRadius = 0.0f;
     float outerExplosionRadius = 0.0f;
+    float fallLimit = -std::numeric_limits<float>::infinity();
     // Identities start at 1: 0 names no object.
     uint64_t nextIdentity = 1;
     int playerWaypoint = -1;
