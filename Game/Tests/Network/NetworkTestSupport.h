@@ -22,6 +22,7 @@
 #include "Platform/Net/Net.h"
 #include "System/Event/BoundHandlers.h"
 #include "System/Event/Message.h"
+#include "System/Event/MessageIds.h"
 #include "System/Event/MessageListener.h"
 
 // The bytes of a serialised packet, for byte-exact comparisons.
@@ -214,6 +215,21 @@ public:
 private:
     std::vector<Recorded> log;
     BoundHandlers<RecordingListenerOf> handlers{*this, *this};
+};
+
+// Records the names that MSG_PLAYER_JOINED carries: the Hud's join notices.
+class JoinRecorder : public MessageListener {
+public:
+    JoinRecorder() { handlers.Bind(MSG_PLAYER_JOINED, &JoinRecorder::Record); }
+    void Record(const Message& message) {
+        if (const auto* joined = dynamic_cast<const StringMessage*>(&message)) {
+            names.push_back(joined->text);
+        }
+    }
+    std::vector<std::string> names;
+
+private:
+    BoundHandlers<JoinRecorder> handlers{*this, *this};
 };
 
 using ServerRecordingListener = RecordingListenerOf<ServerMessageListener>;

@@ -19,21 +19,6 @@ namespace {
 // A projectile index no test spawns up to.
 constexpr uint32_t SETTLING_INDEX = 4096;
 
-// Records the names that MSG_PLAYER_JOINED carries.
-class JoinRecorder : public MessageListener {
-public:
-    JoinRecorder() { handlers.Bind(MSG_PLAYER_JOINED, &JoinRecorder::Record); }
-    void Record(const Message& message) {
-        if (const auto* joined = dynamic_cast<const StringMessage*>(&message)) {
-            names.push_back(joined->text);
-        }
-    }
-    std::vector<std::string> names;
-
-private:
-    BoundHandlers<JoinRecorder> handlers{*this, *this};
-};
-
 class Replication : public ClientSideFixture {
 protected:
     void SetUp() override {

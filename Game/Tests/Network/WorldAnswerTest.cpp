@@ -20,21 +20,6 @@ namespace {
 
 constexpr int32_t SLOT = 1;
 
-// Records the names that MSG_PLAYER_JOINED carries.
-class JoinNotices : public MessageListener {
-public:
-    JoinNotices() { handlers.Bind(MSG_PLAYER_JOINED, &JoinNotices::Record); }
-    void Record(const Message& message) {
-        if (const auto* joined = dynamic_cast<const StringMessage*>(&message)) {
-            names.push_back(joined->text);
-        }
-    }
-    std::vector<std::string> names;
-
-private:
-    BoundHandlers<JoinNotices> handlers{*this, *this};
-};
-
 SpawnBody Object(uint32_t kind, const std::string& name, float pitch = 0.0f, float x = 0.0f) {
     return SpawnBody{kind, Vector3(x, 10.0f, -3.0f), name, pitch};
 }
@@ -133,7 +118,7 @@ protected:
     SoundManager* sound = nullptr;
     LightManager* lights = nullptr;
     ParticleManager* particles = nullptr;
-    JoinNotices joins;
+    JoinRecorder joins;
     AppRecordingListener answers;
 };
 
