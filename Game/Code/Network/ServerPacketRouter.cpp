@@ -170,13 +170,13 @@ struct QueuedPacket {
     int16_t objectCluster;
     bool changesReplicas;
     bool removesPlayer;
-    bool needsWorld = false;
+    bool needsWorld;
 };
 
 QueuedPacket Examine(const Packet& packet, uint64_t sequence) {
     QueuedPacket queued{
-        &packet, sequence, packet.type == PKT_STATE, true, -1, ChangesReplicas(packet), RemovesPlayer(packet)};
-    queued.needsWorld = NeedsWorld(packet);
+        &packet,           sequence, packet.type == PKT_STATE, true, -1, ChangesReplicas(packet), RemovesPlayer(packet),
+        NeedsWorld(packet)};
     Vector3 objectPosition;
     if (queued.state) {
         queued.readable = ReadStatePosition(packet, objectPosition);
